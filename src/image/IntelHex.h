@@ -1,0 +1,30 @@
+#pragma once
+// Intel HEX reading and writing, as the tool reads and writes it.
+
+#include "jobs/WindowServices.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace tavlik {
+
+// Reads a file opened in text mode into image (size bytes, first set to 0xFF).
+// Reports success ("Max Real Data Address = ...") and every failure itself through
+// ui (message box, then AppendLog). Writes byteCount and maxAddress only on success.
+// Returns 1 on success, 0 on failure.
+int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
+            WindowServices& ui);
+
+// Writes length bytes (a multiple of 16, at most 65,536) as Intel HEX. Returns 1
+// when every write succeeded, 0 when one failed.
+int WriteHex(std::FILE* stream, const std::uint8_t* image, int length);
+
+// Opens path with "wt", writes the image, checks the write and the close. On failure
+// shows "Error open %s" or "Error write %s" with the path in a warning box and the log.
+// Returns 1 when the file was written completely.
+int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, WindowServices& ui);
+
+// The filter of every Intel HEX file dialog.
+inline constexpr const char* kHexFileFilter = "hex файлы (*.hex)|*.hex|Все файлы (*.*)|*.*||";
+
+} // namespace tavlik

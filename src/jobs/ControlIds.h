@@ -1,0 +1,44 @@
+#pragma once
+// Identifiers of the main window's controls and menu commands.
+
+namespace tavlik {
+
+enum ControlId : int {
+    IDC_EXIT = 1,
+    IDC_PROGRAM_PATH = 1000,
+    IDC_LOAD_PROGRAM = 1001,
+    IDC_LOAD_EEPROM = 1002,
+    IDC_EEPROM_PATH = 1003,
+    IDC_LOG = 1004,
+    IDC_LINK_TEST = 1005,
+    IDC_READ_VERSION = 1006,
+    IDC_WRITE_PROGRAM = 1007,
+    IDC_VERIFY_PROGRAM = 1008,
+    IDC_WRITE_EEPROM = 1009,
+    IDC_VERIFY_EEPROM = 1010,
+    IDC_PROGRESS = 1011,
+    IDC_PERCENT = 1012,
+    IDC_TEST_BUFFER = 1013,
+    IDC_TEST_FLASH = 1014,
+    IDC_TEST_EEPROM = 1015,
+    IDC_START = 1016,
+    IDC_READ_FUSES = 1017,
+    IDC_WRITE_LOCK = 1018,
+    IDC_BLB01 = 1019,
+    IDC_BLB02 = 1020,
+    IDC_BLB11 = 1021,
+    IDC_BLB12 = 1022,
+    IDC_READ_EEPROM = 1023,
+    IDC_CLEAR_LOG = 1024,
+    IDC_READ_PROGRAM = 1025,
+};
+
+enum CommandId : int {
+    ID_MENU_ABOUT = 32771,
+    ID_MENU_SETCOM = 32772,
+    IDM_ABOUTBOX = 16,
+};
+
+constexpr int kProgressRange = 248;
+
+} // namespace tavlik

@@ -1,0 +1,91 @@
+#pragma once
+// The serial port object: the one line between the tool and the device bootloader.
+// It keeps the six port settings in the profile, opens and configures the port and
+// moves bytes and blocks with fixed retries and time-outs.
+
+#include "serial/Clock.h"
+#include "serial/SerialDevice.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavlik {
+
+class PortLister;
+
+// Bit 15 of a GetByte result: no byte arrived within the attempts.
+constexpr int RX_TIMEOUT = 0x8000;
+
+// What the port object needs from its surroundings. Nothing here is owned.
+struct PortEnvironment {
+    SerialDeviceFactory* Devices = nullptr;
+    Clock* Time = nullptr;
+    // Full path of the profile file ("<executable title>.INI").
+    std::string ProfilePath;
+    // Shows the open report in a message box with an OK button and the warning icon.
+    std::function<void(const std::string&)> ShowStatus;
+    // Lists the machine's ports; may be null (then EnumSerialPorts finds nothing).
+    PortLister* Ports = nullptr;
+};
+
+class CRs232 {
+public:
+    // Loads the settings, then opens the port without messages.
+    explicit CRs232(PortEnvironment environment);
+    // Saves the settings, then closes the port.
+    virtual ~CRs232();
+
+    CRs232(const CRs232&) = delete;
+    CRs232& operator=(const CRs232&) = delete;
+
+    int Open(int showMessages);
+    int OpenPort(int portNumber, int showMessages);
+    int OpenPortByName(const std::string& name, int showMessages);
+    int Reconfigure(int comPortNumber, int baudRate, int parityCheck, int parityType, int numStopBits,
+                    int enbMsg);
+    void Close();
+
+    int PutByte(std::uint8_t byte);
+    int GetByte();
+    int WriteBlock(int count, const std::uint8_t* data);
+    int ReadBlock(int count, std::uint8_t* buffer);
+
+    // Fast link timing: one read that waits at most quietMicros for the first byte and
+    // takes what else has already arrived; and one write of a whole request.
+    // Neither opens the port. ReadPending returns the count read, 0 on a quiet line.
+    int ReadPending(std::uint8_t* buffer, int count, std::int64_t quietMicros);
+    int PutBytes(const std::uint8_t* data, int count);
+
+    int LoadSettings();
+    int SaveSettings();
+
+    int EnumSerialPorts(std::vector<std::string>& portList);
+
+    bool IsOpen() const { return hCom != nullptr; }
+    const PortEnvironment& Environment() const { return env_; }
+
+    // Fields, in the order of the original record.
+    SerialTimeouts Timeouts;
+    SerialConfig Dcb;
+    std::unique_ptr<SerialDevice> hCom;
+    std::string PortName;
+    std::string StatusText;
+    int BaudRate = 9600;
+    int ComPortNumber = 1;
+    int bParityCheck = 0;
+    int ParityType = 0;
+    int NumStopBits = 2;
+    int bReady = 0;
+    int NumRetries = 3;
+    int EnbMsg = 1;
+
+private:
+    int FailOpen(int showMessages);
+
+    PortEnvironment env_;
+};
+
+} // namespace tavlik

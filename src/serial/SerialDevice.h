@@ -1,0 +1,76 @@
+#pragma once
+// The platform serial layer: what the port object needs of an open line.
+// Implementations: POSIX (PosixSerialDevice) and in memory (MemorySerialDevice).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tavlik {
+
+// Line configuration in the numbering of the original platform's port record.
+struct SerialConfig {
+    enum Parity : int { NoParity = 0, OddParity = 1, EvenParity = 2 };
+    enum StopBits : int { OneStopBit = 0, OnePointFiveStopBits = 1, TwoStopBits = 2 };
+
+    int BaudRate = 9600;
+    int ByteSize = 8;
+    int Parity = NoParity;
+    int StopBits = OneStopBit;
+    bool ParityCheck = false;  // report received parity errors as line errors
+    bool AbortOnError = false; // after a line error fail every transfer until ClearError
+    // Always applied: binary mode, no flow control of any kind, DTR and RTS inactive,
+    // zero bytes passed on.
+};
+
+// Milliseconds, as the original platform's time-out record.
+struct SerialTimeouts {
+    std::uint32_t ReadIntervalTimeout = 0;
+    std::uint32_t ReadTotalTimeoutMultiplier = 0;
+    std::uint32_t ReadTotalTimeoutConstant = 0;
+    std::uint32_t WriteTotalTimeoutMultiplier = 0;
+    std::uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+
+    // The value shown as the handle in the open report.
+    virtual std::uintptr_t HandleValue() const = 0;
+
+    virtual bool GetConfig(SerialConfig& config) = 0;
+    virtual bool SetConfig(const SerialConfig& config) = 0;
+    virtual bool SetTimeouts(const SerialTimeouts& timeouts) = 0;
+    // Selects line-error and break events; only success matters.
+    virtual bool SetEventMask() = 0;
+
+    // Reads up to count bytes under the time-out rules: the total limit is
+    // multiplier * count + constant; once a byte has arrived, a gap longer than the
+    // interval ends the read. A read that times out succeeds with fewer bytes.
+    // Returns false only on a device error (or a latched line error).
+    virtual bool Read(std::uint8_t* buffer, std::size_t count, std::size_t& received) = 0;
+    // Reads at most count bytes, waiting no longer than timeoutMicros for the first
+    // and returning as soon as nothing more is waiting. Ignores the configured time-outs.
+    virtual bool ReadWithin(std::uint8_t* buffer, std::size_t count, std::int64_t timeoutMicros,
+                            std::size_t& received) = 0;
+    // Writes count bytes within the write total time-out.
+    virtual bool Write(const std::uint8_t* data, std::size_t count, std::size_t& sent) = 0;
+    // Clears a latched line error.
+    virtual bool ClearError() = 0;
+
+    // The system's error number of the last failed call (errno on POSIX).
+    virtual int LastError() const = 0;
+};
+
+// Opens devices by port name ("COM3", "/dev/ttyUSB0", "ttyUSB0", "virtual").
+class SerialDeviceFactory {
+public:
+    virtual ~SerialDeviceFactory() = default;
+    // Opens the named port exclusively, only if it exists. On failure returns null and
+    // sets errorCode to the system's error number.
+    virtual std::unique_ptr<SerialDevice> Open(const std::string& portName, int& errorCode) = 0;
+};
+
+} // namespace tavlik

@@ -1,0 +1,30 @@
+#pragma once
+// What the virtual device remembers.
+
+#include <array>
+#include <cstdint>
+
+namespace tavlik::sim {
+
+constexpr int kDeviceFlashSize = 0x10000;
+constexpr int kDeviceEepromSize = 0x800;
+constexpr int kDevicePageSize = 256;
+constexpr int kFirstBootPage = 248; // pages 248..255 hold the bootloader and refuse writes
+
+struct DeviceMemory {
+    DeviceMemory()
+    {
+        Flash.fill(0xFF);
+        Eeprom.fill(0xFF);
+        PageBuffer.fill(0xFF);
+    }
+    std::array<std::uint8_t, kDeviceFlashSize> Flash;
+    std::array<std::uint8_t, kDeviceEepromSize> Eeprom;
+    std::array<std::uint8_t, kDevicePageSize> PageBuffer;
+    // In the order 'B' sends them: fuse low, lock, fuse extended, fuse high.
+    std::array<std::uint8_t, 4> FuseBytes{0xFF, 0xEF, 0xFD, 0xD8};
+    // Boot version major.minor, program version major.minor.
+    std::array<std::uint8_t, 4> Version{1, 2, 3, 4};
+};
+
+} // namespace tavlik::sim

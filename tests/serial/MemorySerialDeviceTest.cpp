@@ -1,0 +1,121 @@
+#include "serial/MemorySerialDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <utility>
+
+namespace tavlik {
+namespace {
+
+// A peer that answers with bytes scheduled at fixed times.
+class ScheduledPeer : public LinkPeer {
+public:
+    void Configure(int, int, int) override {}
+    void Receive(std::uint8_t byte, std::int64_t at) override { received.push_back({byte, at}); }
+    bool Peek(std::uint8_t& byte, std::int64_t& at) override
+    {
+        if (outgoing.empty())
+            return false;
+        byte = outgoing.front().first;
+        at = outgoing.front().second;
+        return true;
+    }
+    void Pop() override { outgoing.pop_front(); }
+
+    std::deque<std::pair<std::uint8_t, std::int64_t>> outgoing;
+    std::deque<std::pair<std::uint8_t, std::int64_t>> received;
+};
+
+SerialTimeouts StandardTimeouts()
+{
+    SerialTimeouts t;
+    t.ReadIntervalTimeout = 50;
+    t.ReadTotalTimeoutMultiplier = 50;
+    t.ReadTotalTimeoutConstant = 50;
+    t.WriteTotalTimeoutMultiplier = 50;
+    t.WriteTotalTimeoutConstant = 50;
+    return t;
+}
+
+TEST(MemorySerialDevice, SilentOneByteReadTakesTotalTimeout)
+{
+    ManualClock clock;
+    ScheduledPeer peer;
+    MemorySerialDevice device(peer, clock);
+    ASSERT_TRUE(device.SetTimeouts(StandardTimeouts()));
+    std::uint8_t b = 0;
+    std::size_t got = 99;
+    EXPECT_TRUE(device.Read(&b, 1, got));
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(clock.NowMicros(), 100000);
+}
+
+TEST(MemorySerialDevice, GapLongerThanIntervalEndsRead)
+{
+    ManualClock clock;
+    ScheduledPeer peer;
+    peer.outgoing = {{1, 10000}, {2, 50000}, {3, 120000}};
+    MemorySerialDevice device(peer, clock);
+    ASSERT_TRUE(device.SetTimeouts(StandardTimeouts()));
+    std::uint8_t buf[7] = {};
+    std::size_t got = 0;
+    EXPECT_TRUE(device.Read(buf, 7, got));
+    EXPECT_EQ(got, 2u);
+    EXPECT_EQ(clock.NowMicros(), 100000); // 50 ms after the second byte
+}
+
+TEST(MemorySerialDevice, RefusesOneAndAHalfStopBitsWithEightDataBits)
+{
+    ManualClock clock;
+    ScheduledPeer peer;
+    MemorySerialDevice device(peer, clock);
+    SerialConfig config;
+    config.StopBits = SerialConfig::OnePointFiveStopBits;
+    EXPECT_FALSE(device.SetConfig(config));
+    EXPECT_NE(device.LastError(), 0);
+}
+
+TEST(MemorySerialDevice, WritesArePacedAtTheLineRate)
+{
+    ManualClock clock;
+    ScheduledPeer peer;
+    MemorySerialDevice device(peer, clock);
+    SerialConfig config;
+    config.BaudRate = 9600;
+    config.Parity = SerialConfig::EvenParity;
+    config.StopBits = SerialConfig::TwoStopBits;
+    ASSERT_TRUE(device.SetConfig(config));
+    const std::uint8_t data[2] = {0x56, 0x76};
+    std::size_t sent = 0;
+    ASSERT_TRUE(device.Write(data, 2, sent));
+    ASSERT_EQ(peer.received.size(), 2u);
+    EXPECT_EQ(peer.received[0].second, 1250); // 12 bits at 9600
+    EXPECT_EQ(peer.received[1].second, 2500);
+}
+
+TEST(MemorySerialDevice, LineErrorLatchesOnlyWithParityCheckAndAbortOnError)
+{
+    ManualClock clock;
+    ScheduledPeer peer;
+    MemorySerialDevice device(peer, clock);
+    ASSERT_TRUE(device.SetTimeouts(StandardTimeouts()));
+    std::uint8_t b = 0;
+    std::size_t got = 0;
+
+    device.InjectLineError();
+    EXPECT_TRUE(device.Read(&b, 1, got)) << "no parity check: the error is not reported";
+
+    SerialConfig config;
+    config.ParityCheck = true;
+    config.AbortOnError = true;
+    ASSERT_TRUE(device.SetConfig(config));
+    device.InjectLineError();
+    EXPECT_FALSE(device.Read(&b, 1, got));
+    EXPECT_FALSE(device.Write(&b, 1, got));
+    EXPECT_TRUE(device.ClearError());
+    EXPECT_TRUE(device.Read(&b, 1, got));
+}
+
+} // namespace
+} // namespace tavlik
