@@ -14,6 +14,7 @@
 
 namespace tavlik {
 
+class CRs232;
 class PortLister;
 
 // Bit 15 of a GetByte result: no byte arrived within the attempts.
@@ -29,6 +30,12 @@ struct PortEnvironment {
     std::function<void(const std::string&)> ShowStatus;
     // Lists the machine's ports; may be null (then EnumSerialPorts finds nothing).
     PortLister* Ports = nullptr;
+    // Called after the settings are loaded and before the first open: the command
+    // line's --port and --baud. May be empty.
+    std::function<void(CRs232&)> AfterLoad;
+    // False for a host that reads the profile but never writes it (the command line):
+    // the destructor then only closes the port.
+    bool SaveOnExit = true;
 };
 
 class CRs232 {
@@ -83,7 +90,8 @@ public:
     int EnbMsg = 1;
 
 private:
-    int FailOpen(int showMessages);
+    // The report's failure tail; systemReason, when given, follows it as one more line.
+    int FailOpen(int showMessages, const std::string& systemReason = std::string());
 
     PortEnvironment env_;
 };

@@ -154,6 +154,9 @@ bool MemorySerialDevice::Write(const std::uint8_t* data, std::size_t count, std:
         ++sent;
     }
     lineFreeAt_ = t;
+    // Like the original platform's write, return once the bytes are on the line, so
+    // that a reply's time-out starts after the request has gone out.
+    clock_.SleepUntil(t);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "serial/Clock.h"
 #include "serial/SerialDevice.h"
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 
@@ -18,6 +19,7 @@ private:
     SerialDeviceFactory& inner_;
     Clock& clock_;
     std::ostream& out_;
+    std::int64_t startMicros_; // when the trace began
 };
 
 } // namespace tavlik

@@ -1,0 +1,299 @@
+#include "serial/CRs232.h"
+
+#include "serial/OpenFailureReason.h"
+#include "serial/PortListing.h"
+#include "serial/Profile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+namespace tavlik {
+namespace {
+
+constexpr const char* kSection = "RS-232";
+constexpr const char* kPortNameKey = "PortName";
+
+struct SettingKey {
+    const char* Name;
+    int CRs232::*Field;
+    int Default;
+};
+
+// The profile keys in the order they are read and written.
+constexpr SettingKey kSettingKeys[] = {
+    {"ComPortNumber", &CRs232::ComPortNumber, 1},
+    {"BaudRate", &CRs232::BaudRate, 9600},
+    {"bParityCheck", &CRs232::bParityCheck, 0},
+    {"ParityType", &CRs232::ParityType, 0},
+    {"NumStopBits", &CRs232::NumStopBits, 2},
+    {"EnbMsg", &CRs232::EnbMsg, 1},
+};
+
+template <typename... Args>
+std::string Format(const char* format, Args... args)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, args...);
+    return buffer;
+}
+
+std::string ComName(int number) { return Format("COM%d", number); }
+
+// The program's parity code: 0 even, 1 odd, 2 and anything else none.
+int LineParity(int parityType)
+{
+    switch (parityType) {
+    case 0: return SerialConfig::EvenParity;
+    case 1: return SerialConfig::OddParity;
+    default: return SerialConfig::NoParity;
+    }
+}
+
+// The program's stop-bit code: 0 one, 1 one and a half, 2 and anything else two.
+int LineStopBits(int numStopBits)
+{
+    switch (numStopBits) {
+    case 0: return SerialConfig::OneStopBit;
+    case 1: return SerialConfig::OnePointFiveStopBits;
+    default: return SerialConfig::TwoStopBits;
+    }
+}
+
+std::string DcbLine(const char* title, const SerialConfig& dcb)
+{
+    return Format("\n%s DCB: BaudRate=%d ByteSize=%d Parity=%d StopBits=%d", title, dcb.BaudRate,
+                  dcb.ByteSize, dcb.Parity, dcb.StopBits);
+}
+
+} // namespace
+
+CRs232::CRs232(PortEnvironment environment) : env_(std::move(environment))
+{
+    LoadSettings();
+    if (env_.AfterLoad)
+        env_.AfterLoad(*this);
+    hCom.reset();
+    bReady = 0;
+    NumRetries = 3;
+    Timeouts.ReadIntervalTimeout = 50;
+    Timeouts.ReadTotalTimeoutMultiplier = 50;
+    Timeouts.ReadTotalTimeoutConstant = 50;
+    Timeouts.WriteTotalTimeoutMultiplier = 50;
+    Timeouts.WriteTotalTimeoutConstant = 50;
+    Open(0);
+}
+
+CRs232::~CRs232()
+{
+    if (env_.SaveOnExit)
+        SaveSettings();
+    Close();
+}
+
+int CRs232::Open(int showMessages)
+{
+    StatusText.clear();
+    hCom.reset();
+
+    int openError = 0;
+    if (env_.Devices)
+        hCom = env_.Devices->Open(PortName, openError);
+    else
+        openError = ENODEV;
+    if (!hCom) {
+        StatusText = "RS232:Error:Error opening Com Port File hCom=ffffffff\n";
+        return FailOpen(showMessages, OpenFailureReason(PortName, openError));
+    }
+
+    StatusText = Format("Success opening port hCom=%lx", static_cast<unsigned long>(hCom->HandleValue()));
+    if (env_.Time)
+        env_.Time->SleepForMillis(2);
+
+    if (!hCom->GetConfig(Dcb)) {
+        StatusText += Format("\nGetComState-bad. LastError=%x", unsigned(hCom->LastError()));
+        return FailOpen(showMessages);
+    }
+    StatusText += "\nGetComState=Success";
+    StatusText += DcbLine("First", Dcb);
+
+    Dcb.BaudRate = BaudRate;
+    Dcb.ByteSize = 8;
+    Dcb.Parity = LineParity(ParityType);
+    Dcb.StopBits = LineStopBits(NumStopBits);
+    Dcb.ParityCheck = (bParityCheck & 1) != 0;
+    Dcb.AbortOnError = true;
+
+    if (!hCom->SetConfig(Dcb)) {
+        StatusText += Format("\nSetComState-bad. LastError=%x", unsigned(hCom->LastError()));
+        return FailOpen(showMessages);
+    }
+    StatusText += "\nSetComState=Success";
+    StatusText += DcbLine("Second", Dcb);
+
+    if (!hCom->SetTimeouts(Timeouts) || !hCom->SetEventMask()) {
+        StatusText += Format("\nSetComTimes or Events-bad. LastError=%x", unsigned(hCom->LastError()));
+        return FailOpen(showMessages);
+    }
+
+    StatusText += "\nSuccess Init RS232";
+    if (showMessages && env_.ShowStatus)
+        env_.ShowStatus(StatusText);
+    bReady = 1;
+    return 1;
+}
+
+int CRs232::FailOpen(int showMessages, const std::string& systemReason)
+{
+    StatusText += "\nError Init Com Port " + PortName;
+    StatusText += systemReason;
+    if (showMessages && env_.ShowStatus)
+        env_.ShowStatus(StatusText);
+    hCom.reset();
+    bReady = 0;
+    return 0;
+}
+
+int CRs232::OpenPort(int portNumber, int showMessages)
+{
+    ComPortNumber = portNumber;
+    PortName = ComName(portNumber);
+    return Open(showMessages);
+}
+
+int CRs232::OpenPortByName(const std::string& name, int showMessages)
+{
+    PortName = name;
+    return Open(showMessages);
+}
+
+int CRs232::Reconfigure(int comPortNumber, int baudRate, int parityCheck, int parityType, int numStopBits,
+                        int enbMsg)
+{
+    ComPortNumber = comPortNumber;
+    BaudRate = baudRate;
+    bParityCheck = parityCheck;
+    ParityType = parityType;
+    NumStopBits = numStopBits;
+    EnbMsg = enbMsg;
+    PortName = ComName(comPortNumber);
+    Close();
+    return Open(EnbMsg);
+}
+
+void CRs232::Close()
+{
+    hCom.reset();
+    bReady = 0;
+}
+
+int CRs232::PutByte(std::uint8_t byte)
+{
+    for (int attempt = 0; attempt < NumRetries; ++attempt) {
+        std::size_t sent = 0;
+        if (hCom && hCom->Write(&byte, 1, sent) && sent == 1)
+            return 1;
+    }
+    return 0;
+}
+
+int CRs232::GetByte()
+{
+    for (int attempt = 0; attempt < NumRetries; ++attempt) {
+        std::uint8_t byte = 0;
+        std::size_t received = 0;
+        if (hCom && hCom->Read(&byte, 1, received) && received == 1)
+            return byte;
+    }
+    return RX_TIMEOUT;
+}
+
+int CRs232::WriteBlock(int count, const std::uint8_t* data)
+{
+    if (!bReady && !Open(0))
+        return 0;
+    std::size_t sent = 0;
+    if (count < 0 || (count > 0 && !data) || !hCom ||
+        !hCom->Write(data, std::size_t(count), sent) || sent < std::size_t(count)) {
+        bReady = 0;
+        return 0;
+    }
+    return 1;
+}
+
+int CRs232::ReadBlock(int count, std::uint8_t* buffer)
+{
+    if (!bReady && !Open(0))
+        return 0;
+    if (count < 0 || (count > 0 && !buffer) || !hCom)
+        return 0;
+    std::size_t received = 0;
+    if (!hCom->Read(buffer, std::size_t(count), received) || received < std::size_t(count)) {
+        hCom->ClearError();
+        return 0;
+    }
+    return 1;
+}
+
+int CRs232::ReadPending(std::uint8_t* buffer, int count, std::int64_t quietMicros)
+{
+    // A failed read counts as a quiet line, as a failed GetByte counts as a time-out.
+    std::size_t received = 0;
+    if (!hCom || count <= 0 || !buffer ||
+        !hCom->ReadWithin(buffer, std::size_t(count), quietMicros, received))
+        return 0;
+    return int(received);
+}
+
+int CRs232::PutBytes(const std::uint8_t* data, int count)
+{
+    std::size_t sent = 0;
+    if (!hCom || count < 0 || (count > 0 && !data))
+        return 0;
+    return hCom->Write(data, std::size_t(count), sent) && sent == std::size_t(count) ? 1 : 0;
+}
+
+int CRs232::LoadSettings()
+{
+    const Profile profile(env_.ProfilePath);
+    int result = 1;
+    for (const SettingKey& key : kSettingKeys) {
+        int value = profile.GetInt(kSection, key.Name, -1);
+        if (value == -1) {
+            value = key.Default;
+            result = 0;
+        }
+        this->*key.Field = value;
+        if (key.Field == &CRs232::ComPortNumber)
+            PortName = ComName(ComPortNumber);
+    }
+    // A device outside the COM scheme (a /dev path, a kernel name, "virtual").
+    std::string savedName;
+    if (profile.GetString(kSection, kPortNameKey, savedName) && !savedName.empty())
+        PortName = savedName;
+    return result;
+}
+
+int CRs232::SaveSettings()
+{
+    Profile profile(env_.ProfilePath);
+    bool allWritten = true;
+    for (const SettingKey& key : kSettingKeys) {
+        // Every key is attempted, even after a failed one.
+        if (!profile.WriteInt(kSection, key.Name, this->*key.Field))
+            allWritten = false;
+    }
+    profile.WriteString(kSection, kPortNameKey, PortName == ComName(ComPortNumber) ? std::string() : PortName);
+    return allWritten ? 1 : 0;
+}
+
+int CRs232::EnumSerialPorts(std::vector<std::string>& portList)
+{
+    if (!env_.Ports)
+        return 0;
+    const std::vector<std::string> found = env_.Ports->List();
+    portList.insert(portList.end(), found.begin(), found.end());
+    return int(found.size());
+}
+
+} // namespace tavlik

@@ -1,0 +1,35 @@
+#include "serial/DeviceFactory.h"
+
+#include "serial/MemorySerialDevice.h"
+#include "serial/PortNames.h"
+#include "serial/PosixSerialDevice.h"
+
+#include <cerrno>
+
+namespace tavlik {
+
+StandardDeviceFactory::StandardDeviceFactory(Clock& clock, PeerMaker makeVirtualPeer)
+    : clock_(clock), makeVirtualPeer_(std::move(makeVirtualPeer))
+{
+}
+
+std::unique_ptr<SerialDevice> StandardDeviceFactory::Open(const std::string& portName, int& errorCode)
+{
+    errorCode = 0;
+    if (portName == kVirtualPortName) {
+        std::unique_ptr<LinkPeer> peer = makeVirtualPeer_ ? makeVirtualPeer_() : nullptr;
+        if (!peer) {
+            errorCode = ENODEV;
+            return nullptr;
+        }
+        return std::make_unique<MemorySerialDevice>(std::move(peer), clock_);
+    }
+    const std::string path = DevicePathForPort(portName);
+    if (path.empty()) {
+        errorCode = ENOENT;
+        return nullptr;
+    }
+    return PosixSerialDevice::Open(path, clock_, errorCode);
+}
+
+} // namespace tavlik

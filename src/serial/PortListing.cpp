@@ -1,0 +1,198 @@
+#include "serial/PortListing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+
+namespace tavlik {
+namespace {
+
+std::vector<std::string> DirectoryEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The name split into the part before its trailing digits and their value.
+struct NameParts {
+    std::string Stem;
+    unsigned long long Number = 0;
+    bool HasNumber = false;
+};
+
+NameParts SplitName(const std::string& name)
+{
+    NameParts parts;
+    std::size_t digits = name.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])))
+        --digits;
+    // Up to 18 digits fit; longer numbers sort by their text.
+    parts.Stem = name.substr(0, digits);
+    if (digits < name.size() && name.size() - digits <= 18) {
+        parts.Number = std::strtoull(name.c_str() + digits, nullptr, 10);
+        parts.HasNumber = true;
+    } else {
+        parts.Stem = name;
+    }
+    return parts;
+}
+
+int KindRank(const std::string& name)
+{
+    if (StartsWith(name, "ttyACM"))
+        return 0;
+    if (StartsWith(name, "ttyUSB"))
+        return 1;
+    if (StartsWith(name, "ttyS") && SplitName(name).Stem == "ttyS")
+        return 2;
+    return 3;
+}
+
+bool ComesBefore(const std::string& a, const std::string& b)
+{
+    const NameParts pa = SplitName(a);
+    const NameParts pb = SplitName(b);
+    return std::tie(pa.Stem, pa.HasNumber, pa.Number, a) < std::tie(pb.Stem, pb.HasNumber, pb.Number, b);
+}
+
+// An on-board UART is listed even when no chip answers at its address; the driver
+// then reports its type as 0.
+bool UartPresent(const std::string& ttyDirectory)
+{
+    std::ifstream typeFile(ttyDirectory + "/type");
+    int type = -1;
+    if (!(typeFile >> type))
+        return true; // no type to go by: another driver's port
+    return type != 0;
+}
+
+std::vector<std::string> RealPorts(const std::string& sysRoot, const std::string& devRoot)
+{
+    const std::string classDirectory = sysRoot + "/class/tty";
+    std::vector<std::string> names;
+    for (const std::string& name : DirectoryEntries(classDirectory)) {
+        const std::string ttyDirectory = classDirectory + "/" + name;
+        // Virtual terminals, the console and pseudo-terminals have no device behind them.
+        if (!Exists(ttyDirectory + "/device"))
+            continue;
+        if (KindRank(name) == 2 && !UartPresent(ttyDirectory))
+            continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int ra = KindRank(a);
+        const int rb = KindRank(b);
+        return ra != rb ? ra < rb : ComesBefore(a, b);
+    });
+    for (std::string& name : names)
+        name = devRoot + "/" + name;
+    return names;
+}
+
+// Only a directory of our own is trusted: anyone could plant links in someone else's.
+bool OwnDirectory(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+// A running tavlik-sim holds the lock; when we can take it, nobody is there.
+bool LockHeldByOther(const std::string& lockPath)
+{
+    const int fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool held = false;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        flock(fd, LOCK_UN);
+    else
+        held = errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
+bool IsCharacterDevice(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::vector<std::string> RunningSimulators(const std::string& directory)
+{
+    std::vector<std::pair<unsigned long long, std::string>> found;
+    if (!OwnDirectory(directory))
+        return {};
+    const std::string suffix = ".lock";
+    for (const std::string& name : DirectoryEntries(directory)) {
+        if (!StartsWith(name, "sim") || name.size() <= 3 + suffix.size() ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string number = name.substr(3, name.size() - 3 - suffix.size());
+        if (number.size() > 18 || !std::all_of(number.begin(), number.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c)) != 0;
+            }))
+            continue;
+        const std::string link = directory + "/sim" + number;
+        if (LockHeldByOther(directory + "/" + name) && IsCharacterDevice(link))
+            found.emplace_back(std::strtoull(number.c_str(), nullptr, 10), link);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> links;
+    for (auto& entry : found)
+        links.push_back(std::move(entry.second));
+    return links;
+}
+
+} // namespace
+
+SystemPortLister::SystemPortLister(std::string sysRoot, std::string devRoot, std::string simulatorDirectory)
+    : sysRoot_(std::move(sysRoot)), devRoot_(std::move(devRoot)), simulatorDirectory_(std::move(simulatorDirectory))
+{
+}
+
+std::vector<std::string> SystemPortLister::List()
+{
+    std::vector<std::string> ports = RealPorts(sysRoot_, devRoot_);
+    const std::vector<std::string> simulators =
+        RunningSimulators(simulatorDirectory_.empty() ? SimulatorDirectory() : simulatorDirectory_);
+    ports.insert(ports.end(), simulators.begin(), simulators.end());
+    return ports;
+}
+
+std::string SimulatorDirectory()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime)
+        return std::string(runtime) + "/tavlik";
+    return "/tmp/tavlik-" + std::to_string(getuid());
+}
+
+} // namespace tavlik

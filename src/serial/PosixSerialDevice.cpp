@@ -1,0 +1,307 @@
+#include "serial/PosixSerialDevice.h"
+
+#include "serial/LineTermios.h"
+#include "serial/LinkPeer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavlik {
+namespace {
+
+// A pseudo-terminal refuses modem-control ioctls; that is harmless.
+void HoldModemLinesInactive(int fd)
+{
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIC, &lines);
+}
+
+constexpr std::int64_t kNoDeadline = INT64_MAX;
+
+// Milliseconds for poll() until the deadline, rounded up so that poll never returns early.
+int PollMillis(std::int64_t deadlineMicros, std::int64_t nowMicros)
+{
+    if (deadlineMicros == kNoDeadline)
+        return -1;
+    if (deadlineMicros <= nowMicros)
+        return 0;
+    const std::int64_t ms = (deadlineMicros - nowMicros + 999) / 1000;
+    return int(std::min<std::int64_t>(ms, INT_MAX));
+}
+
+} // namespace
+
+std::unique_ptr<PosixSerialDevice> PosixSerialDevice::Open(const std::string& path, Clock& clock, int& errorCode)
+{
+    errorCode = 0;
+    struct stat before {};
+    if (stat(path.c_str(), &before) != 0) {
+        errorCode = errno;
+        return nullptr;
+    }
+    if (!S_ISCHR(before.st_mode)) {
+        errorCode = ENOTTY;
+        return nullptr;
+    }
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        errorCode = errno;
+        return nullptr;
+    }
+    std::unique_ptr<PosixSerialDevice> device(new PosixSerialDevice(fd, clock));
+
+    struct stat opened {};
+    LineSettings probe;
+    if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != before.st_rdev) {
+        errorCode = ENOTTY;
+        return nullptr;
+    }
+    if (!ReadLineSettings(fd, probe)) {
+        errorCode = errno == EINVAL ? ENOTTY : errno;
+        return nullptr;
+    }
+    // TIOCEXCL keeps other users out but not root; the flock keeps out every program
+    // that asks for it, this one included.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        errorCode = errno == EWOULDBLOCK ? EBUSY : errno;
+        return nullptr;
+    }
+    device->exclusive_ = ioctl(fd, TIOCEXCL) == 0;
+    HoldModemLinesInactive(fd);
+    return device;
+}
+
+PosixSerialDevice::PosixSerialDevice(int fd, Clock& clock) : fd_(fd), clock_(clock) {}
+
+PosixSerialDevice::~PosixSerialDevice()
+{
+    // Only our own exclusive mode is given up: a port that another program holds
+    // exclusively (root may open it anyway) stays so.
+    if (exclusive_)
+        ioctl(fd_, TIOCNXCL);
+    close(fd_);
+}
+
+bool PosixSerialDevice::Fail(int code)
+{
+    lastError_ = code;
+    return false;
+}
+
+bool PosixSerialDevice::GetConfig(SerialConfig& config)
+{
+    LineSettings line;
+    if (!ReadLineSettings(fd_, line))
+        return Fail(errno);
+    config.BaudRate = line.BaudRate;
+    config.ByteSize = line.ByteSize;
+    config.Parity = line.Parity;
+    config.StopBits = line.StopBits;
+    config.ParityCheck = line.ParityCheck;
+    config.AbortOnError = abortOnError_;
+    return true;
+}
+
+bool PosixSerialDevice::SetConfig(const SerialConfig& config)
+{
+    // The combinations the original platform refuses: 1.5 stop bits only with 5 data
+    // bits, 2 stop bits not with 5.
+    const bool sizeOk = config.ByteSize >= 5 && config.ByteSize <= 8;
+    const bool stopOk = (config.StopBits == SerialConfig::OneStopBit) ||
+                        (config.StopBits == SerialConfig::OnePointFiveStopBits && config.ByteSize == 5) ||
+                        (config.StopBits == SerialConfig::TwoStopBits && config.ByteSize != 5);
+    const bool parityOk = config.Parity >= SerialConfig::NoParity && config.Parity <= SerialConfig::EvenParity;
+    if (!sizeOk || !stopOk || !parityOk || config.BaudRate <= 0)
+        return Fail(EINVAL);
+
+    LineSettings line;
+    line.BaudRate = config.BaudRate;
+    line.ByteSize = config.ByteSize;
+    line.Parity = config.Parity;
+    line.StopBits = config.StopBits;
+    line.ParityCheck = config.ParityCheck;
+    line.MarkErrors = config.ParityCheck && config.AbortOnError;
+    if (!ApplyLineSettings(fd_, line))
+        return Fail(errno);
+    if (!line.MarkErrors)
+        marked_.Flush(input_);
+    markErrors_ = line.MarkErrors;
+    abortOnError_ = config.AbortOnError;
+    characterMicros_ = CharacterMicros(config.BaudRate, config.Parity, config.StopBits);
+    HoldModemLinesInactive(fd_);
+    return true;
+}
+
+bool PosixSerialDevice::SetTimeouts(const SerialTimeouts& timeouts)
+{
+    timeouts_ = timeouts;
+    return true;
+}
+
+bool PosixSerialDevice::Fill(std::int64_t deadlineMicros)
+{
+    for (;;) {
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = poll(&p, 1, PollMillis(deadlineMicros, clock_.NowMicros()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return Fail(errno);
+        if (ready == 0)
+            return true;
+        if (p.revents & POLLIN) {
+            std::uint8_t raw[512];
+            const ssize_t n = read(fd_, raw, sizeof raw);
+            if (n > 0) {
+                if (!markErrors_)
+                    input_.insert(input_.end(), raw, raw + n);
+                else if (marked_.Decode(raw, std::size_t(n), input_))
+                    latched_ = true;
+                return true;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            return Fail(n < 0 ? errno : EIO);
+        }
+        return Fail(EIO); // hung up, or an error on the line
+    }
+}
+
+std::size_t PosixSerialDevice::Take(std::uint8_t* buffer, std::size_t count)
+{
+    const std::size_t n = std::min(count, input_.size());
+    std::copy_n(input_.begin(), n, buffer);
+    input_.erase(input_.begin(), input_.begin() + std::ptrdiff_t(n));
+    return n;
+}
+
+bool PosixSerialDevice::Read(std::uint8_t* buffer, std::size_t count, std::size_t& received)
+{
+    received = 0;
+    if (latched_)
+        return Fail(EIO);
+    const std::int64_t start = clock_.NowMicros();
+    const std::int64_t totalMs = std::int64_t(timeouts_.ReadTotalTimeoutMultiplier) * std::int64_t(count) +
+                                 timeouts_.ReadTotalTimeoutConstant;
+    const std::int64_t interval = std::int64_t(timeouts_.ReadIntervalTimeout) * 1000;
+    // An interval of all ones with no total time-out: take what is there and return.
+    const bool immediate = timeouts_.ReadIntervalTimeout == UINT32_MAX && totalMs == 0;
+    const std::int64_t totalDeadline = totalMs > 0 ? start + totalMs * 1000 : kNoDeadline;
+    std::int64_t lastArrival = start;
+
+    while (received < count) {
+        const std::size_t got = Take(buffer + received, count - received);
+        if (got > 0) {
+            received += got;
+            lastArrival = clock_.NowMicros();
+            continue;
+        }
+        std::int64_t deadline = immediate ? clock_.NowMicros() : totalDeadline;
+        if (received > 0 && interval > 0 && !immediate)
+            deadline = std::min(deadline, lastArrival + interval);
+        const std::size_t before = input_.size();
+        if (!Fill(deadline))
+            return false;
+        if (latched_)
+            return Fail(EIO);
+        if (input_.size() == before && clock_.NowMicros() >= deadline)
+            break;
+    }
+    return true;
+}
+
+bool PosixSerialDevice::ReadWithin(std::uint8_t* buffer, std::size_t count, std::int64_t timeoutMicros,
+                                   std::size_t& received)
+{
+    received = 0;
+    if (latched_)
+        return Fail(EIO);
+    if (count == 0)
+        return true;
+    const std::int64_t deadline = clock_.NowMicros() + std::max<std::int64_t>(timeoutMicros, 0);
+    while (input_.empty()) {
+        if (!Fill(deadline))
+            return false;
+        if (latched_)
+            return Fail(EIO);
+        if (input_.empty() && clock_.NowMicros() >= deadline)
+            return true;
+    }
+    // What else has already arrived.
+    while (input_.size() < count) {
+        const std::size_t before = input_.size();
+        if (!Fill(clock_.NowMicros()))
+            return false;
+        if (input_.size() == before)
+            break;
+    }
+    received = Take(buffer, count);
+    return latched_ ? Fail(EIO) : true;
+}
+
+bool PosixSerialDevice::Write(const std::uint8_t* data, std::size_t count, std::size_t& sent)
+{
+    sent = 0;
+    // A line error that has already arrived fails the write, as the driver would.
+    if (markErrors_ && !Fill(clock_.NowMicros()))
+        return false;
+    if (latched_)
+        return Fail(EIO);
+    const std::int64_t totalMs = std::int64_t(timeouts_.WriteTotalTimeoutMultiplier) * std::int64_t(count) +
+                                 timeouts_.WriteTotalTimeoutConstant;
+    const std::int64_t deadline = totalMs > 0 ? clock_.NowMicros() + totalMs * 1000 : kNoDeadline;
+    while (sent < count) {
+        const ssize_t n = write(fd_, data + sent, count - sent);
+        if (n > 0) {
+            sent += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return Fail(errno);
+        // The output buffer is full: wait for room until the time-out.
+        pollfd p{fd_, POLLOUT, 0};
+        const int ready = poll(&p, 1, PollMillis(deadline, clock_.NowMicros()));
+        if (ready < 0 && errno != EINTR)
+            return Fail(errno);
+        if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return Fail(EIO);
+        if (ready == 0 && clock_.NowMicros() >= deadline)
+            break; // timed out: success with fewer bytes, as the original platform reports it
+    }
+    WaitUntilSent(deadline);
+    return true;
+}
+
+void PosixSerialDevice::WaitUntilSent(std::int64_t deadlineMicros)
+{
+    // A write returns once its bytes are on the line, as on the original platform:
+    // a reply's time-out must not start while the request is still going out.
+    // Sleep for the time the queued characters need rather than polling fast.
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return;
+        const std::int64_t now = clock_.NowMicros();
+        if (now >= deadlineMicros)
+            return;
+        const std::int64_t need = std::max<std::int64_t>(std::int64_t(queued) * characterMicros_, 200);
+        clock_.SleepUntil(std::min(deadlineMicros, now + need));
+    }
+}
+
+bool PosixSerialDevice::ClearError()
+{
+    latched_ = false;
+    return true;
+}
+
+} // namespace tavlik
