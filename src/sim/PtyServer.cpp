@@ -1,0 +1,98 @@
+#include "sim/PtyServer.h"
+
+#include "serial/LineTermios.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tavlik::sim {
+namespace {
+
+constexpr std::size_t kChunk = 4096;
+
+// The host's line settings as seen on our own slave. A pseudo-terminal keeps the rate
+// and the stop bits but always reports no parity, so a parity bit is counted anyway:
+// the tool's line has one unless changed.
+void ConfigureFromLine(const PseudoTerminal& pty, VirtualDevice& device, int fixedBaud)
+{
+    LineSettings line;
+    if (!ReadLineSettings(pty.Slave(), line))
+        line = LineSettings();
+    const int baud = fixedBaud > 0 ? fixedBaud : (line.BaudRate > 0 ? line.BaudRate : 9600);
+    device.Configure(baud, 2, line.StopBits);
+}
+
+} // namespace
+
+bool ServePseudoTerminal(PseudoTerminal& pty, VirtualDevice& device, Clock& clock,
+                         const volatile std::sig_atomic_t& stop, const ServeSettings& settings,
+                         std::string& error)
+{
+    ConfigureFromLine(pty, device, settings.FixedBaud);
+    std::vector<std::uint8_t> unsent; // taken from the device, not yet accepted by the master
+    std::uint8_t input[kChunk];
+    while (!stop) {
+        const std::int64_t now = clock.NowMicros();
+        device.NoteTime(now);
+
+        std::uint8_t byte = 0;
+        std::int64_t due = 0;
+        while (unsent.size() < kChunk && device.Peek(byte, due) && due <= now) {
+            unsent.push_back(byte);
+            device.Pop();
+        }
+        if (!unsent.empty()) {
+            const ssize_t n = write(pty.Master(), unsent.data(), unsent.size());
+            if (n > 0)
+                unsent.erase(unsent.begin(), unsent.begin() + n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                error = std::string("cannot write to the pseudo-terminal: ") + std::strerror(errno);
+                return false;
+            }
+        }
+
+        // Wait for input, for room on the line, or for the next byte to fall due.
+        pollfd fd{pty.Master(), POLLIN, 0};
+        timespec wait{};
+        timespec* timeout = nullptr;
+        if (!unsent.empty()) {
+            fd.events |= POLLOUT;
+        } else if (device.Peek(byte, due)) {
+            const std::int64_t micros = std::max<std::int64_t>(0, due - clock.NowMicros());
+            wait.tv_sec = time_t(micros / 1'000'000);
+            wait.tv_nsec = long(micros % 1'000'000) * 1000;
+            timeout = &wait;
+        }
+        const int ready = ppoll(&fd, 1, timeout, settings.WaitMask);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            error = std::string("cannot wait for the pseudo-terminal: ") + std::strerror(errno);
+            return false;
+        }
+        if (ready == 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+
+        const ssize_t n = read(pty.Master(), input, sizeof input);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0) {
+            error = n == 0 ? std::string("the pseudo-terminal was closed")
+                           : std::string("cannot read from the pseudo-terminal: ") + std::strerror(errno);
+            return false;
+        }
+        const std::int64_t readAt = clock.NowMicros();
+        ConfigureFromLine(pty, device, settings.FixedBaud);
+        for (ssize_t i = 0; i < n; ++i)
+            device.Receive(input[i], readAt);
+        if (settings.AfterInput)
+            settings.AfterInput();
+    }
+    return true;
+}
+
+} // namespace tavlik::sim

@@ -1,0 +1,109 @@
+#include "sim/SimulatorRegistration.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavlik::sim {
+namespace {
+
+// More simulators than anyone runs; bounds the search.
+constexpr int kMaxSimulators = 1000;
+
+std::string Describe(const std::string& path, const char* what)
+{
+    return path + ": " + what + ": " + std::strerror(errno);
+}
+
+std::string LinkTarget(const std::string& path)
+{
+    char buffer[4096];
+    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    return n < 0 ? std::string() : std::string(buffer, std::size_t(n));
+}
+
+bool IsOwnDirectory(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+} // namespace
+
+SimulatorRegistration::~SimulatorRegistration()
+{
+    Release();
+}
+
+bool SimulatorRegistration::AddLink(const std::string& path, std::string& error)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            error = path + ": exists and is not a symbolic link; left alone";
+            return false;
+        }
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            error = Describe(path, "cannot replace the old link");
+            return false;
+        }
+    }
+    if (symlink(target_.c_str(), path.c_str()) != 0) {
+        error = Describe(path, "cannot make the link");
+        return false;
+    }
+    links_.push_back(path);
+    return true;
+}
+
+bool SimulatorRegistration::RegisterIn(const std::string& directory, std::string& error)
+{
+    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = Describe(directory, "cannot create the directory");
+        return false;
+    }
+    if (!IsOwnDirectory(directory)) {
+        error = directory + ": not a directory of this user; not used";
+        return false;
+    }
+    std::string linkError;
+    for (int n = 0; n < kMaxSimulators; ++n) {
+        const std::string base = directory + "/sim" + std::to_string(n);
+        const int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error = Describe(base + ".lock", "cannot open the lock");
+            return false;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            continue; // another simulator has this number
+        }
+        // The number is ours; whatever link is left from an earlier run is stale.
+        if (AddLink(base, linkError)) {
+            lockFd_ = fd;
+            knownLink_ = base;
+            return true;
+        }
+        close(fd); // something that is no link sits there: try the next number
+    }
+    error = linkError.empty() ? directory + ": no free simulator number" : linkError;
+    return false;
+}
+
+void SimulatorRegistration::Release()
+{
+    for (const std::string& link : links_)
+        if (LinkTarget(link) == target_)
+            unlink(link.c_str());
+    links_.clear();
+    knownLink_.clear();
+    if (lockFd_ >= 0) {
+        close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+} // namespace tavlik::sim

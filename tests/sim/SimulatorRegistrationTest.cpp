@@ -1,0 +1,120 @@
+// The links through which hosts find a running simulator, and the port listing that
+// reads them.
+
+#include "TempDirectory.h"
+#include "serial/PortListing.h"
+#include "sim/SimulatorRegistration.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavlik::sim {
+namespace {
+
+using testing::TempDirectory;
+
+std::string LinkTarget(const std::string& path)
+{
+    char buffer[512];
+    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    return n < 0 ? "" : std::string(buffer, std::size_t(n));
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+TEST(SimulatorRegistration, TakesTheLowestFreeNumberAndCleansUp)
+{
+    TempDirectory root;
+    const std::string dir = root / "tavlik";
+    std::string error;
+    SimulatorRegistration first("/dev/null");
+    ASSERT_TRUE(first.RegisterIn(dir, error)) << error;
+    EXPECT_EQ(first.KnownLink(), dir + "/sim0");
+    EXPECT_EQ(LinkTarget(dir + "/sim0"), "/dev/null");
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    {
+        SimulatorRegistration second("/dev/zero");
+        ASSERT_TRUE(second.RegisterIn(dir, error)) << error;
+        EXPECT_EQ(second.KnownLink(), dir + "/sim1");
+        EXPECT_EQ(SystemPortLister("/nonexistent", "/dev", dir).List(),
+                  (std::vector<std::string>{dir + "/sim0", dir + "/sim1"}));
+    }
+    EXPECT_FALSE(Exists(dir + "/sim1"));
+    EXPECT_EQ(SystemPortLister("/nonexistent", "/dev", dir).List(), std::vector<std::string>{dir + "/sim0"});
+
+    first.Release();
+    EXPECT_FALSE(Exists(dir + "/sim0"));
+    EXPECT_TRUE(SystemPortLister("/nonexistent", "/dev", dir).List().empty());
+}
+
+TEST(SimulatorRegistration, ReplacesStaleLinkButNeverAFile)
+{
+    TempDirectory root;
+    const std::string dir = root / "tavlik";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/pts/999", (dir + "/sim0").c_str()), 0); // left by a crashed run
+    std::ofstream(dir + "/sim1") << "keep me";
+
+    std::string error;
+    SimulatorRegistration a("/dev/null"), b("/dev/null");
+    ASSERT_TRUE(a.RegisterIn(dir, error)) << error;
+    EXPECT_EQ(a.KnownLink(), dir + "/sim0");
+    EXPECT_EQ(LinkTarget(dir + "/sim0"), "/dev/null");
+    ASSERT_TRUE(b.RegisterIn(dir, error)) << error;
+    EXPECT_EQ(b.KnownLink(), dir + "/sim2");
+    b.Release();
+    std::string kept;
+    std::getline(std::ifstream(dir + "/sim1"), kept);
+    EXPECT_EQ(kept, "keep me");
+}
+
+TEST(SimulatorRegistration, RefusesADirectoryThatIsNotReallyOurs)
+{
+    TempDirectory root;
+    const std::string real = root / "real";
+    ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(real.c_str(), (root / "linked").c_str()), 0);
+    std::ofstream(root / "file") << "x";
+
+    for (const std::string& dir : {root / "linked", root / "file", root / "missing/parent"}) {
+        SimulatorRegistration r("/dev/null");
+        std::string error;
+        EXPECT_FALSE(r.RegisterIn(dir, error)) << dir;
+        EXPECT_NE(error.find(dir), std::string::npos) << error;
+    }
+    EXPECT_FALSE(Exists(real + "/sim0.lock"));
+}
+
+TEST(SimulatorRegistration, ExtraLinkReplacesOnlyALink)
+{
+    TempDirectory root;
+    std::string error;
+    SimulatorRegistration r("/dev/null");
+    ASSERT_EQ(symlink("/elsewhere", (root / "old").c_str()), 0);
+    EXPECT_TRUE(r.AddLink(root / "old", error)) << error;
+    EXPECT_EQ(LinkTarget(root / "old"), "/dev/null");
+
+    std::ofstream(root / "file") << "data";
+    EXPECT_FALSE(r.AddLink(root / "file", error));
+    EXPECT_NE(error.find("not a symbolic link"), std::string::npos) << error;
+
+    // A link someone else has taken over since is theirs now.
+    ASSERT_EQ(unlink((root / "old").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (root / "old").c_str()), 0);
+    r.Release();
+    EXPECT_EQ(LinkTarget(root / "old"), "/dev/zero");
+    EXPECT_TRUE(Exists(root / "file"));
+}
+
+} // namespace
+} // namespace tavlik::sim
