@@ -20,6 +20,12 @@ enum class LinkTiming {
 constexpr int kPageSize = 256;
 constexpr int kEepromBlockSize = 16;
 
+// A line that never goes quiet would keep a drain or a purge reading for ever; both
+// give up after this much continuous input.
+constexpr std::int64_t kDrainBoundMicros = 2'000'000;
+// PurgeInput keeps this many bytes for its report and counts the rest.
+constexpr int kPurgeBufferSize = 512;
+
 class BootLink {
 public:
     // showReport shows PurgeInput's report (a warning box in the window).

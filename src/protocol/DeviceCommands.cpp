@@ -1,0 +1,57 @@
+// The commands about the device itself: its fuse and lock bytes ('B'), the boot lock
+// bits ('L') and the start of the application program ('S').
+
+#include "protocol/CommandShape.h"
+
+#include <algorithm>
+
+namespace tavlik {
+
+int BootLink::ReadFuseBytes(std::uint8_t fuseBytes[4], std::string* errorText)
+{
+    std::uint8_t reply[4];
+    Command command;
+    command.Letter = 'B';
+    command.DataIn = reply;
+    command.Texts = {
+        .DataTimeout = "Error RS at ReadFuseBytes Data",
+        .ChecksumWrong = "Error ReadFuseBytes CRS Data",
+        .CodeWrong = "Error RS at ReadFuseBytes End",
+        .StatusWrong = "Error End ReadFuseBytes Status=%c(%d)",
+    };
+    // Fuse low, lock, fuse extended, fuse high, checksum, 'B', '+' in one read.
+    command.ReplyInOneBlock = true;
+    if (!RunCommand(*this, command, errorText))
+        return 0;
+    std::copy(reply, reply + 4, fuseBytes);
+    return 1;
+}
+
+int BootLink::WriteBlbBits(std::uint8_t lockByte, std::string* errorText)
+{
+    Command command;
+    command.Letter = 'L';
+    command.Parameters = {&lockByte, 1};
+    command.Texts = {
+        .CodeTimeout = "Error RS at WriteBlbBits End",
+        .CodeWrong = "Error WriteBlbBits Return Status=%c(%d)",
+        .StatusTimeout = "Error RS at WriteBlbBits End Status",
+        .StatusWrong = "Error WriteBlbBits End Status=%c(%d)",
+    };
+    return RunCommand(*this, command, errorText);
+}
+
+int BootLink::StartProgram(std::string* errorText)
+{
+    Command command;
+    command.Letter = 'S';
+    command.Texts = {
+        .CodeTimeout = "Error RS at StartProgram End",
+        .CodeWrong = "Error End StartProgram Code=%c(%d)",
+        .StatusTimeout = "Error RS at StartProgram End Status",
+        .StatusWrong = "Error End StartProgram Status=%c(%d)",
+    };
+    return RunCommand(*this, command, errorText);
+}
+
+} // namespace tavlik

@@ -1,0 +1,96 @@
+// The flash commands: the device's page buffer ('W' load, 'R' read back, 'C' compare
+// with a page), programming a page from it ('P') and reading a page ('M').
+
+#include "protocol/CommandShape.h"
+
+namespace tavlik {
+
+int BootLink::WriteBuffer(const std::uint8_t data[kPageSize], std::string* errorText)
+{
+    Command command;
+    command.Letter = 'W';
+    command.DataOut = {data, kPageSize};
+    command.Texts = {
+        .CodeTimeout = "Error RS at Command End",
+        .CodeWrong = "Error End Command Code=%c(%d)",
+        .StatusTimeout = "Error RS at Command End Status",
+        .StatusWrong = "Error End Command Status=%c(%d)",
+    };
+    command.PurgeWithText = true;
+    return RunCommand(*this, command, errorText);
+}
+
+int BootLink::ReadBuffer(std::uint8_t buffer[kPageSize], std::string* errorText)
+{
+    Command command;
+    command.Letter = 'R';
+    command.DataIn = {buffer, kPageSize};
+    command.Texts = {
+        .DataTimeout = "RS Error at Read Data",
+        .ChecksumTimeout = "Error RS at Read CRS",
+        .ChecksumWrong = "Error CRS of Readed Data",
+        .CodeTimeout = "Error RS  at Command End Code",
+        .CodeWrong = "Error End Command Code=%c(%d)",
+        .StatusTimeout = "Error RS at Command End Status",
+        .StatusWrong = "Error End Command Status=%c(%d)",
+    };
+    command.PurgeWithText = true;
+    return RunCommand(*this, command, errorText);
+}
+
+int BootLink::PageWrite(const std::uint8_t data[kPageSize], int page, std::string* errorText)
+{
+    const std::uint8_t pageByte = LowByte(page);
+    Command command;
+    command.Letter = 'P';
+    command.Parameters = {&pageByte, 1};
+    command.Texts = {
+        .CodeTimeout = "Error RS at PageWrite End",
+        .CodeWrong = "Error End PageWrite Code=%c(%d)",
+        .StatusTimeout = "Error RS at PageWrite End Status",
+        .StatusWrong = "Error End PageWrite Status=%c(%d)",
+    };
+    // The page is programmed from the buffer, so the buffer is loaded first; a failed
+    // load has purged with its own text and ends the command before 'P'.
+    command.BeforeRequest = [this, data](std::string& failure) { return WriteBuffer(data, &failure) != 0; };
+    return RunCommand(*this, command, errorText);
+}
+
+int BootLink::ReadPage(std::uint8_t buffer[kPageSize], int page, std::string* errorText)
+{
+    const std::uint8_t pageByte = LowByte(page);
+    Command command;
+    command.Letter = 'M';
+    command.Parameters = {&pageByte, 1};
+    command.DataIn = {buffer, kPageSize};
+    command.Texts = {
+        .DataTimeout = "Error RS at ReadPage Read Data",
+        .ChecksumTimeout = "Error RS at ReadPage Read CRS",
+        .ChecksumWrong = "Error CRS at ReadPage Readed Data",
+        .CodeTimeout = "Error RS at ReadPage End",
+        .CodeWrong = "Error End ReadPage Code=%c(%d)",
+        .StatusTimeout = "Error RS at Command End Status",
+        .StatusWrong = "Error End Command Status=%c(%d)",
+    };
+    return RunCommand(*this, command, errorText);
+}
+
+int BootLink::Compare(int page, std::string* errorText)
+{
+    const std::uint8_t pageByte = LowByte(page);
+    Command command;
+    command.Letter = 'C';
+    command.Parameters = {&pageByte, 1};
+    command.Texts = {
+        .CodeTimeout = "Error RS at Compare End",
+        .CodeWrong = "Error Compare Return Status=%c(%d)",
+        .StatusTimeout = "Error RS at Compare End Status",
+        .StatusWrong = "Error Compare End Status=%c(%d)",
+    };
+    // 'E' in place of the code byte: the buffer differs from the page.
+    command.RefusalCode = 'E';
+    command.RefusalText = "Compare:Data not matched";
+    return RunCommand(*this, command, errorText);
+}
+
+} // namespace tavlik

@@ -1,0 +1,122 @@
+// What every exchange relies on: clearing the line before a command, showing what was
+// left on it after a failure, the block checksum, and the simplest exchange, the
+// version query.
+
+#include "protocol/BootLink.h"
+#include "protocol/CommandShape.h"
+#include "serial/LinkPeer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tavlik {
+namespace {
+
+// Fast timing counts the line quiet after this many character times.
+constexpr int kQuietCharacters = 20;
+constexpr std::int64_t kMinimumQuietMicros = 2000;
+
+std::int64_t QuietMicros(const CRs232& port)
+{
+    const SerialConfig& line = port.Dcb;
+    return std::max(kMinimumQuietMicros,
+                    kQuietCharacters * CharacterMicros(line.BaudRate, line.Parity, line.StopBits));
+}
+
+} // namespace
+
+BootLink::BootLink(CRs232& port, std::function<void(const std::string&)> showReport, LinkTiming timing)
+    : port_(port), showReport_(std::move(showReport)), timing_(timing)
+{
+}
+
+void BootLink::DrainInput()
+{
+    // Both ways end once the line has been quiet, or after kDrainBoundMicros of
+    // continuous input from a device that never stops sending.
+    const std::int64_t giveUpAt = LinkNowMicros(port_) + kDrainBoundMicros;
+    if (timing_ == LinkTiming::Fast) {
+        const std::int64_t quiet = QuietMicros(port_);
+        std::uint8_t discarded[256];
+        while (port_.ReadPending(discarded, sizeof discarded, quiet) > 0 && LinkNowMicros(port_) < giveUpAt) {
+        }
+        return;
+    }
+    while (!TimedOut(port_.GetByte()) && LinkNowMicros(port_) < giveUpAt) {
+    }
+}
+
+void BootLink::PurgeInput(const char* text)
+{
+    std::uint8_t stored[kPurgeBufferSize];
+    int count = 0;
+    const std::int64_t giveUpAt = LinkNowMicros(port_) + kDrainBoundMicros;
+    for (int reply = port_.GetByte(); !TimedOut(reply); reply = port_.GetByte()) {
+        if (count < kPurgeBufferSize)
+            stored[count] = static_cast<std::uint8_t>(reply);
+        ++count;
+        if (LinkNowMicros(port_) >= giveUpAt)
+            break;
+    }
+    if (count == 0)
+        return;
+
+    std::string report = "Прочистка " + std::to_string(count) + " байт.";
+    if (text) {
+        report += ' ';
+        report += text;
+    }
+    report += '\n';
+    const int shown = std::min(count, kPurgeBufferSize);
+    for (int i = 0; i < shown; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x:", stored[i]);
+        report += hex;
+        // A zero byte shows as nothing, so that the rest of the report is kept.
+        if (stored[i] != 0)
+            report += static_cast<char>(stored[i]);
+        report += ' ';
+        if ((i + 1) % 9 == 0)
+            report += "\r\n";
+    }
+    if (showReport_)
+        showReport_(report);
+}
+
+int BootLink::ReadVersion(std::uint8_t version[4])
+{
+    // 'V' answers the bootloader's version, 'v' the program's: two bytes each, with
+    // no checksum or end of command. The caller purges and reports.
+    DrainInput();
+    std::uint8_t received[4];
+    int count = 0;
+    for (const std::uint8_t letter : {std::uint8_t('V'), std::uint8_t('v')}) {
+        SendRequest(*this, {&letter, 1});
+        for (int i = 0; i < 2; ++i) {
+            const int reply = port_.GetByte();
+            if (TimedOut(reply))
+                return 0;
+            received[count++] = static_cast<std::uint8_t>(reply);
+        }
+    }
+    std::copy(received, received + 4, version);
+    return 1;
+}
+
+std::uint8_t BlockChecksum(const std::uint8_t* data, int count)
+{
+    std::uint8_t sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum = static_cast<std::uint8_t>(sum + data[i]);
+    return static_cast<std::uint8_t>(-sum);
+}
+
+std::string CharAndCode(std::uint8_t byte)
+{
+    std::string text;
+    if (byte != 0)
+        text += static_cast<char>(byte);
+    return text + "(" + std::to_string(byte) + ")";
+}
+
+} // namespace tavlik
