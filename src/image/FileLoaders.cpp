@@ -1,0 +1,94 @@
+#include "image/FileLoaders.h"
+
+#include "image/IntelHex.h"
+#include "jobs/ControlIds.h"
+
+#include <cstdio>
+#include <string>
+
+namespace tavlik {
+
+namespace {
+
+// What differs between the program and the EEPROM side.
+struct LoaderSide {
+    const char* Title;
+    const char* SuccessText; // followed by the byte count
+    int EditBox;
+    int WriteButton;
+    int VerifyButton;
+    std::string& Path;
+    std::uint8_t* Image;
+    int Size;
+    int& NumBytes;
+    int& MaxAddress;
+};
+
+void Report(WindowServices& ui, const std::string& text)
+{
+    ui.MessageBox(text, MB_OK);
+    ui.AppendLog(text + "\r\n");
+}
+
+void SetJobs(WindowServices& ui, const LoaderSide& side, bool enable, int numBytes, int maxAddress)
+{
+    ui.EnableItem(side.WriteButton, enable);
+    ui.EnableItem(side.VerifyButton, enable);
+    side.NumBytes = numBytes;
+    side.MaxAddress = maxAddress;
+}
+
+int LoadHexFile(const LoaderSide& side, WindowServices& ui)
+{
+    FileDialogRequest request;
+    request.Save = false;
+    request.Title = side.Title;
+    request.DefaultExtension = "hex";
+    request.InitialPath = side.Path;
+    request.Filter = kHexFileFilter;
+    request.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT;
+    std::string chosen;
+    if (!ui.FileDialog(request, chosen))
+        return 0;
+    side.Path = chosen;
+
+    std::FILE* stream = std::fopen(chosen.c_str(), "r");
+    if (stream == nullptr) {
+        Report(ui, "Error open " + chosen);
+        SetJobs(ui, side, false, 0, 0);
+        return 0;
+    }
+    ui.SetItemText(side.EditBox, chosen);
+    int numBytes = 0;
+    int maxAddress = 0;
+    const int loaded = ReadHex(stream, side.Image, side.Size, numBytes, maxAddress, ui);
+    if (loaded) {
+        Report(ui, side.SuccessText + std::to_string(numBytes));
+        SetJobs(ui, side, true, numBytes, maxAddress);
+    } else {
+        Report(ui, "Error read hex file");
+        SetJobs(ui, side, false, 0, 0);
+    }
+    std::fclose(stream);
+    return loaded;
+}
+
+} // namespace
+
+int LoadProgramFile(MemoryImages& images, WindowServices& ui)
+{
+    return LoadHexFile({"Открыть файл программы", "Data file read success\nNumBytes=", IDC_PROGRAM_PATH,
+                        IDC_WRITE_PROGRAM, IDC_VERIFY_PROGRAM, images.ProgramFileName, images.FlashImage,
+                        kFlashSize, images.ProgramNumBytes, images.ProgramMaxAddress},
+                       ui);
+}
+
+int LoadEepromFile(MemoryImages& images, WindowServices& ui)
+{
+    return LoadHexFile({"Открыть файл ПЗУ", "EEPROM file read success\nNumBytes=", IDC_EEPROM_PATH,
+                        IDC_WRITE_EEPROM, IDC_VERIFY_EEPROM, images.EepromFileName, images.EepromImage,
+                        kEepromSize, images.EepromNumBytes, images.EepromMaxAddress},
+                       ui);
+}
+
+} // namespace tavlik

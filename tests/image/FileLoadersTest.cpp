@@ -1,0 +1,185 @@
+#include "HexTestSupport.h"
+
+#include "image/FileLoaders.h"
+#include "image/IntelHex.h"
+#include "jobs/ControlIds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavlik::test {
+namespace {
+
+enum class Side { Program, Eeprom };
+
+// One click on a "..." button and what the window and the images show afterwards.
+// "@" in a text stands for the scratch directory.
+struct LoadStep {
+    const char* What;
+    Side Loader;
+    std::string Chosen; // file the dialog returns; empty cancels
+    int Returns;
+    std::string InitialPath; // what the dialog opened with
+    std::vector<std::string> Events;
+    std::vector<unsigned> BoxFlags;
+    // The loader's side afterwards.
+    std::string PathMember;
+    int NumBytes;
+    int MaxAddress;
+    std::string Image; // name of the expected image content
+};
+
+class FileLoaders : public testing::Test {
+protected:
+    FileLoaders()
+    {
+        std::memset(images->FlashImage, 0x11, sizeof images->FlashImage);
+        std::memset(images->EepromImage, 0x22, sizeof images->EepromImage);
+        expected["flash at start"] = std::vector<std::uint8_t>(images->FlashImage, images->FlashImage + kFlashSize);
+        expected["eeprom at start"] = std::vector<std::uint8_t>(images->EepromImage, images->EepromImage + kEepromSize);
+
+        // Three bytes at 0x10.
+        Write("small.hex", Rec("03001000A1B2C3") + "\n:00000001FF\n");
+        auto& small = expected["small"] = std::vector<std::uint8_t>(kFlashSize, 0xFF);
+        small[0x10] = 0xA1, small[0x11] = 0xB2, small[0x12] = 0xC3;
+        // Its data reaches the image, but the end record is missing.
+        Write("noend.hex", Rec("0100200055") + "\n");
+        auto& noEnd = expected["noend"] = std::vector<std::uint8_t>(kFlashSize, 0xFF);
+        noEnd[0x20] = 0x55;
+        // A 64 KB and a 2 KB read-back file.
+        const std::vector<std::uint8_t> flash = VariedBytes(kFlashSize);
+        Write("flash-readback.hex", WriteHexText(flash.data(), kFlashSize));
+        expected["flash readback"] = flash;
+        expected["flash readback, first 2 KB"] = std::vector<std::uint8_t>(flash.begin(), flash.begin() + kEepromSize);
+        std::vector<std::uint8_t> eeprom = VariedBytes(kEepromSize);
+        std::reverse(eeprom.begin(), eeprom.end());
+        Write("eeprom-readback.hex", WriteHexText(eeprom.data(), kEepromSize));
+        expected["eeprom readback"] = eeprom;
+    }
+
+    void Write(const std::string& name, const std::string& text) { WriteWholeFile(dir.File(name), text); }
+
+    std::string Expand(std::string text) const
+    {
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at))
+            text.replace(at, 1, dir.File(""));
+        return text;
+    }
+
+    TempDir dir;
+    std::unique_ptr<MemoryImages> images = std::make_unique<MemoryImages>();
+    RecordingWindow ui;
+    std::map<std::string, std::vector<std::uint8_t>> expected;
+};
+
+const std::string kProgramTitle = "dialog:Открыть файл программы";
+const std::string kEepromTitle = "dialog:Открыть файл ПЗУ";
+
+const LoadStep kSteps[] = {
+    {"first program load", Side::Program, "small.hex", 1, "",
+     {kProgramTitle, "text:1000:@small.hex", "box:Max Real Data Address = 18 (12 h)",
+      "log:Max Real Data Address = 18 (12 h)\r\n", "box:Data file read success\nNumBytes=3",
+      "log:Data file read success\nNumBytes=3\r\n", "enable:1007:1", "enable:1008:1"},
+     {MB_ICONINFORMATION, MB_OK}, "@small.hex", 3, 18, "small"},
+    {"cancel keeps the load", Side::Program, "", 0, "@small.hex", {kProgramTitle}, {}, "@small.hex", 3, 18, "small"},
+    {"file that does not open", Side::Program, "missing.hex", 0, "@small.hex",
+     {kProgramTitle, "box:Error open @missing.hex", "log:Error open @missing.hex\r\n", "enable:1007:0",
+      "enable:1008:0"},
+     {MB_OK}, "@missing.hex", 0, 0, "small"},
+    {"next dialog starts at the failed path", Side::Program, "small.hex", 1, "@missing.hex",
+     {kProgramTitle, "text:1000:@small.hex", "box:Max Real Data Address = 18 (12 h)",
+      "log:Max Real Data Address = 18 (12 h)\r\n", "box:Data file read success\nNumBytes=3",
+      "log:Data file read success\nNumBytes=3\r\n", "enable:1007:1", "enable:1008:1"},
+     {MB_ICONINFORMATION, MB_OK}, "@small.hex", 3, 18, "small"},
+    {"file without end record", Side::Program, "noend.hex", 0, "@small.hex",
+     {kProgramTitle, "text:1000:@noend.hex", "box:ReadHex:Error record string read",
+      "log:ReadHex:Error record string read\r\n", "box:Error read hex file", "log:Error read hex file\r\n",
+      "enable:1007:0", "enable:1008:0"},
+     {MB_OK, MB_OK}, "@noend.hex", 0, 0, "noend"},
+    {"program read-back file as EEPROM", Side::Eeprom, "flash-readback.hex", 0, "",
+     {kEepromTitle, "text:1003:@flash-readback.hex", "box:ReadHex:Error max num data",
+      "log:ReadHex:Error max num data\r\n", "box:Error read hex file", "log:Error read hex file\r\n",
+      "enable:1009:0", "enable:1010:0"},
+     {MB_OK, MB_OK}, "@flash-readback.hex", 0, 0, "flash readback, first 2 KB"},
+    {"EEPROM read-back file", Side::Eeprom, "eeprom-readback.hex", 1, "@flash-readback.hex",
+     {kEepromTitle, "text:1003:@eeprom-readback.hex", "box:Max Real Data Address = 2047 (7ff h)",
+      "log:Max Real Data Address = 2047 (7ff h)\r\n", "box:EEPROM file read success\nNumBytes=2048",
+      "log:EEPROM file read success\nNumBytes=2048\r\n", "enable:1009:1", "enable:1010:1"},
+     {MB_ICONINFORMATION, MB_OK}, "@eeprom-readback.hex", 2048, 2047, "eeprom readback"},
+    {"program read-back file as program", Side::Program, "flash-readback.hex", 1, "@noend.hex",
+     {kProgramTitle, "text:1000:@flash-readback.hex", "box:Max Real Data Address = 65535 (ffff h)",
+      "log:Max Real Data Address = 65535 (ffff h)\r\n", "box:Data file read success\nNumBytes=65536",
+      "log:Data file read success\nNumBytes=65536\r\n", "enable:1007:1", "enable:1008:1"},
+     {MB_ICONINFORMATION, MB_OK}, "@flash-readback.hex", 65536, 65535, "flash readback"},
+    {"EEPROM file that does not open", Side::Eeprom, "gone/eeprom.hex", 0, "@eeprom-readback.hex",
+     {kEepromTitle, "box:Error open @gone/eeprom.hex", "log:Error open @gone/eeprom.hex\r\n", "enable:1009:0",
+      "enable:1010:0"},
+     {MB_OK}, "@gone/eeprom.hex", 0, 0, "eeprom readback"},
+};
+
+TEST_F(FileLoaders, FollowTheirStateTable)
+{
+    // What the images and the other side should hold, step by step.
+    std::string imageOf[2] = {"flash at start", "eeprom at start"};
+    for (const LoadStep& step : kSteps) {
+        SCOPED_TRACE(step.What);
+        const bool program = step.Loader == Side::Program;
+        ui.Events.clear();
+        ui.Boxes.clear();
+        if (!step.Chosen.empty())
+            ui.DialogPaths.push_back(dir.File(step.Chosen));
+        const std::size_t dialogsBefore = ui.Dialogs.size();
+        const std::string logBefore = ui.LogText;
+
+        const int result = program ? LoadProgramFile(*images, ui) : LoadEepromFile(*images, ui);
+
+        EXPECT_EQ(result, step.Returns);
+        ASSERT_EQ(ui.Dialogs.size(), dialogsBefore + 1);
+        const FileDialogRequest& request = ui.Dialogs.back();
+        EXPECT_FALSE(request.Save);
+        EXPECT_EQ(request.Title, program ? "Открыть файл программы" : "Открыть файл ПЗУ");
+        EXPECT_EQ(request.DefaultExtension, "hex");
+        EXPECT_EQ(request.Filter, "hex файлы (*.hex)|*.hex|Все файлы (*.*)|*.*||");
+        EXPECT_EQ(request.Flags, 0x80002u);
+        EXPECT_EQ(request.InitialPath, Expand(step.InitialPath));
+
+        std::vector<std::string> events;
+        std::string log;
+        for (const std::string& event : step.Events) {
+            events.push_back(Expand(event));
+            if (event.rfind("log:", 0) == 0)
+                log += Expand(event.substr(4));
+        }
+        EXPECT_EQ(ui.Events, events);
+        std::vector<unsigned> flags;
+        for (const ShownBox& box : ui.Boxes)
+            flags.push_back(box.Flags);
+        EXPECT_EQ(flags, step.BoxFlags);
+        EXPECT_EQ(ui.LogText, logBefore + log);
+
+        imageOf[program ? 0 : 1] = step.Image;
+        EXPECT_EQ(program ? images->ProgramFileName : images->EepromFileName, Expand(step.PathMember));
+        EXPECT_EQ(program ? images->ProgramNumBytes : images->EepromNumBytes, step.NumBytes);
+        EXPECT_EQ(program ? images->ProgramMaxAddress : images->EepromMaxAddress, step.MaxAddress);
+        const std::vector<std::uint8_t>& flash = expected.at(imageOf[0]);
+        const std::vector<std::uint8_t>& eeprom = expected.at(imageOf[1]);
+        EXPECT_TRUE(std::equal(flash.begin(), flash.end(), images->FlashImage)) << "flash image: " << imageOf[0];
+        EXPECT_TRUE(std::equal(eeprom.begin(), eeprom.end(), images->EepromImage)) << "EEPROM image: " << imageOf[1];
+    }
+    // The two sides kept apart: the program side ended as its last load left it.
+    EXPECT_EQ(images->ProgramNumBytes, 65536);
+    EXPECT_EQ(ui.Enabled.at(IDC_WRITE_PROGRAM), true);
+    EXPECT_EQ(ui.Enabled.at(IDC_WRITE_EEPROM), false);
+    EXPECT_EQ(ui.Texts.at(IDC_PROGRAM_PATH), dir.File("flash-readback.hex"));
+    EXPECT_EQ(ui.Texts.at(IDC_EEPROM_PATH), dir.File("eeprom-readback.hex"));
+    EXPECT_EQ(ui.Texts.size(), 2u) << "only the two edit boxes are written";
+}
+
+} // namespace
+} // namespace tavlik::test

@@ -1,0 +1,132 @@
+#pragma once
+// Helpers of the Intel HEX tests: reading a text through ReadHex, a scratch directory,
+// whole-file reads and writes.
+
+#include "image/IntelHex.h"
+#include "support/RecordingWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tavlik::test {
+
+inline void PrintTo(const ShownBox& box, std::ostream* out)
+{
+    *out << "{\"" << box.Text << "\", 0x" << std::hex << box.Flags << std::dec << "}";
+}
+
+inline constexpr int kUnwritten = -7; // out parameters before the call
+
+struct ReadOutcome {
+    int Result = 0;
+    int ByteCount = kUnwritten;
+    int MaxAddress = kUnwritten;
+    RecordingWindow Window;
+};
+
+// ":" + body + the checksum that makes the record's bytes sum to 0.
+inline std::string Rec(const std::string& body)
+{
+    unsigned sum = 0;
+    for (std::size_t i = 0; i + 1 < body.size(); i += 2)
+        sum += static_cast<unsigned>(std::stoul(body.substr(i, 2), nullptr, 16));
+    char checksum[3];
+    std::snprintf(checksum, sizeof checksum, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    return ":" + body + checksum;
+}
+
+// Runs ReadHex on the text, given as the bytes of a file.
+inline ReadOutcome ReadHexText(const std::string& text, std::uint8_t* image, int size)
+{
+    ReadOutcome outcome;
+    char empty = 0;
+    std::FILE* stream = fmemopen(text.empty() ? &empty : const_cast<char*>(text.data()), text.size(), "r");
+    if (stream == nullptr) {
+        ADD_FAILURE() << "fmemopen failed";
+        return outcome;
+    }
+    outcome.Result = ReadHex(stream, image, size, outcome.ByteCount, outcome.MaxAddress, outcome.Window);
+    std::fclose(stream);
+    return outcome;
+}
+
+// A directory of its own for one test, removed with everything in it afterwards.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavlik-image-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            ADD_FAILURE() << "mkdtemp failed for " << pattern;
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Varied bytes: every value occurs, runs of 0xFF and 0x00 included, no short period.
+inline std::vector<std::uint8_t> VariedBytes(int length)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    std::uint32_t state = 12345;
+    for (int i = 0; i < length; ++i) {
+        state = state * 1103515245u + 12345u;
+        if ((i / 256) % 7 == 3)
+            bytes[i] = 0xFF; // whole erased stretches
+        else if ((i / 256) % 7 == 5)
+            bytes[i] = static_cast<std::uint8_t>(i);
+        else
+            bytes[i] = static_cast<std::uint8_t>(state >> 16);
+    }
+    return bytes;
+}
+
+// The text WriteHex produces for the image.
+inline std::string WriteHexText(const std::uint8_t* image, int length)
+{
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr)
+        return {};
+    EXPECT_EQ(WriteHex(stream, image, length), 1);
+    std::fclose(stream);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+} // namespace tavlik::test

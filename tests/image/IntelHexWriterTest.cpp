@@ -1,0 +1,140 @@
+#include "HexTestSupport.h"
+
+#include "image/IntelHex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tavlik::test {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+unsigned RecordSum(const std::string& record)
+{
+    unsigned sum = 0;
+    for (std::size_t i = 1; i + 1 < record.size(); i += 2)
+        sum += static_cast<unsigned>(std::stoul(record.substr(i, 2), nullptr, 16));
+    return sum & 0xFF;
+}
+
+TEST(WriteHex, ErasedTwoKilobytes)
+{
+    const std::vector<std::uint8_t> image(2048, 0xFF);
+    const std::string text = WriteHexText(image.data(), 2048);
+    const std::vector<std::string> lines = Lines(text);
+
+    ASSERT_EQ(lines.size(), 131u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 131);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(lines[0], ":020000020000FC");
+    EXPECT_EQ(lines[1], ":10000000ffffffffffffffffffffffffffffffff00");
+    EXPECT_EQ(lines[128], ":1007f000ffffffffffffffffffffffffffffffff09");
+    EXPECT_EQ(lines[129], ":0400000300000000F9");
+    EXPECT_EQ(lines[130], ":00000001FF");
+    for (int record = 0; record < 128; ++record) {
+        const std::string& line = lines[1 + record];
+        char head[16];
+        std::snprintf(head, sizeof head, ":10%04x00", record * 16);
+        ASSERT_EQ(line.size(), 43u) << line;
+        EXPECT_EQ(line.substr(0, 9), head);
+        EXPECT_EQ(RecordSum(line), 0u) << line;
+        EXPECT_EQ(line.find_first_of("ABCDEF"), std::string::npos) << line;
+    }
+}
+
+TEST(WriteHex, DataInAddressOrder)
+{
+    std::vector<std::uint8_t> image(2048, 0xFF);
+    for (int i = 0; i < 16; ++i)
+        image[0x10 + i] = static_cast<std::uint8_t>(i);
+    const std::vector<std::string> lines = Lines(WriteHexText(image.data(), 2048));
+    EXPECT_EQ(lines[2], ":10001000000102030405060708090a0b0c0d0e0f68");
+}
+
+TEST(WriteHex, SixtyFourKilobytesEndAtFff0)
+{
+    const std::vector<std::uint8_t> image = VariedBytes(65536);
+    const std::vector<std::string> lines = Lines(WriteHexText(image.data(), 65536));
+    ASSERT_EQ(lines.size(), 4099u);
+    EXPECT_EQ(lines[4096].substr(0, 9), ":10fff000");
+    EXPECT_EQ(lines[4097], ":0400000300000000F9");
+    EXPECT_EQ(lines[4098], ":00000001FF");
+    for (std::size_t i = 1; i <= 4096; ++i)
+        ASSERT_EQ(RecordSum(lines[i]), 0u) << lines[i];
+}
+
+TEST(WriteHex, ReadsBackAsWritten)
+{
+    for (int length : {2048, 65536}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        const std::vector<std::uint8_t> written = VariedBytes(length);
+        std::vector<std::uint8_t> read(static_cast<std::size_t>(length));
+        ReadOutcome out = ReadHexText(WriteHexText(written.data(), length), read.data(), length);
+        EXPECT_EQ(out.Result, 1);
+        EXPECT_EQ(out.ByteCount, length);
+        EXPECT_EQ(out.MaxAddress, length - 1);
+        EXPECT_EQ(read, written);
+        EXPECT_EQ(out.Window.BoxTexts(), (std::vector<std::string>{length == 2048
+                                                                        ? "Max Real Data Address = 2047 (7ff h)"
+                                                                        : "Max Real Data Address = 65535 (ffff h)"}));
+    }
+}
+
+TEST(WriteHex, ReportsAFullDevice)
+{
+    const std::vector<std::uint8_t> image(2048, 0xFF);
+    for (int length : {16, 2048}) {
+        std::FILE* stream = std::fopen("/dev/full", "w");
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(WriteHex(stream, image.data(), length), 0) << length;
+        std::fclose(stream);
+    }
+}
+
+TEST(SaveHexFile, WritesTheFile)
+{
+    TempDir dir;
+    const std::vector<std::uint8_t> image = VariedBytes(2048);
+    RecordingWindow ui;
+    const std::string path = dir.File("eeprom.hex");
+    EXPECT_EQ(SaveHexFile(path, image.data(), 2048, ui), 1);
+    EXPECT_EQ(ReadWholeFile(path), WriteHexText(image.data(), 2048));
+    EXPECT_TRUE(ui.Events.empty());
+}
+
+TEST(SaveHexFile, ReportsOpenAndWriteFailures)
+{
+    TempDir dir;
+    const std::vector<std::uint8_t> image(65536, 0xFF);
+    const struct {
+        std::string Path;
+        std::string Text;
+    } cases[] = {
+        {"/dev/full", "Error write /dev/full"},
+        {dir.File("missing/flash.hex"), "Error open " + dir.File("missing/flash.hex")},
+    };
+    for (const auto& c : cases) {
+        for (int length : {2048, 65536}) {
+            RecordingWindow ui;
+            EXPECT_EQ(SaveHexFile(c.Path, image.data(), length, ui), 0);
+            EXPECT_EQ(ui.Boxes, (std::vector<ShownBox>{{c.Text, MB_ICONWARNING}}));
+            EXPECT_EQ(ui.Events, (std::vector<std::string>{"box:" + c.Text, "log:" + c.Text + "\r\n"}));
+        }
+    }
+}
+
+} // namespace
+} // namespace tavlik::test
