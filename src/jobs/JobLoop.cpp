@@ -1,1 +1,85 @@
-// placeholder
+#include "jobs/JobLoop.h"
+
+#include "image/IntelHex.h"
+#include "jobs/ControlIds.h"
+
+#include <cstdio>
+
+namespace tavlik {
+
+UnitProgress PageProgress(int page, int pagesInScale)
+{
+    return {page, double(page) / pagesInScale * 100.0};
+}
+
+UnitProgress BlockProgress(int address, int scaleAddress)
+{
+    // A range that ends at address 0 is block 0 alone: once it is done, all is done.
+    if (scaleAddress == 0)
+        return {kProgressRange, 100.0};
+    return {address * kProgressRange / scaleAddress, double(address) / scaleAddress * 100.0};
+}
+
+void ShowUnitDone(WindowServices& ui, UnitProgress progress)
+{
+    ui.SetProgress(progress.Position);
+    char label[32];
+    std::snprintf(label, sizeof label, "%6.2f%%", progress.Percent);
+    ui.SetItemText(IDC_PERCENT, label);
+    ui.PumpEvents();
+}
+
+void ShowAllUnitsDone(WindowServices& ui)
+{
+    ui.SetItemText(IDC_PERCENT, "100.0%");
+}
+
+int ReportProblem(WindowServices& ui, const std::string& text)
+{
+    ui.MessageBox(text, MB_ICONWARNING);
+    ui.AppendLog(text + "\r\n");
+    return 0;
+}
+
+int ReportCommandFailure(JobContext& job, const std::string& errorText)
+{
+    job.Link.PurgeInput();
+    return ReportProblem(job.Ui, errorText);
+}
+
+int ReportSuccess(WindowServices& ui, const std::string& boxText, const std::string& logLine)
+{
+    ui.MessageBox(boxText, MB_ICONINFORMATION);
+    ui.AppendLog(logLine);
+    return 1;
+}
+
+int CountMismatches(const std::uint8_t* a, const std::uint8_t* b, int count)
+{
+    int mismatches = 0;
+    for (int i = 0; i < count; ++i)
+        mismatches += a[i] != b[i];
+    return mismatches;
+}
+
+int ReportComparison(WindowServices& ui, int mismatches, const std::string& logLine)
+{
+    if (mismatches == 0)
+        return ReportSuccess(ui, "OK", logLine);
+    return ReportProblem(ui, "Ошибка. Число расхождений=" + std::to_string(mismatches));
+}
+
+bool AskHexSavePath(WindowServices& ui, const char* title, const std::string& initialPath,
+                    std::string& chosenPath)
+{
+    FileDialogRequest request;
+    request.Save = true;
+    request.Title = title;
+    request.DefaultExtension = "hex";
+    request.InitialPath = initialPath;
+    request.Filter = kHexFileFilter;
+    request.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT;
+    return ui.FileDialog(request, chosenPath);
+}
+
+} // namespace tavlik
