@@ -1,0 +1,48 @@
+#include "app/CTavlikApp.h"
+
+#include "jobs/WindowServices.h"
+#include "serial/Profile.h"
+#include "sim/VirtualDevice.h"
+#include "ui/CTavlikDlg.h"
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace tavlik {
+
+QString FileTitle(const QString& path) { return QFileInfo(path).completeBaseName(); }
+
+CTavlikApp::CTavlikApp(QString title)
+    : title_(std::move(title)),
+      devices_(clock_, [] { return std::unique_ptr<LinkPeer>(std::make_unique<sim::VirtualDevice>()); })
+{
+}
+
+CTavlikApp::~CTavlikApp() = default;
+
+CRs232& CTavlikApp::CreatePort()
+{
+    PortEnvironment environment;
+    environment.Devices = &devices_;
+    environment.Time = &clock_;
+    environment.ProfilePath = DefaultProfilePath(title_.toStdString());
+    environment.ShowStatus = [](const std::string& report) {
+        ShowMessageBox(QApplication::activeWindow(), report, MB_OK | MB_ICONWARNING, {});
+    };
+    environment.Ports = &ports_;
+    Port = std::make_unique<CRs232>(std::move(environment));
+    return *Port;
+}
+
+int CTavlikApp::InitInstance()
+{
+    CreatePort();
+    auto window = std::make_unique<CTavlikDlg>(Port.get());
+    window->exec();
+    DeletePort();
+    window.reset();
+    return 0;
+}
+
+} // namespace tavlik

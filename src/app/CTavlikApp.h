@@ -1,0 +1,42 @@
+#pragma once
+// The application object of tavlik: creates the serial port object, runs the main
+// window modally, then deletes the port object, which saves the port settings.
+
+#include "serial/Clock.h"
+#include "serial/CRs232.h"
+#include "serial/DeviceFactory.h"
+#include "serial/PortListing.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace tavlik {
+
+class CTavlikApp {
+public:
+    // title: the executable's file title; it names the message boxes and the profile.
+    explicit CTavlikApp(QString title);
+    ~CTavlikApp();
+
+    // The whole run: port, window, settings saved. Answers the exit code.
+    int InitInstance();
+
+    // Start-up step 2 alone, for tests that drive the window themselves.
+    CRs232& CreatePort();
+    // Deletes the port object; its destructor saves the settings and closes the port.
+    void DeletePort() { Port.reset(); }
+
+    std::unique_ptr<CRs232> Port;
+
+private:
+    QString title_;
+    SystemClock clock_;
+    StandardDeviceFactory devices_;
+    SystemPortLister ports_;
+};
+
+// The file title of a path: its name without directory and last extension.
+QString FileTitle(const QString& path);
+
+} // namespace tavlik

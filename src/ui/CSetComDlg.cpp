@@ -1,0 +1,165 @@
+#include "ui/CSetComDlg.h"
+
+#include "jobs/WindowServices.h"
+#include "serial/CRs232.h"
+#include "serial/PortNames.h"
+#include "ui/AppIcon.h"
+#include "ui/DialogNumbers.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace tavlik {
+
+namespace {
+
+constexpr int IDC_PORT_NUMBER = 1000;
+constexpr int IDC_ENABLE_MESSAGES = 1001;
+constexpr int IDC_GET_DEFAULTS = 1002;
+constexpr int IDC_SET_DEFAULTS = 1003;
+constexpr int IDC_CLOSE_PORT = 1004;
+constexpr int IDC_BAUD_RATE = 1005;
+constexpr int IDC_PORT_LIST = 1013;
+
+constexpr ControlTemplate kSettingsTemplate[] = {
+    {1, ControlKind::DefaultButton, "OK", 90, 100, 50, 14},
+    {2, ControlKind::Button, "Cancel", 90, 120, 50, 14},
+    {IDC_PORT_NUMBER, ControlKind::NumberEdit, "", 15, 15, 25, 15},
+    {IDC_ENABLE_MESSAGES, ControlKind::CheckBox, "Enable Messages", 15, 55, 72, 10},
+    {IDC_GET_DEFAULTS, ControlKind::Button, "GetDefaultSettings", 5, 100, 75, 14},
+    {IDC_SET_DEFAULTS, ControlKind::Button, "SetAsDefault", 5, 120, 75, 14},
+    {kNoControlId, ControlKind::LabelCentred, "ComPortNumber (1...)", 45, 15, 75, 15},
+    {IDC_CLOSE_PORT, ControlKind::Button, "Close ComPort", 15, 75, 75, 14},
+    {kNoControlId, ControlKind::GroupBox, "ComPort Settings", 5, 5, 150, 90},
+    {IDC_BAUD_RATE, ControlKind::NumberEdit, "", 15, 35, 25, 15},
+    {kNoControlId, ControlKind::LabelCentred, "BaudRate (2400..115200)", 45, 35, 95, 15},
+    {IDC_PORT_LIST, ControlKind::ListBox, "", 175, 10, 50, 80},
+};
+
+constexpr std::uint32_t kMaxPortNumber = 32;
+constexpr int kMinBaudRate = 2400;
+constexpr int kMaxBaudRate = 115200;
+
+QString RangeMessage(long long low, long long high)
+{
+    return QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high);
+}
+
+} // namespace
+
+CSetComDlg::CSetComDlg(CRs232* port, QWidget* parent, BoxRunner boxes)
+    : QDialog(parent), Port(port), ComPortNumber(static_cast<std::uint32_t>(port->ComPortNumber)),
+      EnbMsg(port->EnbMsg), BaudRate(port->BaudRate), boxes_(std::move(boxes))
+{
+    setWindowTitle(QString::fromUtf8("Установка параметров"));
+    setWindowIcon(AppIcon());
+    setFont(DialogFont());
+    DialogUnits units(font());
+    controls_ = BuildControls(*this, kSettingsTemplate, units);
+    setFixedSize(units.Size(257, 151));
+    PortList = static_cast<QListWidget*>(Control(IDC_PORT_LIST));
+
+    connect(static_cast<QPushButton*>(Control(1)), &QPushButton::clicked, this, &CSetComDlg::accept);
+    connect(static_cast<QPushButton*>(Control(2)), &QPushButton::clicked, this, &QDialog::reject);
+    connect(static_cast<QPushButton*>(Control(IDC_CLOSE_PORT)), &QPushButton::clicked, this,
+            &CSetComDlg::OnClosePort);
+    // "GetDefaultSettings" and "SetAsDefault" have no action.
+
+    OnInitDialog();
+    // Only the user's choices count as selection changes, not the one made above.
+    connect(PortList, &QListWidget::currentRowChanged, this, &CSetComDlg::OnSelectionChange);
+}
+
+QWidget* CSetComDlg::Control(int id) const { return FindControl(controls_, id); }
+
+void CSetComDlg::OnInitDialog()
+{
+    int count = Port->EnumSerialPorts(PortNames);
+    std::uint32_t number;
+    if (count == 0) {
+        PortList->addItem(QString::fromUtf8(kNoPortsEntry));
+        number = static_cast<std::uint32_t>(-1); // shown as 4294967295; the range check refuses it
+    } else {
+        for (const std::string& name : PortNames) {
+            PortList->addItem(QString::fromStdString(name));
+            PortList->item(PortList->count() - 1)->setToolTip(QString::fromStdString(name));
+        }
+        number = PortNumberOfName(PortNames.front());
+    }
+    PortList->setCurrentRow(0);
+    ComPortNumber = number;
+    DoDataExchange(false);
+    Control(1)->setFocus();
+}
+
+bool CSetComDlg::FailCheck(QLineEdit* box, const QString& message)
+{
+    ShowMessageBox(this, message.toStdString(), MB_OK | MB_ICONWARNING, boxes_);
+    box->setFocus();
+    box->selectAll();
+    return false;
+}
+
+bool CSetComDlg::DoDataExchange(bool saveAndValidate)
+{
+    auto* portBox = static_cast<QLineEdit*>(Control(IDC_PORT_NUMBER));
+    auto* messagesBox = static_cast<QCheckBox*>(Control(IDC_ENABLE_MESSAGES));
+    auto* baudBox = static_cast<QLineEdit*>(Control(IDC_BAUD_RATE));
+
+    if (!saveAndValidate) {
+        portBox->setText(QString::number(ComPortNumber));
+        if (EnbMsg < 0 || EnbMsg > 2)
+            EnbMsg = 0;
+        messagesBox->setChecked(EnbMsg != 0);
+        baudBox->setText(QString::number(BaudRate));
+        return true;
+    }
+
+    std::optional<std::uint32_t> port = ReadUnsignedNumber(portBox->text().toStdString());
+    if (!port)
+        return FailCheck(portBox, QStringLiteral("Please enter a positive integer."));
+    ComPortNumber = *port;
+    if (ComPortNumber > kMaxPortNumber)
+        return FailCheck(portBox, RangeMessage(0, kMaxPortNumber));
+
+    EnbMsg = messagesBox->isChecked() ? 1 : 0;
+
+    std::optional<std::int32_t> baud = ReadSignedNumber(baudBox->text().toStdString());
+    if (!baud)
+        return FailCheck(baudBox, QStringLiteral("Please enter an integer."));
+    BaudRate = *baud;
+    if (BaudRate < kMinBaudRate || BaudRate > kMaxBaudRate)
+        return FailCheck(baudBox, RangeMessage(kMinBaudRate, kMaxBaudRate));
+    return true;
+}
+
+void CSetComDlg::OnSelectionChange()
+{
+    int selected = PortList->currentRow();
+    DoDataExchange(true); // a failed check shows its message; the handler goes on
+    QListWidgetItem* entry = PortList->item(selected);
+    if (entry != nullptr)
+        ComPortNumber = PortNumberOfName(entry->text().toStdString());
+    DoDataExchange(false);
+}
+
+void CSetComDlg::OnClosePort() { Port->Close(); }
+
+void CSetComDlg::accept()
+{
+    if (!DoDataExchange(true))
+        return;
+    Port->ComPortNumber = static_cast<int>(ComPortNumber);
+    QListWidgetItem* entry = PortList->currentItem();
+    Port->PortName = entry != nullptr ? entry->text().toStdString() : std::string();
+    Port->EnbMsg = EnbMsg;
+    Port->BaudRate = BaudRate;
+    Port->OpenPortByName(Port->PortName, EnbMsg != 0 ? 1 : 0);
+    if (!DoDataExchange(true))
+        return;
+    QDialog::accept();
+}
+
+} // namespace tavlik

@@ -1,0 +1,56 @@
+#pragma once
+// The port settings dialog, template 130: choose a listed port, the baud rate and the
+// messages option; OK stores them into the port object and reopens the port.
+
+#include "ui/ControlTemplate.h"
+#include "ui/MessageBoxes.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
+
+namespace tavlik {
+
+class CRs232;
+
+// The list entry shown when the machine has no serial port ("СОМ" in Cyrillic).
+inline constexpr const char* kNoPortsEntry = "Нет СОМ портов";
+
+class CSetComDlg : public QDialog {
+    Q_OBJECT
+public:
+    // boxes shows the check messages; empty runs them modally.
+    CSetComDlg(CRs232* port, QWidget* parent = nullptr, BoxRunner boxes = {});
+
+    QWidget* Control(int id) const;
+
+    // Members to controls (false) or controls to members with the checks (true); on
+    // reading, the first failed check shows its message, selects the box and stops.
+    bool DoDataExchange(bool saveAndValidate);
+
+    CRs232* Port;
+    std::vector<std::string> PortNames;
+    QListWidget* PortList = nullptr;
+    std::uint32_t ComPortNumber;
+    int EnbMsg;
+    int BaudRate;
+
+public slots:
+    void accept() override; // OnOK
+
+private:
+    void OnInitDialog();
+    void OnClosePort();
+    void OnSelectionChange();
+    bool FailCheck(QLineEdit* box, const QString& message);
+
+    ControlMap controls_;
+    BoxRunner boxes_;
+};
+
+} // namespace tavlik

@@ -1,0 +1,362 @@
+#include "ui/CTavlikDlg.h"
+
+#include "image/FileLoaders.h"
+#include "jobs/ControlIds.h"
+#include "jobs/Jobs.h"
+#include "ui/AppIcon.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CSetComDlg.h"
+#include "ui/LogPanelText.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavlik {
+
+namespace {
+
+constexpr ControlTemplate kMainTemplate[] = {
+    {IDC_EXIT, ControlKind::DefaultButton, "Выход", 350, 200, 55, 14},
+    {IDC_PROGRAM_PATH, ControlKind::Edit, "", 5, 15, 210, 12},
+    {IDC_LOAD_PROGRAM, ControlKind::Button, "...", 220, 15, 15, 12},
+    {IDC_LOAD_EEPROM, ControlKind::Button, "...", 220, 40, 15, 12},
+    {IDC_EEPROM_PATH, ControlKind::Edit, "", 5, 40, 210, 12},
+    {IDC_LOG, ControlKind::LogPanel, "", 5, 60, 140, 120},
+    {IDC_LINK_TEST, ControlKind::Button, "Тест связи", 155, 60, 50, 14},
+    {IDC_READ_VERSION, ControlKind::Button, "Считать версию", 155, 80, 65, 14},
+    {IDC_WRITE_PROGRAM, ControlKind::Button, "Записать программу", 155, 100, 85, 14, false},
+    {IDC_VERIFY_PROGRAM, ControlKind::Button, "Сверить программу", 155, 120, 85, 14, false},
+    {IDC_WRITE_EEPROM, ControlKind::Button, "Записать ПЗУ", 155, 140, 65, 14, false},
+    {IDC_VERIFY_EEPROM, ControlKind::Button, "Сверить ПЗУ", 155, 160, 65, 14, false},
+    {kNoControlId, ControlKind::Label, "Файл программы (*.hex)", 75, 1, 84, 8},
+    {kNoControlId, ControlKind::Label, "Файл ПЗУ (*_eep.hex)", 75, 30, 76, 8},
+    {IDC_PROGRESS, ControlKind::ProgressBar, "", 5, 200, 105, 10},
+    {IDC_PERCENT, ControlKind::Label, "100.0%", 120, 200, 30, 8},
+    {IDC_TEST_BUFFER, ControlKind::Button, "Тест зап в буф", 255, 15, 70, 14, false},
+    {IDC_TEST_FLASH, ControlKind::Button, "Тест зап флэш", 330, 15, 70, 14, false},
+    {IDC_TEST_EEPROM, ControlKind::Button, "Тест зап ПЗУ", 255, 35, 70, 14, false},
+    {IDC_START, ControlKind::Button, "Старт прогр.  и выход", 255, 200, 85, 14},
+    {IDC_READ_FUSES, ControlKind::Button, "Чтение Fuse байт", 330, 35, 70, 14},
+    {IDC_WRITE_LOCK, ControlKind::Button, "Запись Blb бит", 285, 81, 70, 14, false},
+    {IDC_BLB01, ControlKind::CheckBox, "Blb01 запрет записи в App", 271, 110, 105, 10, false},
+    {IDC_BLB02, ControlKind::CheckBox, "Blb02 запрет чтения из App", 271, 126, 110, 10, false},
+    {IDC_BLB11, ControlKind::CheckBox, "Blb11 запрет записи в Boot", 271, 150, 108, 10, false},
+    {IDC_BLB12, ControlKind::CheckBox, "Blb12 запрет чтения из Boot", 271, 166, 111, 10, false},
+    {kNoControlId, ControlKind::GroupBox, "BootLock", 265, 140, 120, 40},
+    {kNoControlId, ControlKind::GroupBox, "AppLock", 265, 100, 120, 40},
+    {IDC_READ_EEPROM, ControlKind::MultiLineButton, "Считать ПЗУ и записать в файл", 155, 180, 65, 22},
+    {IDC_CLEAR_LOG, ControlKind::Button, "Очистить текст", 5, 185, 60, 13},
+    {kNoControlId, ControlKind::GroupBox, "Биты защиты", 250, 70, 145, 120},
+    {IDC_READ_PROGRAM, ControlKind::Button, "Чтение программы", 255, 55, 70, 14, false},
+};
+
+constexpr int kWindowWidth = 412;
+constexpr int kWindowHeight = 221;
+
+int RunLoadProgram(JobContext& job) { return LoadProgramFile(job.Images, job.Ui); }
+int RunLoadEeprom(JobContext& job) { return LoadEepromFile(job.Images, job.Ui); }
+int RunClearLog(JobContext& job)
+{
+    job.Ui.ClearLog();
+    return 1;
+}
+
+struct ButtonCommand {
+    int Id;
+    int (*Run)(JobContext&);
+};
+
+// Every button but Exit, bound to its handler.
+constexpr ButtonCommand kButtonCommands[] = {
+    {IDC_LOAD_PROGRAM, RunLoadProgram},     {IDC_LOAD_EEPROM, RunLoadEeprom},
+    {IDC_LINK_TEST, LinkTest},              {IDC_READ_VERSION, LinkTest},
+    {IDC_WRITE_PROGRAM, WriteProgram},      {IDC_VERIFY_PROGRAM, VerifyProgram},
+    {IDC_WRITE_EEPROM, WriteEeprom},        {IDC_VERIFY_EEPROM, VerifyEeprom},
+    {IDC_TEST_BUFFER, TestWrBuff},          {IDC_TEST_FLASH, TestWrFlash},
+    {IDC_TEST_EEPROM, TestWrEep},           {IDC_START, TestStart},
+    {IDC_READ_FUSES, ReadBlbBits},          {IDC_WRITE_LOCK, WriteLockBits},
+    {IDC_READ_EEPROM, ReadEepromToFile},    {IDC_CLEAR_LOG, RunClearLog},
+    {IDC_READ_PROGRAM, ReadProgramToFile},
+};
+
+const ButtonCommand* FindButtonCommand(int id)
+{
+    for (const ButtonCommand& command : kButtonCommands) {
+        if (command.Id == id)
+            return &command;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
+    : QDialog(parent), port_(port), images_(std::make_unique<MemoryImages>()),
+      link_(*port, [this](const std::string& report) { MessageBox(report, MB_OK | MB_ICONWARNING); },
+            LinkTiming::Standard)
+{
+    setWindowTitle(QStringLiteral("Tavlik"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(DialogFont());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed frame, no resizing
+    BuildMenu();
+    layout->setMenuBar(menuBar_);
+
+    DialogUnits units(font());
+    auto* client = new QWidget(this);
+    client->setFixedSize(units.Size(kWindowWidth, kWindowHeight));
+    layout->addWidget(client);
+    controls_ = BuildControls(*client, kMainTemplate, units);
+
+    connect(static_cast<QPushButton*>(Control(IDC_EXIT)), &QPushButton::clicked, this, &CTavlikDlg::accept);
+    for (const ButtonCommand& command : kButtonCommands) {
+        int id = command.Id;
+        connect(static_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
+                [this, id] { RunCommand(id); });
+    }
+
+    OnInitDialog();
+}
+
+CTavlikDlg::~CTavlikDlg() = default;
+
+void CTavlikDlg::BuildMenu()
+{
+    menuBar_ = new QMenuBar(this);
+    // Commands straight on the bar. The about item stands in for the system-menu
+    // item of the original, which this desktop's title bars do not offer.
+    const std::pair<int, const char*> items[] = {
+        {ID_MENU_ABOUT, "О программе"},
+        {ID_MENU_SETCOM, "SetCom"},
+        {IDM_ABOUTBOX, "&About Tavlik..."},
+    };
+    for (const auto& [id, text] : items) {
+        QAction* action = menuBar_->addAction(QString::fromUtf8(text));
+        action->setObjectName(QString::number(id));
+        menuCommands_[id] = action;
+        int command = id;
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    }
+}
+
+void CTavlikDlg::OnInitDialog()
+{
+    Panel()->setPlainText(PanelTextFromLog(LogText_));
+    setWindowIcon(AppIcon());
+    static_cast<QProgressBar*>(Control(IDC_PROGRESS))->setRange(0, kProgressRange);
+    static_cast<QProgressBar*>(Control(IDC_PROGRESS))->setValue(0);
+    SetItemText(IDC_PERCENT, "0.0");
+    link_.DrainInput();
+    Control(IDC_EXIT)->setFocus();
+}
+
+QWidget* CTavlikDlg::Control(int id) const { return FindControl(controls_, id); }
+
+QAction* CTavlikDlg::MenuCommand(int id) const
+{
+    auto found = menuCommands_.find(id);
+    return found == menuCommands_.end() ? nullptr : found->second;
+}
+
+QPlainTextEdit* CTavlikDlg::Panel() const { return static_cast<QPlainTextEdit*>(Control(IDC_LOG)); }
+
+bool CTavlikDlg::RunCommand(int id)
+{
+    if (jobRunning_)
+        return false;
+    switch (id) {
+    case IDC_EXIT:
+        accept();
+        return true;
+    case ID_MENU_ABOUT:
+        return true; // the menu's "О программе" has no action
+    case ID_MENU_SETCOM:
+        OpenPortSettings();
+        return true;
+    default:
+        break;
+    }
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        OpenAboutBox();
+        return true;
+    }
+    const ButtonCommand* command = FindButtonCommand(id);
+    if (command == nullptr)
+        return false;
+    return RunAsJob([this, command] {
+        JobContext job{link_, *this, *images_, random_};
+        command->Run(job);
+    });
+}
+
+bool CTavlikDlg::RunAsJob(const std::function<void()>& work)
+{
+    if (jobRunning_)
+        return false;
+    jobRunning_ = true;
+    enabledBeforeJob_.clear();
+    menuEnabledBeforeJob_.clear();
+    for (const auto& [id, control] : controls_) {
+        if (qobject_cast<QAbstractButton*>(control) != nullptr) {
+            enabledBeforeJob_[id] = control->isEnabled();
+            control->setEnabled(false);
+        }
+    }
+    for (const auto& [id, action] : menuCommands_) {
+        menuEnabledBeforeJob_[id] = action->isEnabled();
+        action->setEnabled(false);
+    }
+
+    work();
+
+    jobRunning_ = false;
+    for (const auto& [id, enabled] : enabledBeforeJob_)
+        Control(id)->setEnabled(enabled);
+    for (const auto& [id, enabled] : menuEnabledBeforeJob_)
+        MenuCommand(id)->setEnabled(enabled);
+    enabledBeforeJob_.clear();
+    menuEnabledBeforeJob_.clear();
+
+    if (pendingEnd_) {
+        int end = *pendingEnd_;
+        pendingEnd_.reset();
+        if (end == QDialog::Accepted)
+            accept();
+        else
+            reject();
+    }
+    return true;
+}
+
+void CTavlikDlg::accept()
+{
+    if (jobRunning_) {
+        if (!pendingEnd_)
+            pendingEnd_ = QDialog::Accepted;
+        return;
+    }
+    LogText_ = LogFromPanelText(Panel()->toPlainText());
+    QDialog::accept();
+}
+
+void CTavlikDlg::reject()
+{
+    if (jobRunning_) {
+        if (!pendingEnd_)
+            pendingEnd_ = QDialog::Rejected;
+        return;
+    }
+    QDialog::reject();
+}
+
+void CTavlikDlg::RunSubDialog(QDialog& dialog)
+{
+    if (subDialogRunner_)
+        subDialogRunner_(dialog);
+    else
+        dialog.exec();
+}
+
+void CTavlikDlg::OpenPortSettings()
+{
+    CSetComDlg dialog(port_, this, boxRunner_);
+    RunSubDialog(dialog);
+}
+
+void CTavlikDlg::OpenAboutBox()
+{
+    CAboutDlg dialog(this);
+    RunSubDialog(dialog);
+}
+
+// Window services.
+
+int CTavlikDlg::MessageBox(const std::string& text, unsigned flags)
+{
+    return ShowMessageBox(this, text, flags, boxRunner_);
+}
+
+bool CTavlikDlg::FileDialog(const FileDialogRequest& request, std::string& chosenPath)
+{
+    return RunFileDialog(this, request, chosenPath, fileDialogRunner_);
+}
+
+void CTavlikDlg::SetItemText(int id, const std::string& text)
+{
+    QWidget* control = Control(id);
+    const QString shown = QString::fromStdString(text);
+    if (id == IDC_LOG)
+        Panel()->setPlainText(PanelTextFromLog(text));
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(shown);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(shown);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(shown);
+}
+
+void CTavlikDlg::EnableItem(int id, bool enable)
+{
+    // During a job the controls show disabled; the new state counts from its end.
+    auto saved = enabledBeforeJob_.find(id);
+    if (jobRunning_ && saved != enabledBeforeJob_.end()) {
+        saved->second = enable;
+        return;
+    }
+    if (QWidget* control = Control(id))
+        control->setEnabled(enable);
+}
+
+void CTavlikDlg::CheckItem(int id, bool checked)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(Control(id)))
+        box->setChecked(checked);
+}
+
+bool CTavlikDlg::IsItemChecked(int id)
+{
+    auto* box = qobject_cast<QCheckBox*>(Control(id));
+    return box != nullptr && box->isChecked();
+}
+
+void CTavlikDlg::AppendLog(const std::string& text)
+{
+    LogText_ += text;
+    QPlainTextEdit* panel = Panel();
+    // Whatever else the panel shows (typed text, a report put there directly) goes.
+    if (LogFromPanelText(panel->toPlainText()) != LogText_)
+        panel->setPlainText(PanelTextFromLog(LogText_));
+}
+
+void CTavlikDlg::ClearLog()
+{
+    LogText_.clear();
+    Panel()->clear();
+}
+
+void CTavlikDlg::SetProgress(int position)
+{
+    static_cast<QProgressBar*>(Control(IDC_PROGRESS))->setValue(std::clamp(position, 0, kProgressRange));
+}
+
+void CTavlikDlg::PumpEvents() { QCoreApplication::processEvents(); }
+
+void CTavlikDlg::EndWindow() { accept(); }
+
+} // namespace tavlik

@@ -1,0 +1,107 @@
+#pragma once
+// The main window, template 102: file boxes, log panel, progress display and a button
+// per job. It owns the memory images and the link, and offers the jobs the window
+// services. While a job runs, every button, check box and menu item is disabled, and
+// closing the window waits until the job has returned.
+
+#include "image/MemoryImages.h"
+#include "jobs/WindowServices.h"
+#include "protocol/BootLink.h"
+#include "ui/ControlTemplate.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+class QAction;
+class QMenuBar;
+class QPlainTextEdit;
+
+namespace tavlik {
+
+class CRs232;
+
+class CTavlikDlg : public QDialog, public WindowServices {
+    Q_OBJECT
+public:
+    // Builds the window and initialises it (progress range, label, a drain of the
+    // line) before it is shown.
+    explicit CTavlikDlg(CRs232* port, QWidget* parent = nullptr);
+    ~CTavlikDlg() override;
+
+    // Window services.
+    int MessageBox(const std::string& text, unsigned flags) override;
+    bool FileDialog(const FileDialogRequest& request, std::string& chosenPath) override;
+    void SetItemText(int id, const std::string& text) override;
+    void EnableItem(int id, bool enable) override;
+    void CheckItem(int id, bool checked) override;
+    bool IsItemChecked(int id) override;
+    void AppendLog(const std::string& text) override;
+    void ClearLog() override;
+    void SetProgress(int position) override;
+    void PumpEvents() override;
+    void EndWindow() override;
+
+    // A button's click or a menu command, by identifier. False when it was refused
+    // because a job is running, or the identifier has no handler.
+    bool RunCommand(int id);
+    // Runs work as a job: controls disabled meanwhile and restored afterwards, with
+    // the EnableItem calls made during it applied on top; a close asked for meanwhile
+    // is carried out once it has returned. False when another job is running.
+    bool RunAsJob(const std::function<void()>& work);
+    bool JobRunning() const { return jobRunning_; }
+
+    QWidget* Control(int id) const;
+    QAction* MenuCommand(int id) const;
+    QMenuBar* MenuBar() const { return menuBar_; }
+
+    const std::string& LogText() const { return LogText_; }
+    BootLink& Link() { return link_; }
+
+    // Test hooks: how message boxes, file dialogs and the modal sub-dialogs (about
+    // box, port settings) are run. Empty means modally, as in the program.
+    void SetBoxRunner(BoxRunner runner) { boxRunner_ = std::move(runner); }
+    void SetFileDialogRunner(FileDialogRunner runner) { fileDialogRunner_ = std::move(runner); }
+    void SetSubDialogRunner(std::function<void(QDialog&)> runner) { subDialogRunner_ = std::move(runner); }
+
+public slots:
+    void accept() override; // Exit, OnOK: the panel's text goes into LogText
+    void reject() override; // Esc, the close box
+
+private:
+    void BuildMenu();
+    void OnInitDialog();
+    void RunSubDialog(QDialog& dialog);
+    void OpenPortSettings();
+    void OpenAboutBox();
+    QPlainTextEdit* Panel() const;
+
+    CRs232* port_;
+    std::unique_ptr<MemoryImages> images_;
+    std::minstd_rand random_;
+    BootLink link_;
+    std::string LogText_;
+
+    ControlMap controls_;
+    QMenuBar* menuBar_ = nullptr;
+    std::map<int, QAction*> menuCommands_;
+
+    bool jobRunning_ = false;
+    // Enabled states to restore after the job, by control or command identifier.
+    std::map<int, bool> enabledBeforeJob_;
+    std::map<int, bool> menuEnabledBeforeJob_;
+    std::optional<int> pendingEnd_; // Accepted or Rejected, asked for during a job
+
+    BoxRunner boxRunner_;
+    FileDialogRunner fileDialogRunner_;
+    std::function<void(QDialog&)> subDialogRunner_;
+};
+
+} // namespace tavlik

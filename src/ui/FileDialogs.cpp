@@ -1,0 +1,77 @@
+#include "ui/FileDialogs.h"
+
+#include <QFileInfo>
+
+namespace tavlik {
+
+namespace {
+
+QString QtPatterns(const QString& patterns)
+{
+    QStringList converted;
+    for (const QString& pattern : patterns.split(u';', Qt::SkipEmptyParts)) {
+        QString trimmed = pattern.trimmed();
+        converted << (trimmed == QStringLiteral("*.*") ? QStringLiteral("*") : trimmed);
+    }
+    return converted.join(u' ');
+}
+
+} // namespace
+
+QtNameFilters ConvertFilter(const std::string& filter)
+{
+    QtNameFilters result;
+    QStringList parts = QString::fromStdString(filter).split(u'|');
+    // Pairs up to the first empty description (the closing "||").
+    for (qsizetype i = 0; i + 1 < parts.size() && !parts[i].isEmpty(); i += 2) {
+        // The description is shown as written; Qt takes the patterns from the
+        // parentheses at the end and, with HideNameFilterDetails, hides them again.
+        result.Filters << parts[i] + QStringLiteral(" (") + QtPatterns(parts[i + 1]) + u')';
+    }
+    if (!result.Filters.isEmpty())
+        result.Selected = result.Filters.front();
+    return result;
+}
+
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setWindowTitle(QString::fromStdString(request.Title));
+    if (request.Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, (request.Flags & OFN_OVERWRITEPROMPT) == 0);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    QtNameFilters filters = ConvertFilter(request.Filter);
+    if (!filters.Filters.isEmpty()) {
+        dialog.setNameFilters(filters.Filters);
+        dialog.selectNameFilter(filters.Selected);
+    }
+    dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExtension));
+    if (!request.InitialPath.empty()) {
+        QFileInfo initial(QString::fromStdString(request.InitialPath));
+        dialog.setDirectory(initial.absolutePath());
+        dialog.selectFile(initial.fileName());
+    }
+}
+
+bool RunFileDialog(QWidget* parent, const FileDialogRequest& request, std::string& chosenPath,
+                   const FileDialogRunner& run)
+{
+    QFileDialog dialog(parent);
+    ConfigureFileDialog(dialog, request);
+    bool accepted = run ? run(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted)
+        return false;
+    QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty())
+        return false;
+    chosenPath = files.front().toStdString();
+    return true;
+}
+
+} // namespace tavlik

@@ -1,0 +1,125 @@
+#pragma once
+// Fixtures for the window tests: a port object on an in-memory line to the virtual
+// device in virtual time, a scripted port listing, and a recorder that answers
+// message boxes at once instead of waiting for a user.
+
+#include "jobs/WindowServices.h"
+#include "serial/CRs232.h"
+#include "serial/MemorySerialDevice.h"
+#include "serial/PortListing.h"
+#include "sim/VirtualDevice.h"
+#include "ui/MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavlik::test {
+
+class ScriptedPortLister final : public PortLister {
+public:
+    std::vector<std::string> Names;
+    std::vector<std::string> List() override { return Names; }
+};
+
+// Opens every name onto a line to a fresh virtual device, unless told to refuse.
+class VirtualDeviceFactory final : public SerialDeviceFactory {
+public:
+    explicit VirtualDeviceFactory(Clock& clock) : clock_(clock) {}
+    std::vector<std::string> Opened;
+    bool Refuse = false;
+    sim::VirtualDevice* LastDevice = nullptr;
+
+    std::unique_ptr<SerialDevice> Open(const std::string& portName, int& errorCode) override
+    {
+        Opened.push_back(portName);
+        if (Refuse) {
+            errorCode = 2;
+            return nullptr;
+        }
+        auto device = std::make_unique<sim::VirtualDevice>();
+        LastDevice = device.get();
+        // Host bytes reach the device as they are written, as in the jobs' own tests.
+        return std::make_unique<MemorySerialDevice>(std::move(device), clock_, /*paceWrites=*/false);
+    }
+
+private:
+    Clock& clock_;
+};
+
+struct PortFixture {
+    QTemporaryDir Directory;
+    ManualClock Time;
+    VirtualDeviceFactory Devices{Time};
+    ScriptedPortLister Ports;
+    std::vector<std::string> StatusReports;
+    std::unique_ptr<CRs232> Port;
+
+    // The profile is written first when its text is given.
+    explicit PortFixture(std::vector<std::string> portNames = {}, const std::string& profileText = "")
+    {
+        Ports.Names = std::move(portNames);
+        std::string profilePath = Directory.filePath(QStringLiteral("tavlik.INI")).toStdString();
+        if (!profileText.empty()) {
+            FILE* file = std::fopen(profilePath.c_str(), "w");
+            std::fputs(profileText.c_str(), file);
+            std::fclose(file);
+        }
+        PortEnvironment environment;
+        environment.Devices = &Devices;
+        environment.Time = &Time;
+        environment.ProfilePath = profilePath;
+        environment.ShowStatus = [this](const std::string& report) { StatusReports.push_back(report); };
+        environment.Ports = &Ports;
+        Port = std::make_unique<CRs232>(std::move(environment));
+    }
+};
+
+struct RecordedBox {
+    QString Title;
+    QString Text;
+    QMessageBox::Icon Icon;
+    QMessageBox::StandardButtons Buttons;
+    bool Modal;
+};
+
+// Records each box and answers it: IDOK for OK boxes, the queued answers (else
+// IDYES) for Yes/No questions. OnBox, when set, runs while the box is "open".
+class BoxRecorder {
+public:
+    std::vector<RecordedBox> Boxes;
+    std::deque<int> YesNoAnswers;
+    std::function<void()> OnBox;
+
+    BoxRunner Runner()
+    {
+        return [this](QMessageBox& box) {
+            Boxes.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons(),
+                             box.windowModality() != Qt::NonModal});
+            if (OnBox)
+                OnBox();
+            if (!box.standardButtons().testFlag(QMessageBox::Yes))
+                return IDOK;
+            if (YesNoAnswers.empty())
+                return IDYES;
+            int answer = YesNoAnswers.front();
+            YesNoAnswers.pop_front();
+            return answer;
+        };
+    }
+
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const RecordedBox& box : Boxes)
+            texts << box.Text;
+        return texts;
+    }
+};
+
+} // namespace tavlik::test

@@ -1,0 +1,109 @@
+// The window started the way the program starts it, against the built-in virtual
+// device in real time, and the ways out of it, each of which saves the settings.
+
+#include "UiTestSupport.h"
+#include "app/CTavlikApp.h"
+#include "jobs/ControlIds.h"
+#include "serial/PortNames.h"
+#include "serial/Profile.h"
+#include "ui/CTavlikDlg.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <fstream>
+#include <sstream>
+
+using namespace tavlik;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+class VirtualDeviceWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config_;
+    std::string profilePath_;
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("tavlik"));
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        profilePath_ = DefaultProfilePath("tavlik");
+        QCOMPARE(QString::fromStdString(profilePath_), config_.filePath(QStringLiteral("tavlik.INI")));
+    }
+    void init()
+    {
+        std::ofstream(profilePath_) << "[RS-232]\nComPortNumber=1\nBaudRate=9600\nPortName=virtual\n";
+    }
+
+    void linkTestShowsTheDeviceVersions()
+    {
+        CTavlikApp app(QStringLiteral("tavlik"));
+        CRs232& port = app.CreatePort();
+        QVERIFY(port.IsOpen());
+        QCOMPARE(port.PortName, std::string(kVirtualPortName));
+        test::BoxRecorder boxes;
+        CTavlikDlg window(&port);
+        window.SetBoxRunner(boxes.Runner());
+        window.RunCommand(IDC_LINK_TEST);
+        QCOMPARE(boxes.Texts(), QStringList({QStringLiteral("Boot:1.2 Prog:3.4")}));
+        QCOMPARE(boxes.Boxes.front().Icon, QMessageBox::Information);
+        QCOMPARE(window.LogText(), std::string("Boot:1.2 Prog:3.4\r\n"));
+    }
+
+    void everyWayOutSavesTheSettings_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Exit button") << 0;
+        QTest::newRow("Esc") << 1;
+        QTest::newRow("close box") << 2;
+    }
+    void everyWayOutSavesTheSettings()
+    {
+        QFETCH(int, how);
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<CTavlikDlg*>(QApplication::activeModalWidget());
+            if (window == nullptr)
+                return;
+            switch (how) {
+            case 0: qobject_cast<QPushButton*>(window->Control(IDC_EXIT))->click(); break;
+            case 1: QTest::keyClick(window, Qt::Key_Escape); break;
+            default: window->close(); break;
+            }
+            closed = true;
+        });
+        // Never left waiting: whatever is still open goes after a while.
+        QTimer failsafe;
+        failsafe.setSingleShot(true);
+        connect(&failsafe, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        failsafe.start(10000);
+
+        CTavlikApp app(QStringLiteral("tavlik"));
+        QCOMPARE(app.InitInstance(), 0);
+        QVERIFY(closed);
+        QVERIFY(app.Port == nullptr);
+        const std::string profile = ReadFile(profilePath_);
+        for (const char* key : {"ComPortNumber=1", "BaudRate=9600", "bParityCheck=0", "ParityType=0", "NumStopBits=2",
+                                "EnbMsg=1", "PortName=virtual"})
+            QVERIFY2(profile.find(key) != std::string::npos, key);
+    }
+};
+
+QTEST_MAIN(VirtualDeviceWindowTest)
+#include "VirtualDeviceWindowTest.moc"
