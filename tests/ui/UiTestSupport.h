@@ -44,8 +44,7 @@ public:
         }
         auto device = std::make_unique<sim::VirtualDevice>();
         LastDevice = device.get();
-        // Host bytes reach the device as they are written, as in the jobs' own tests.
-        return std::make_unique<MemorySerialDevice>(std::move(device), clock_, /*paceWrites=*/false);
+        return std::make_unique<MemorySerialDevice>(std::move(device), clock_);
     }
 
 private:
