@@ -4,6 +4,7 @@
 
 #include "image/IntelHex.h"
 #include "support/RecordingWindow.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -59,42 +60,7 @@ inline ReadOutcome ReadHexText(const std::string& text, std::uint8_t* image, int
     return outcome;
 }
 
-// A directory of its own for one test, removed with everything in it afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavlik-image-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp failed for " << pattern;
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline void WriteWholeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TempDir = tavlik::test::TempDir;
 
 // Varied bytes: every value occurs, runs of 0xFF and 0x00 included, no short period.
 inline std::vector<std::uint8_t> VariedBytes(int length)

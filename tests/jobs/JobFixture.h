@@ -11,6 +11,7 @@
 #include "serial/MemorySerialDevice.h"
 #include "sim/VirtualDevice.h"
 #include "support/RecordingWindow.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -160,28 +161,7 @@ private:
     Clock& clock_;
 };
 
-// A directory of its own, removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavlik-jobs-XXXXXX").string();
-        if (char* made = mkdtemp(pattern.data()))
-            path_ = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using test::TempDir;
 
 using Job = int (*)(JobContext&);
 

@@ -13,18 +13,8 @@ namespace {
 using test::DeviceOf;
 using test::MemoryPortRig;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+std::string ReadFile(const std::string& path) { return test::ReadWholeFile(path); }
+void WriteFile(const std::string& path, const std::string& text) { test::WriteWholeFile(path, text); }
 
 struct Settings {
     int ComPortNumber, BaudRate, bParityCheck, ParityType, NumStopBits, EnbMsg;

@@ -4,6 +4,7 @@
 
 #include "serial/CRs232.h"
 #include "serial/MemorySerialDevice.h"
+#include "support/TestFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -114,29 +115,6 @@ private:
 
 inline CountedDevice& DeviceOf(CRs232& port) { return static_cast<CountedDevice&>(*port.hCom); }
 
-// A fresh directory, removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavlik-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Everything a port object needs, in virtual time, with a profile in a temp directory.
 struct MemoryPortRig {

@@ -14,18 +14,8 @@ namespace {
 
 using test::TempDir;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+std::string ReadFile(const std::string& path) { return test::ReadWholeFile(path); }
+void WriteFile(const std::string& path, const std::string& text) { test::WriteWholeFile(path, text); }
 
 TEST(Profile, IntegersAreReadAsTheProfileApiReadsThem)
 {
