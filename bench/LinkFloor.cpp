@@ -1,0 +1,48 @@
+#include "bench/LinkFloor.h"
+
+#include "serial/LinkPeer.h"
+#include "sim/BootloaderCommands.h"
+
+#include <algorithm>
+
+namespace tavlik::bench {
+namespace {
+
+constexpr double kStandardDrainSeconds = 0.3; // until a 300 ms read has timed out
+constexpr int kQuietCharacters = 20;          // fast timing: 20 character times of quiet
+constexpr double kMinimumQuietSeconds = 0.002;
+
+// 'W', 256 data bytes, checksum, then 'P' and the page; 'W' '+' and 'P' '+' back.
+constexpr int kWriteHostCharacters = 1 + kPageSize + 1 + 2;
+constexpr int kWriteReplyCharacters = 4;
+// 'M' and the page; 256 data bytes, checksum, 'M', '+' back.
+constexpr int kReadHostCharacters = 2;
+constexpr int kReadReplyCharacters = kPageSize + 1 + 2;
+
+} // namespace
+
+LinkFloor FloorOf(FlashJob job, int pages, LinkTiming timing, int baudRate)
+{
+    const double character = double(CharacterMicros(baudRate, 2, 2)) / 1e6; // 12 bits
+    const double drain = timing == LinkTiming::Standard
+                             ? kStandardDrainSeconds
+                             : std::max(kMinimumQuietSeconds, kQuietCharacters * character);
+    // One drain starts the job; PageWrite drains twice (its own and its buffer load's).
+    const int drainsPerPage = job == FlashJob::Write ? 2 : 1;
+
+    LinkFloor floor;
+    floor.DrainSeconds = drain * (1 + drainsPerPage * pages);
+    if (job == FlashJob::Write) {
+        floor.HostBytesSeconds = pages * kWriteHostCharacters * character;
+        floor.ReplySeconds = pages * kWriteReplyCharacters * character;
+        // The buffer load is handled, then the page programmed.
+        floor.DeviceSeconds = pages * double(sim::kCommandMicros + sim::kFlashPageProgramMicros) / 1e6;
+    } else {
+        floor.HostBytesSeconds = pages * kReadHostCharacters * character;
+        floor.ReplySeconds = pages * kReadReplyCharacters * character;
+        floor.DeviceSeconds = pages * double(sim::kCommandMicros) / 1e6;
+    }
+    return floor;
+}
+
+} // namespace tavlik::bench

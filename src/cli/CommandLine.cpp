@@ -1,0 +1,205 @@
+#include "cli/CommandLine.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstring>
+#include <sstream>
+
+namespace tavlik::cli {
+namespace {
+
+enum LongOnly : int { kFast = 256, kYes, kForce, kTrace, kVersion };
+
+constexpr option kLongOptions[] = {
+    {"port", required_argument, nullptr, 'p'},
+    {"baud", required_argument, nullptr, 'b'},
+    {"fast", no_argument, nullptr, kFast},
+    {"yes", no_argument, nullptr, kYes},
+    {"force", no_argument, nullptr, kForce},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"trace", no_argument, nullptr, kTrace},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// '+': options end at the first command; ':': a missing argument is told apart.
+constexpr const char* kShortOptions = "+:p:b:qh";
+
+ParsedCommandLine UsageError(std::string error)
+{
+    ParsedCommandLine parsed;
+    parsed.Outcome = ParseOutcome::UsageError;
+    parsed.Error = std::move(error);
+    return parsed;
+}
+
+std::optional<int> ParseBaud(const char* text)
+{
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || stop == text || value < kMinBaud || value > kMaxBaud)
+        return std::nullopt;
+    return value;
+}
+
+// The option that getopt_long has just refused, as the user wrote it.
+std::string RefusedOption(char* argv[])
+{
+    if (optopt > 0 && optopt < 256)
+        return std::string("-") + char(optopt); // may sit inside a group such as -qx
+    return argv[optind - 1];
+}
+
+std::string Quoted(const std::string& word)
+{
+    return "'" + word + "'";
+}
+
+// Reads the commands from argv[first] on; fills commands or returns the error.
+std::string ParseCommands(int first, int argc, char* argv[], std::vector<CliCommand>& commands)
+{
+    int i = first;
+    while (i < argc) {
+        const std::string word = argv[i++];
+        const CommandSpec* spec = FindCommand(word);
+        if (spec == nullptr) {
+            if (!word.empty() && word[0] == '-')
+                return "options go before the first command: " + Quoted(word);
+            return "unknown command " + Quoted(word);
+        }
+        CliCommand command{spec->Kind, {}, {}};
+        switch (spec->Argument) {
+        case ArgumentKind::None:
+            break;
+        case ArgumentKind::File:
+            if (i >= argc || argv[i][0] == '\0')
+                return std::string(spec->Name) + ": FILE missing";
+            command.File = argv[i++];
+            break;
+        case ArgumentKind::LockBoxes:
+            while (i < argc && FindCommand(argv[i]) == nullptr) {
+                const int box = LockBoxIndex(argv[i]);
+                if (box < 0)
+                    return std::string(spec->Name) + ": unknown box name " + Quoted(argv[i]) +
+                           " (blb01, blb02, blb11, blb12)";
+                command.LockBoxes[std::size_t(box)] = true;
+                ++i;
+            }
+            break;
+        }
+        commands.push_back(std::move(command));
+    }
+    if (commands.empty())
+        return "no command given";
+    return {};
+}
+
+} // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, char* argv[])
+{
+    ParsedCommandLine parsed;
+    CliOptions& options = parsed.Options;
+    bool help = false;
+    bool version = false;
+
+    optind = 0; // 0, not 1: glibc then also forgets what an earlier scan left behind
+    opterr = 0; // the messages are ours
+    for (;;) {
+        const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+        if (c == -1)
+            break;
+        switch (c) {
+        case 'p':
+            if (optarg[0] == '\0')
+                return UsageError("empty port name");
+            options.Port = optarg;
+            break;
+        case 'b': {
+            const std::optional<int> baud = ParseBaud(optarg);
+            if (!baud)
+                return UsageError("bad baud rate " + Quoted(optarg) + " (" + std::to_string(kMinBaud) +
+                                  " to " + std::to_string(kMaxBaud) + ")");
+            options.Baud = baud;
+            break;
+        }
+        case kFast: options.Fast = true; break;
+        case kYes: options.Yes = true; break;
+        case kForce: options.Force = true; break;
+        case 'q': options.Quiet = true; break;
+        case kTrace: options.Trace = true; break;
+        case 'h': help = true; break;
+        case kVersion: version = true; break;
+        case ':':
+            return UsageError("option " + Quoted(argv[optind - 1]) + " needs an argument");
+        default:
+            return UsageError("unknown option " + Quoted(RefusedOption(argv)));
+        }
+    }
+    // Asking for help or the version runs nothing, whatever else the line holds.
+    if (help) {
+        parsed.Outcome = ParseOutcome::Help;
+        return parsed;
+    }
+    if (version) {
+        parsed.Outcome = ParseOutcome::Version;
+        return parsed;
+    }
+    std::string error = ParseCommands(optind, argc, argv, options.Commands);
+    if (!error.empty())
+        return UsageError(std::move(error));
+    parsed.Outcome = ParseOutcome::Run;
+    return parsed;
+}
+
+bool NeedsDevice(const CliOptions& options)
+{
+    for (const CliCommand& command : options.Commands) {
+        if (SpecOf(command.Kind).NeedsDevice)
+            return true;
+    }
+    return false;
+}
+
+std::string ShortUsage()
+{
+    return std::string("Usage: ") + kProgramName + " [OPTIONS] COMMAND [ARG] [COMMAND [ARG] ...]\n" +
+           "Try '" + kProgramName + " --help' for the options and commands.\n";
+}
+
+std::string HelpText()
+{
+    std::ostringstream text;
+    text << "Usage: " << kProgramName << " [OPTIONS] COMMAND [ARG] [COMMAND [ARG] ...]\n"
+         << "Runs the commands in order on one port; the first that fails ends the run.\n"
+         << "\nOptions (before the first command):\n"
+         << "  -p, --port NAME    device path, kernel name (ttyUSB0), COMn or 'virtual'; default: the profile's\n"
+         << "  -b, --baud N       line speed, " << kMinBaud << " to " << kMaxBaud
+         << "; default: the profile's\n"
+         << "      --fast         fast link timing: short quiet waits, one write per request\n"
+         << "      --yes          answer Yes to the question of write-lock\n"
+         << "      --force        let read-program and read-eeprom replace an existing FILE\n"
+         << "  -q, --quiet        no progress display\n"
+         << "      --trace        every byte sent and received, with its time, on stderr\n"
+         << "  -h, --help         show this text\n"
+         << "      --version      show the version\n"
+         << "\nCommands:\n";
+    for (const CommandSpec& spec : AllCommands()) {
+        std::string usage = spec.Name;
+        if (spec.Argument == ArgumentKind::File)
+            usage += " FILE";
+        else if (spec.Argument == ArgumentKind::LockBoxes)
+            usage += " [BOX ...]";
+        text << "  " << usage << std::string(usage.size() < 22 ? 22 - usage.size() : 1, ' ') << spec.Help << '\n';
+    }
+    text << "\nBOX: blb01, blb02: no writing to, no reading from the application section;\n"
+         << "     blb11, blb12: the same for the boot section\n"
+         << "\nThe log goes to stdout; message-only reports, progress and errors to stderr.\n"
+         << "Exit status: 0 every command succeeded, 1 a command failed, 2 usage error.\n";
+    return text.str();
+}
+
+} // namespace tavlik::cli

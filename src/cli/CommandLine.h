@@ -1,0 +1,56 @@
+#pragma once
+// The command line of tavlik-cli: options, then commands with their arguments.
+
+#include "cli/Commands.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavlik::cli {
+
+inline constexpr int kMinBaud = 2400;
+inline constexpr int kMaxBaud = 115200;
+
+struct CliCommand {
+    CommandKind Kind;
+    std::string File;                // for the commands that take a FILE
+    std::array<bool, 4> LockBoxes{}; // write-lock: blb01, blb02, blb11, blb12 named
+    bool operator==(const CliCommand&) const = default;
+};
+
+struct CliOptions {
+    std::optional<std::string> Port;
+    std::optional<int> Baud;
+    bool Fast = false;
+    bool Yes = false;
+    bool Force = false;
+    bool Quiet = false;
+    bool Trace = false;
+    std::vector<CliCommand> Commands;
+};
+
+enum class ParseOutcome { Run, Help, Version, UsageError };
+
+struct ParsedCommandLine {
+    ParseOutcome Outcome = ParseOutcome::UsageError;
+    CliOptions Options;
+    std::string Error; // for UsageError: what is wrong, in one line
+};
+
+// argv as main receives it (argv[0] is the program). Uses getopt_long, which keeps its
+// state in the C library; every call starts it afresh.
+ParsedCommandLine ParseCommandLine(int argc, char* argv[]);
+
+// True when at least one command talks to the device.
+bool NeedsDevice(const CliOptions& options);
+
+inline constexpr const char* kProgramName = "tavlik-cli";
+inline constexpr const char* kVersionText = "tavlik-cli 1.0";
+// The usage line and the hint given after a usage error.
+std::string ShortUsage();
+// The --help text: every option and command on a line of its own.
+std::string HelpText();
+
+} // namespace tavlik::cli

@@ -1,0 +1,74 @@
+#include "cli/CommandRunner.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace tavlik::cli {
+
+std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options)
+{
+    if (options.Force || !SpecOf(command.Kind).SavesFile)
+        return {};
+    std::error_code error;
+    // symlink_status: a dangling link is an existing name as well.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(command.File, error)))
+        return {};
+    return std::string(kProgramName) + ": " + SpecOf(command.Kind).Name + ": " + command.File +
+           " exists; --force replaces it";
+}
+
+CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStreams streams)
+    : port_(port),
+      options_(options),
+      window_(streams.Out, streams.Err, streams.ErrIsTerminal && !options.Quiet && !options.Trace,
+              options.Yes),
+      link_(port, [this](const std::string& report) { window_.Report(report); },
+            options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
+      job_{link_, window_, images_, random_}
+{
+}
+
+int CommandRunner::Run()
+{
+    for (const CliCommand& command : options_.Commands) {
+        if (!RunCommand(command))
+            return 1;
+    }
+    return 0;
+}
+
+void CommandRunner::ReportClosedPort()
+{
+    if (portReported_)
+        return;
+    portReported_ = true;
+    if (!port_.IsOpen())
+        window_.Report(port_.StatusText);
+}
+
+bool CommandRunner::RunCommand(const CliCommand& command)
+{
+    const CommandSpec& spec = SpecOf(command.Kind);
+    if (command.Kind == CommandKind::Ports) {
+        std::vector<std::string> names;
+        port_.EnumSerialPorts(names);
+        for (const std::string& name : names)
+            window_.Print(name);
+        return true;
+    }
+    if (spec.NeedsDevice)
+        ReportClosedPort();
+    // Checked again here: an earlier command of the same line may have made the file.
+    if (const std::string refusal = ReplaceRefusal(command, options_); !refusal.empty()) {
+        window_.Report(refusal);
+        return false;
+    }
+    window_.SetCommandFile(command.File);
+    window_.SetLockBoxes(command.LockBoxes);
+    if (spec.LoadFirst != nullptr && spec.LoadFirst(images_, window_) == 0)
+        return false;
+    return spec.RunJob == nullptr || spec.RunJob(job_) != 0;
+}
+
+} // namespace tavlik::cli

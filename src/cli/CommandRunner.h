@@ -1,0 +1,57 @@
+#pragma once
+// Runs the commands of one command line, in order, on one port: the command line's
+// host of the jobs, holding what the window would hold (images, the buffer test's
+// random sequence, the link).
+
+#include "cli/CommandLine.h"
+#include "cli/ConsoleWindow.h"
+#include "image/MemoryImages.h"
+#include "jobs/Jobs.h"
+#include "protocol/BootLink.h"
+#include "serial/CRs232.h"
+
+#include <ostream>
+#include <random>
+
+namespace tavlik::cli {
+
+struct ConsoleStreams {
+    std::ostream& Out;
+    std::ostream& Err;
+    bool ErrIsTerminal = false; // the progress line is drawn only on a terminal
+};
+
+class CommandRunner {
+public:
+    CommandRunner(CRs232& port, const CliOptions& options, ConsoleStreams streams);
+
+    CommandRunner(const CommandRunner&) = delete;
+    CommandRunner& operator=(const CommandRunner&) = delete;
+
+    // 0 when every command ended with its success report, 1 at the first that did not
+    // (the later ones do not run).
+    int Run();
+
+    const MemoryImages& Images() const { return images_; }
+
+private:
+    bool RunCommand(const CliCommand& command);
+    // Once per run, before the first command that needs the device: why the port is
+    // not open, if it is not.
+    void ReportClosedPort();
+
+    CRs232& port_;
+    const CliOptions& options_;
+    ConsoleWindow window_;
+    BootLink link_;
+    MemoryImages images_{};
+    std::minstd_rand random_;
+    JobContext job_;
+    bool portReported_ = false;
+};
+
+// Why command may not run: it would replace an existing FILE and --force was not
+// given. Empty when it may.
+std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options);
+
+} // namespace tavlik::cli

@@ -1,0 +1,56 @@
+#pragma once
+// The window services of the command line: the log goes to stdout, what only a
+// message box would show goes to stderr, and the file dialogs and the write-lock
+// boxes answer from the command being run.
+
+#include "cli/ProgressLine.h"
+#include "jobs/WindowServices.h"
+
+#include <array>
+#include <ostream>
+#include <string>
+
+namespace tavlik::cli {
+
+// text with every "\r\n" made "\n" and a final "\n" added when missing; empty stays empty.
+std::string ConsoleLines(const std::string& text);
+
+class ConsoleWindow final : public WindowServices {
+public:
+    ConsoleWindow(std::ostream& out, std::ostream& err, bool showProgress, bool answerYes);
+
+    // What the file dialogs return while the current command runs (empty: cancel).
+    void SetCommandFile(const std::string& path) { commandFile_ = path; }
+    // What IsItemChecked answers for boxes 1019..1022 while the current command runs.
+    void SetLockBoxes(const std::array<bool, 4>& ticked) { lockBoxes_ = ticked; }
+
+    // Reports that the window shows only in a message box (the purge report, the
+    // port's report) and the command line's own errors.
+    void Report(const std::string& text);
+    // A line of the command line's own output (the port listing).
+    void Print(const std::string& text);
+
+    int MessageBox(const std::string& text, unsigned flags) override;
+    bool FileDialog(const FileDialogRequest& request, std::string& chosenPath) override;
+    void SetItemText(int id, const std::string& text) override;
+    void EnableItem(int id, bool enable) override {}
+    void CheckItem(int id, bool checked) override {}
+    bool IsItemChecked(int id) override;
+    void AppendLog(const std::string& text) override;
+    void ClearLog() override {}
+    void SetProgress(int position) override { progress_.SetPosition(position); }
+    void PumpEvents() override {}
+    // The command line has no window to close: a started program just ends the command
+    // with its success report.
+    void EndWindow() override {}
+
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+    ProgressLine progress_;
+    bool answerYes_;
+    std::string commandFile_;
+    std::array<bool, 4> lockBoxes_{};
+};
+
+} // namespace tavlik::cli

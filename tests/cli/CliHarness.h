@@ -1,0 +1,128 @@
+#pragma once
+// Runs tavlik-cli's command line in virtual time over an in-memory line to the
+// virtual device, with captured stdout and stderr.
+
+#include "cli/CliMain.h"
+#include "cli/PortSetup.h"
+#include "serial/Clock.h"
+#include "serial/MemorySerialDevice.h"
+#include "serial/PortListing.h"
+#include "sim/VirtualDevice.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tavlik::test {
+
+// "virtual" reaches the harness's device; every other name fails as a missing device.
+class HarnessDevices final : public SerialDeviceFactory {
+public:
+    HarnessDevices(LinkPeer& peer, Clock& clock) : peer_(peer), clock_(clock) {}
+    std::unique_ptr<SerialDevice> Open(const std::string& portName, int& errorCode) override
+    {
+        ++Opens;
+        if (portName != "virtual") {
+            errorCode = ENOENT;
+            return nullptr;
+        }
+        errorCode = 0;
+        return std::make_unique<MemorySerialDevice>(peer_, clock_);
+    }
+    int Opens = 0;
+
+private:
+    LinkPeer& peer_;
+    Clock& clock_;
+};
+
+class FixedPorts final : public PortLister {
+public:
+    std::vector<std::string> Names;
+    std::vector<std::string> List() override { return Names; }
+};
+
+struct CliResult {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+class ScratchDirectory {
+public:
+    ScratchDirectory()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavlik-cli-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~ScratchDirectory()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(File(name), std::ios::binary) << text;
+        return File(name);
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CliHarness {
+public:
+    ManualClock Clock;
+    sim::VirtualDevice Device;
+    HarnessDevices Devices{Device, Clock};
+    FixedPorts Ports;
+    ScratchDirectory Scratch;
+    std::string ProfilePath = Scratch.File("tavlik.INI");
+
+    // How the last run asked for its port: -1 never, else 0/1 for openDevice.
+    int PortRequested = -1;
+
+    // args without the program name.
+    CliResult Run(std::vector<std::string> args, bool errIsTerminal = false)
+    {
+        args.insert(args.begin(), "tavlik-cli");
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        PortRequested = -1;
+        std::ostringstream out;
+        std::ostringstream err;
+        const cli::PortMaker makePort = [&](const cli::CliOptions& options, bool openDevice) {
+            PortRequested = openDevice ? 1 : 0;
+            return std::make_unique<CRs232>(cli::CommandLinePortEnvironment(
+                options, openDevice ? &Devices : nullptr, Clock, &Ports, ProfilePath, err));
+        };
+        CliResult result;
+        result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), makePort, {out, err, errIsTerminal});
+        result.Out = out.str();
+        result.Err = err.str();
+        return result;
+    }
+};
+
+} // namespace tavlik::test

@@ -1,0 +1,329 @@
+// The command line run end to end in virtual time against the virtual device.
+
+#include "CliHarness.h"
+#include "HexFile.h"
+#include "UsageErrorCases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tavlik::test {
+namespace {
+
+class CommandLineRun : public ::testing::Test {
+protected:
+    CliHarness harness;
+
+    std::string HexFileOf(const std::string& name, const std::vector<std::uint8_t>& data, int address = 0)
+    {
+        return harness.Scratch.Write(name, HexText(data, address));
+    }
+    // The last bytes the device received, oldest first.
+    std::vector<std::uint8_t> LastReceived(std::size_t count) const
+    {
+        const auto& received = harness.Device.Received();
+        return {received.end() - std::ptrdiff_t(std::min(count, received.size())), received.end()};
+    }
+};
+
+std::string LoadLines(const std::string& success, int byteCount, int maxAddress)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "Max Real Data Address = %d (%x h)\n", maxAddress, unsigned(maxAddress));
+    return line + success + "\nNumBytes=" + std::to_string(byteCount) + "\n";
+}
+
+TEST_F(CommandLineRun, UsageErrorsExitWithTwoBeforeAnyPortIsMade)
+{
+    for (const UsageCase& usage : UsageErrors()) {
+        SCOPED_TRACE(usage.ErrorPart);
+        const CliResult result = harness.Run(usage.Args, true);
+        EXPECT_EQ(result.Exit, 2);
+        EXPECT_EQ(harness.PortRequested, -1);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_NE(result.Err.find(usage.ErrorPart), std::string::npos) << result.Err;
+        EXPECT_NE(result.Err.find("Usage: tavlik-cli"), std::string::npos);
+    }
+    EXPECT_EQ(harness.Devices.Opens, 0);
+    EXPECT_TRUE(harness.Device.Received().empty());
+}
+
+TEST_F(CommandLineRun, HelpAndVersionGoToStdout)
+{
+    const CliResult version = harness.Run({"--version"});
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_EQ(version.Out, "tavlik-cli 1.0\n");
+    const CliResult help = harness.Run({"--help", "version"});
+    EXPECT_EQ(help.Exit, 0);
+    EXPECT_EQ(help.Out.rfind("Usage: tavlik-cli", 0), 0u);
+    EXPECT_EQ(harness.PortRequested, -1);
+    EXPECT_TRUE(harness.Device.Received().empty());
+}
+
+TEST_F(CommandLineRun, VersionPrintsTheLinkTestLine)
+{
+    const CliResult result = harness.Run({"-p", "virtual", "version"});
+    EXPECT_EQ(result.Exit, 0);
+    EXPECT_EQ(result.Out, "Boot:1.2 Prog:3.4\n");
+    EXPECT_EQ(result.Err, "");
+    EXPECT_GE(harness.Clock.NowMicros(), 300'000); // the drain before 'V'
+}
+
+TEST_F(CommandLineRun, ThePortComesFromTheProfileUnlessGiven)
+{
+    harness.Scratch.Write("tavlik.INI", "[RS-232]\nPortName=virtual\n");
+    EXPECT_EQ(harness.Run({"version"}).Exit, 0);
+
+    const CliResult elsewhere = harness.Run({"-p", "ttyTAVLIKNONE", "version"});
+    EXPECT_EQ(elsewhere.Exit, 1);
+}
+
+TEST_F(CommandLineRun, APortThatDoesNotOpenIsReportedOnceAndTheCommandsFail)
+{
+    const CliResult result = harness.Run({"-p", "ttyTAVLIKNONE", "hex-info", "missing.hex", "version"});
+    // The loader fails first: no device command ran, so the port is not reported.
+    EXPECT_EQ(result.Err.find("Error Init Com Port"), std::string::npos);
+
+    const CliResult failed = harness.Run({"-p", "ttyTAVLIKNONE", "start"});
+    EXPECT_EQ(failed.Exit, 1);
+    const std::string report = "Error Init Com Port ttyTAVLIKNONE";
+    const std::size_t at = failed.Err.find(report);
+    ASSERT_NE(at, std::string::npos) << failed.Err;
+    EXPECT_EQ(failed.Err.find(report, at + 1), std::string::npos);
+    EXPECT_EQ(failed.Out, "Error RS at StartProgram End\n");
+}
+
+TEST_F(CommandLineRun, TheFirstFailingCommandEndsTheRun)
+{
+    harness.Device.Faults().Silent = true;
+    const CliResult result = harness.Run({"-p", "virtual", "version", "fuses"});
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_EQ(result.Out, "ErrorExchange\n");
+    EXPECT_EQ(harness.Device.Received(), std::vector<std::uint8_t>{'V'});
+
+    const CliResult load = harness.Run({"-p", "virtual", "hex-info", harness.Scratch.File("none.hex"), "fuses"});
+    EXPECT_EQ(load.Exit, 1);
+    EXPECT_EQ(load.Out, "Error open " + harness.Scratch.File("none.hex") + "\n");
+    EXPECT_EQ(harness.Device.Received().size(), 1u);
+}
+
+TEST_F(CommandLineRun, WriteAndVerifyTheProgram)
+{
+    const std::vector<std::uint8_t> data = VariedBytes(3000);
+    const std::string file = HexFileOf("program.hex", data, 0x100);
+    const CliResult result = harness.Run({"-p", "virtual", "write-program", file, "verify-program", file});
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    const std::string load = LoadLines("Data file read success", 3000, 0x100 + 2999);
+    EXPECT_EQ(result.Out, load + "WriteProgramOK\n" + load + "VerifyProgram OK\n");
+    EXPECT_EQ(result.Err, "");
+
+    const auto& flash = harness.Device.Memory().Flash;
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + 0x100));
+    EXPECT_EQ(flash[0xFF], 0xFF);
+}
+
+TEST_F(CommandLineRun, AVerifyMismatchFailsTheRun)
+{
+    const std::string file = HexFileOf("program.hex", VariedBytes(40));
+    const CliResult result = harness.Run({"-p", "virtual", "verify-program", file, "version"});
+    EXPECT_EQ(result.Exit, 1);
+    const std::string last = "Ошибка. Число расхождений=40\n";
+    ASSERT_GE(result.Out.size(), last.size());
+    EXPECT_EQ(result.Out.substr(result.Out.size() - last.size()), last);
+    // The verify's last page request was the last thing sent: no 'V' after it.
+    EXPECT_EQ(LastReceived(2), (std::vector<std::uint8_t>{'M', 247}));
+}
+
+TEST_F(CommandLineRun, TheFuseReportComesBeforeItsOkLine)
+{
+    const CliResult result = harness.Run({"-p", "virtual", "fuses"});
+    EXPECT_EQ(result.Exit, 0);
+    EXPECT_EQ(result.Out, "FuseLowBits=ff\nFuseHighBits=d8\nFuseExtBits=fd\nBlbBits=ef\nReadBlbBits OK\n");
+}
+
+TEST_F(CommandLineRun, EveryLogTextEndsAtItsLineWithoutCarriageReturns)
+{
+    const std::string file = HexFileOf("e.hex", VariedBytes(20));
+    const CliResult result = harness.Run({"-p", "virtual", "write-eeprom", file, "verify-eeprom", file, "fuses",
+                                          "test-buffer", "test-flash", "test-eeprom", "start"});
+    EXPECT_EQ(result.Exit, 0) << result.Out;
+    EXPECT_EQ(result.Out.find('\r'), std::string::npos);
+    const std::string load = LoadLines("EEPROM file read success", 20, 19);
+    EXPECT_EQ(result.Out, load + "WriteEeprom OK\n" + load +
+                              "VerifyEeprom OK\n"
+                              "FuseLowBits=ff\nFuseHighBits=d8\nFuseExtBits=fd\nBlbBits=ef\nReadBlbBits OK\n"
+                              "TestWrBuff OK\nTestWrFlash OK\nTestWrEep OK\nTestStart OK\n");
+    EXPECT_TRUE(harness.Device.Started());
+}
+
+TEST_F(CommandLineRun, StartEndsNothingButItsCommand)
+{
+    const CliResult result = harness.Run({"-p", "virtual", "start", "version"});
+    EXPECT_EQ(result.Exit, 0);
+    EXPECT_EQ(result.Out, "TestStart OK\nBoot:1.2 Prog:3.4\n");
+}
+
+struct LockCase {
+    std::vector<std::string> Args;
+    int Exit;
+    int LockByte; // -1: nothing sent
+    std::string Answer;
+};
+
+TEST_F(CommandLineRun, WriteLockAsksAndOnlyYesWrites)
+{
+    const std::vector<LockCase> cases = {
+        {{"--yes", "write-lock", "blb01", "blb12"}, 0, 0xDB, "Yes"},
+        {{"--yes", "write-lock"}, 0, 0xFF, "Yes"},
+        {{"--yes", "write-lock", "blb02", "blb11"}, 0, 0xE7, "Yes"},
+        {{"write-lock", "blb01"}, 1, -1, "No"},
+    };
+    for (const LockCase& lock : cases) {
+        CliHarness fresh;
+        std::vector<std::string> args = {"-p", "virtual"};
+        args.insert(args.end(), lock.Args.begin(), lock.Args.end());
+        std::string line;
+        for (const std::string& arg : args)
+            line += arg + " ";
+        SCOPED_TRACE(line);
+        const CliResult result = fresh.Run(args);
+        EXPECT_EQ(result.Exit, lock.Exit);
+        EXPECT_NE(result.Err.find("Вы точно хотите записать биты блокировок? " + lock.Answer), std::string::npos)
+            << result.Err;
+        const auto& received = fresh.Device.Received();
+        const auto letter = std::find(received.begin(), received.end(), 'L');
+        if (lock.LockByte < 0) {
+            EXPECT_EQ(letter, received.end());
+            EXPECT_EQ(result.Out, "");
+        } else {
+            ASSERT_NE(letter, received.end());
+            ASSERT_NE(letter + 1, received.end());
+            EXPECT_EQ(*(letter + 1), lock.LockByte);
+            EXPECT_EQ(result.Out, "WriteBlbBits OK\n");
+        }
+    }
+}
+
+TEST_F(CommandLineRun, ReadingToAnExistingFileNeedsForce)
+{
+    for (const char* command : {"read-program", "read-eeprom"}) {
+        SCOPED_TRACE(command);
+        const std::string file = harness.Scratch.Write(std::string(command) + ".hex", "keep me");
+        const std::size_t sentBefore = harness.Device.Received().size();
+        const CliResult refused = harness.Run({"-p", "virtual", command, file});
+        EXPECT_EQ(refused.Exit, 1);
+        EXPECT_NE(refused.Err.find("--force"), std::string::npos);
+        EXPECT_EQ(harness.PortRequested, -1);
+        EXPECT_EQ(harness.Device.Received().size(), sentBefore);
+        EXPECT_EQ(ReadFile(file), "keep me");
+
+        const CliResult forced = harness.Run({"-p", "virtual", "--force", command, file});
+        EXPECT_EQ(forced.Exit, 0) << forced.Out;
+        EXPECT_EQ(ReadFile(file).substr(0, 1), ":");
+    }
+}
+
+TEST_F(CommandLineRun, TheEepromReadBackHoldsTheDevicesEeprom)
+{
+    const std::vector<std::uint8_t> pattern = VariedBytes(2048, 7);
+    std::copy(pattern.begin(), pattern.end(), harness.Device.Memory().Eeprom.begin());
+    const std::string file = harness.Scratch.File("back.hex");
+    const CliResult result = harness.Run({"-p", "virtual", "read-eeprom", file, "verify-eeprom", file});
+    EXPECT_EQ(result.Exit, 0) << result.Out;
+    EXPECT_EQ(result.Out, LoadLines("EEPROM file read success", 2048, 2047) + "VerifyEeprom OK\n");
+
+    // The file now exists: the same line again is refused at the first read.
+    const CliResult again = harness.Run({"-p", "virtual", "read-eeprom", file});
+    EXPECT_EQ(again.Exit, 1);
+}
+
+TEST_F(CommandLineRun, AFileMadeEarlierInTheSameLineIsNotReplaced)
+{
+    const std::string file = harness.Scratch.File("twice.hex");
+    const CliResult result = harness.Run({"-p", "virtual", "read-eeprom", file, "read-eeprom", file});
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_NE(result.Err.find("twice.hex exists; --force replaces it"), std::string::npos) << result.Err;
+    EXPECT_EQ(ReadFile(file).substr(0, 1), ":");
+}
+
+TEST_F(CommandLineRun, DeviceFreeCommandsOpenNoDevice)
+{
+    harness.Ports.Names = {"/dev/ttyUSB0", "/run/user/1000/tavlik/sim-1"};
+    const std::string file = HexFileOf("p.hex", VariedBytes(100));
+    const CliResult result = harness.Run({"-p", "virtual", "ports", "hex-info", file, "hex-info-eeprom", file});
+    EXPECT_EQ(result.Exit, 0);
+    EXPECT_EQ(harness.PortRequested, 0);
+    EXPECT_EQ(harness.Devices.Opens, 0);
+    EXPECT_EQ(result.Out, "/dev/ttyUSB0\n/run/user/1000/tavlik/sim-1\n" +
+                              LoadLines("Data file read success", 100, 99) +
+                              LoadLines("EEPROM file read success", 100, 99));
+    EXPECT_EQ(result.Err, "");
+
+    // A file too large for the EEPROM fails its load, and the run.
+    const std::string large = HexFileOf("large.hex", VariedBytes(16), 0x1000);
+    const CliResult tooLarge = harness.Run({"hex-info-eeprom", large});
+    EXPECT_EQ(tooLarge.Exit, 1);
+    EXPECT_NE(tooLarge.Out.find("ReadHex:Error "), std::string::npos) << tooLarge.Out;
+    EXPECT_NE(tooLarge.Out.find("\nError read hex file\n"), std::string::npos);
+}
+
+TEST_F(CommandLineRun, ThePurgeReportGoesToStderr)
+{
+    // The wrong code byte fails the command; its '+' is left for the purge.
+    harness.Device.Faults().WrongCodeByte = 'X';
+    const CliResult result = harness.Run({"-p", "virtual", "start"});
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_EQ(result.Err, "Прочистка 1 байт.\n2b:+ \n");
+    EXPECT_EQ(result.Out, "Error End StartProgram Code=X(88)\n");
+}
+
+TEST_F(CommandLineRun, ProgressIsDrawnOnlyOnATerminalWithoutQuiet)
+{
+    const std::string file = HexFileOf("e.hex", VariedBytes(40));
+    const std::string log = LoadLines("EEPROM file read success", 40, 39) + "WriteEeprom OK\n";
+
+    const CliResult terminal = harness.Run({"-p", "virtual", "write-eeprom", file}, true);
+    EXPECT_EQ(terminal.Out, log);
+    EXPECT_NE(terminal.Err.find("\r["), std::string::npos);
+    // The last drawing shows the full bar's text and ends its line.
+    const std::size_t last = terminal.Err.rfind('\r');
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_NE(terminal.Err.find("100.0%\n", last), std::string::npos) << terminal.Err;
+
+    EXPECT_EQ(harness.Run({"-p", "virtual", "-q", "write-eeprom", file}, true).Err, "");
+    EXPECT_EQ(harness.Run({"-p", "virtual", "write-eeprom", file}, false).Err, "");
+}
+
+TEST(PortSetup, TheProfileIsReadNeverWrittenAndTheOptionsWin)
+{
+    CliHarness harness;
+    const std::string profileText = "; the window's settings\n[RS-232]\nComPortNumber=3\nBaudRate=19200\n"
+                                    "bParityCheck=0\nParityType=1\nNumStopBits=0\nEnbMsg=1\n[Other]\nKey=1\n";
+    harness.Scratch.Write("tavlik.INI", profileText);
+    {
+        cli::CliOptions options;
+        options.Port = "virtual";
+        options.Baud = 57600;
+        CRs232 port(cli::CommandLinePortEnvironment(options, &harness.Devices, harness.Clock, nullptr,
+                                                    harness.ProfilePath, std::cerr));
+        EXPECT_TRUE(port.IsOpen()) << port.StatusText;
+        EXPECT_EQ(port.PortName, "virtual");
+        EXPECT_EQ(port.BaudRate, 57600);
+        EXPECT_EQ(port.Dcb.BaudRate, 57600);
+        EXPECT_EQ(port.Dcb.Parity, SerialConfig::OddParity);
+        EXPECT_EQ(port.Dcb.StopBits, SerialConfig::OneStopBit);
+    }
+    {
+        CRs232 port(cli::CommandLinePortEnvironment(cli::CliOptions(), &harness.Devices, harness.Clock, nullptr,
+                                                    harness.ProfilePath, std::cerr));
+        EXPECT_EQ(port.PortName, "COM3");
+        EXPECT_EQ(port.BaudRate, 19200);
+        EXPECT_FALSE(port.IsOpen());
+    }
+    EXPECT_EQ(ReadFile(harness.ProfilePath), profileText);
+}
+
+} // namespace
+} // namespace tavlik::test

@@ -1,0 +1,43 @@
+#pragma once
+// Command lines that are usage errors, with a part of the message each must give.
+
+#include <string>
+#include <vector>
+
+namespace tavlik::test {
+
+struct UsageCase {
+    std::vector<std::string> Args;
+    std::string ErrorPart;
+};
+
+// Every kind of usage error; each must end with exit 2 before the port is touched.
+inline std::vector<UsageCase> UsageErrors()
+{
+    return {
+        {{}, "no command"},
+        {{"-q"}, "no command"},
+        {{"bogus"}, "unknown command 'bogus'"},
+        {{"version", "bogus"}, "unknown command 'bogus'"},
+        {{"--bogus", "version"}, "unknown option '--bogus'"},
+        {{"-x", "version"}, "unknown option '-x'"},
+        {{"--fast=1", "version"}, "--fast=1"},
+        {{"version", "--fast"}, "options go before the first command: '--fast'"},
+        {{"write-program"}, "write-program: FILE missing"},
+        {{"version", "read-eeprom"}, "read-eeprom: FILE missing"},
+        {{"hex-info", ""}, "hex-info: FILE missing"},
+        {{"-b", "9600x", "version"}, "bad baud rate '9600x'"},
+        {{"-b", "2399", "version"}, "bad baud rate '2399'"},
+        {{"-b", "115201", "version"}, "bad baud rate '115201'"},
+        {{"-b", "", "version"}, "bad baud rate ''"},
+        {{"-b", "-9600", "version"}, "bad baud rate '-9600'"},
+        {{"version", "-b"}, "options go before the first command"},
+        {{"-b"}, "option '-b' needs an argument"},
+        {{"--port"}, "option '--port' needs an argument"},
+        {{"-p", "", "version"}, "empty port name"},
+        {{"write-lock", "blb03"}, "write-lock: unknown box name 'blb03'"},
+        {{"write-lock", "blb01", "blb1", "version"}, "write-lock: unknown box name 'blb1'"},
+    };
+}
+
+} // namespace tavlik::test

@@ -1,0 +1,117 @@
+// tavlik-cli against the virtual device: built in, and through tavlik-sim's
+// pseudo-terminal (the POSIX serial code), in real time.
+
+#include "RealTimeFixture.h"
+#include "cli/HexFile.h"
+
+#include <algorithm>
+
+namespace tavlik::test {
+namespace {
+
+TEST_F(RealTime, TheBuiltInVirtualDeviceAnswersTheVersion)
+{
+    const ProcessResult result = Cli({"--port", "virtual", "version"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Boot:1.2 Prog:3.4\n");
+    EXPECT_EQ(result.Err, "");
+    // The drain before 'V' waits out 300 ms of quiet.
+    EXPECT_GE(Seconds(result.Elapsed), 0.3);
+    EXPECT_LT(Seconds(result.Elapsed), 3.0);
+
+    const ProcessResult traced = Cli({"--trace", "--port", "virtual", "version"});
+    EXPECT_EQ(traced.ExitCode, 0);
+    EXPECT_EQ(traced.Out, "Boot:1.2 Prog:3.4\n");
+    EXPECT_FALSE(traced.Err.empty()); // every byte, with its time
+}
+
+TEST_F(RealTime, TheBuiltInVirtualDeviceTakesAWholeBufferAtTheDefaultRate)
+{
+    // 258 bytes at 9600 8E2 are 322 ms on the line: longer than the 300 ms reply wait,
+    // unless a write returns only once its bytes are on the line.
+    const ProcessResult result = Cli({"--port", "virtual", "test-buffer"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    EXPECT_EQ(result.Out, "TestWrBuff OK\n");
+}
+
+TEST_F(RealTime, TheSimulatorAnswersTheVersionOverItsPseudoTerminal)
+{
+    const std::string pty = StartSimulator();
+    const ProcessResult result = Cli({"--port", pty, "version"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Boot:1.2 Prog:3.4\n");
+    EXPECT_GE(Seconds(result.Elapsed), 0.3);
+    EXPECT_LT(Seconds(result.Elapsed), 3.0);
+}
+
+TEST_F(RealTime, ASilentPortGivesErrorExchange)
+{
+    SilentTerminal silent;
+    ASSERT_FALSE(silent.Path().empty());
+    const ProcessResult result = Cli({"--port", silent.Path(), "version", "fuses"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "ErrorExchange\n");
+}
+
+TEST_F(RealTime, PortsListsTheRunningSimulator)
+{
+    const std::string pty = StartSimulator();
+    const ProcessResult result = Cli({"ports"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    const std::vector<std::string> names = Lines(result.Out);
+    const bool listed = std::ranges::any_of(names, [&pty](const std::string& name) {
+        std::error_code error;
+        return std::filesystem::canonical(name, error) == std::filesystem::path(pty);
+    });
+    EXPECT_TRUE(listed) << result.Out;
+}
+
+TEST_F(RealTime, AProgramIsWrittenAndVerifiedOverThePseudoTerminal)
+{
+    const std::string pty = StartSimulator();
+    const std::string program = WriteFile("program.hex", HexText(VariedBytes(6 * 1024, 3)));
+    const ProcessResult result =
+        Cli({"--port", pty, "-b", "115200", "--fast", "write-program", program, "verify-program", program}, 60s);
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    const std::vector<std::string> lines = Lines(result.Out);
+    ASSERT_EQ(lines.size(), 8u) << result.Out;
+    EXPECT_EQ(lines[0], "Max Real Data Address = 6143 (17ff h)");
+    EXPECT_EQ(lines[2], "NumBytes=6144");
+    EXPECT_EQ(lines[3], "WriteProgramOK");
+    EXPECT_EQ(lines[7], "VerifyProgram OK");
+
+    // The device keeps the program: a different file does not verify.
+    const std::string other = WriteFile("other.hex", HexText(VariedBytes(16, 9)));
+    const ProcessResult mismatch = Cli({"--port", pty, "-b", "115200", "--fast", "verify-program", other}, 60s);
+    EXPECT_EQ(mismatch.ExitCode, 1);
+    EXPECT_NE(mismatch.Out.find("Ошибка. Число расхождений="), std::string::npos) << mismatch.Out;
+}
+
+TEST_F(RealTime, TheEepromAndTheDeviceJobsOverThePseudoTerminal)
+{
+    const std::string pty = StartSimulator();
+    const std::string eeprom = WriteFile("data_eep.hex", HexText(VariedBytes(200, 5)));
+    const std::string back = File("back_eep.hex");
+    const ProcessResult result = Cli({"--port", pty, "-b", "115200", "--fast", "write-eeprom", eeprom,
+                                      "verify-eeprom", eeprom, "read-eeprom", back, "fuses", "start"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    const std::vector<std::string> lines = Lines(result.Out);
+    const std::vector<std::string> tail = {"VerifyEeprom OK", "FuseLowBits=ff", "FuseHighBits=d8", "FuseExtBits=fd",
+                                           "BlbBits=ef",      "ReadBlbBits OK", "TestStart OK"};
+    ASSERT_GE(lines.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), lines.end() - std::ptrdiff_t(tail.size()))) << result.Out;
+    EXPECT_NE(result.Out.find("WriteEeprom OK\n"), std::string::npos);
+
+    // The file read back holds what the device holds (the written bytes and 0xFF).
+    const ProcessResult again = Cli({"--port", pty, "-b", "115200", "--fast", "verify-eeprom", back});
+    EXPECT_EQ(again.ExitCode, 0) << again.Out << again.Err;
+    EXPECT_NE(again.Out.find("NumBytes=2048\nVerifyEeprom OK\n"), std::string::npos) << again.Out;
+
+    // Not replaced without --force.
+    const ProcessResult refused = Cli({"--port", pty, "read-eeprom", back});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Err.find("--force"), std::string::npos);
+}
+
+} // namespace
+} // namespace tavlik::test
