@@ -157,11 +157,13 @@ int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, in
 
         case 0x02: {
             // Both data bytes form the segment, high byte first; base = segment × 16.
-            // The count and the checksum are not examined.
+            // Only the high byte must convert: the count, the low byte and the
+            // checksum are not examined, so a low byte that does not convert counts as 0.
             unsigned high = 0;
             unsigned low = 0;
-            if (!line.Scan(p, 2, high) || !line.Scan(p + 2, 2, low))
+            if (!line.Scan(p, 2, high))
                 return Fail(ui, "ReadHex:Error scanf offset");
+            line.Scan(p + 2, 2, low);
             base = static_cast<long>((high << 8) | low) * 16;
             break;
         }

@@ -70,7 +70,8 @@ int WriteLockBits(JobContext& job)
 {
     std::uint8_t lock = 0xFF;
     job.Link.DrainInput();
-    if (job.Ui.MessageBox("Вы точно хотите записать биты блокировок?", MB_YESNO | MB_ICONWARNING) != IDYES)
+    // Asked without an icon flag; the window shows its warning icon for it.
+    if (job.Ui.MessageBox("Вы точно хотите записать биты блокировок?", MB_YESNO) != IDYES)
         return 0;
     for (const LockBox& box : kLockBoxes)
         if (job.Ui.IsItemChecked(box.Id))

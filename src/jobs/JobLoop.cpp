@@ -3,7 +3,7 @@
 #include "image/IntelHex.h"
 #include "jobs/ControlIds.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace tavlik {
 
@@ -20,12 +20,22 @@ UnitProgress BlockProgress(int address, int scaleAddress)
     return {address * kProgressRange / scaleAddress, double(address) / scaleAddress * 100.0};
 }
 
+std::string PercentLabel(double percent)
+{
+    // "%6.2f%%" as the C locale prints it: the window's toolkit switches the process to
+    // the user's locale, whose decimal comma the label must not take.
+    char digits[32];
+    const auto converted = std::to_chars(digits, digits + sizeof digits, percent, std::chars_format::fixed, 2);
+    std::string label(digits, converted.ptr);
+    if (label.size() < 6)
+        label.insert(0, 6 - label.size(), ' ');
+    return label + '%';
+}
+
 void ShowUnitDone(WindowServices& ui, UnitProgress progress)
 {
     ui.SetProgress(progress.Position);
-    char label[32];
-    std::snprintf(label, sizeof label, "%6.2f%%", progress.Percent);
-    ui.SetItemText(IDC_PERCENT, label);
+    ui.SetItemText(IDC_PERCENT, PercentLabel(progress.Percent));
     ui.PumpEvents();
 }
 

@@ -25,6 +25,8 @@ UnitProgress PageProgress(int page, int pagesInScale);
 // bar address * 248 / scaleAddress (truncated), label address / scaleAddress * 100.
 UnitProgress BlockProgress(int address, int scaleAddress);
 
+// The label text of a percent value: "%6.2f%%", with a decimal point in any locale.
+std::string PercentLabel(double percent);
 // After a successful unit: bar, label, then the pending window events.
 void ShowUnitDone(WindowServices& ui, UnitProgress progress);
 // After the last unit; the bar stays where the last unit left it.

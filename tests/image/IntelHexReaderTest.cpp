@@ -95,6 +95,11 @@ std::vector<HexCase> Cases()
            Rec("020000020010") + "\n" + Rec("0100000011") + "\n" + Rec("0100010022") + "\n" +
                ":020000020000FC\n" + Rec("0100000033") + "\n" + kEnd,
            2048, 3, 0x101, {{0x100, 0x11}, {0x101, 0x22}, {0, 0x33}}),
+        // Only the segment's first byte must convert; the rest of the record is not examined.
+        Ok("SegmentLowByteNotHexCountsAsZero", ":0200000201zzFC\n" + Rec("0100000055") + "\n" + kEnd, 65536, 1,
+           0x1000, {{0x1000, 0x55}}),
+        Ok("SegmentRecordCutAfterFirstByte", ":0200000200\n" + Rec("0100030066") + "\n" + kEnd, 2048, 1, 3,
+           {{3, 0x66}}),
         Ok("LongestRecord", Rec(longest) + "\n" + kEnd, 2048, 255, 254, longestBytes),
         Ok("EndRecordInSecondPieceOfLongLine", PadTo(Rec("0100000012"), 1022) + kEnd, 2048, 1, 0, {{0, 0x12}}),
         Ok("CrLfCountsAsOneCharacterAtTheLimit", PadTo(Rec("0100000012"), 1021) + "\r\n" + kEnd, 2048, 1, 0,
@@ -134,7 +139,6 @@ std::vector<HexCase> Cases()
         Fails("EndRecordByteNotHex", ":00000001zz\n", 2048, "ReadHex:Error scanf EOF data"),
         Fails("EndRecordWithoutByte", ":00000001\n", 2048, "ReadHex:Error scanf EOF data"),
         Fails("SegmentNotHex", ":02000002zz00FC\n", 2048, "ReadHex:Error scanf offset"),
-        Fails("SegmentLowByteNotHex", ":0200000200zzFC\n", 2048, "ReadHex:Error scanf offset"),
         Fails("StartAddressByteNotHex", ":04000003zz000000F9\n", 2048, "ReadHex:Error scanf start adr"),
         Fails("StartAddressStopsAtEndOfInput", ":0400000300000000", 2048, "ReadHex:Error start adr decode"),
         {"StartAddressChecksumMissing", ":0400000300000000\n", 2048, false, 0, 0,

@@ -131,7 +131,7 @@ TEST_P(WriteLockBitsTest, AsksThenSendsTheLockByteOfTheTickedBoxes)
     EXPECT_EQ(Run(WriteLockBits), 1);
 
     EXPECT_EQ(Received(), (std::vector<std::uint8_t>{'L', GetParam().Sent}));
-    EXPECT_EQ(window.Boxes, (std::vector<ShownBox>{{"Вы точно хотите записать биты блокировок?", MB_YESNO | MB_ICONWARNING},
+    EXPECT_EQ(window.Boxes, (std::vector<ShownBox>{{"Вы точно хотите записать биты блокировок?", MB_YESNO},
                                                    {"OK", MB_ICONINFORMATION}}));
     EXPECT_EQ(window.LogText, "WriteBlbBits OK\r\n");
 }

@@ -100,6 +100,32 @@ TEST_F(EepromJobsTest, WriteEepromWithMaxAddressZeroWritesBlockZeroAlone)
     EXPECT_EQ(eeprom[16], 0x00);
 }
 
+TEST_F(EepromJobsTest, MaxAddressOutsideTheImageIsHeldToIt)
+{
+    // Not what a load leaves, but the jobs never reach outside the two images.
+    const struct {
+        int MaxAddress;
+        std::size_t Blocks;
+        const char* LastLabel;
+    } cases[] = {{kEepromSize + 100, 128, " 99.27%"}, {-3, 1, "100.00%"}};
+    for (const auto& c : cases) {
+        for (Job jobToRun : {WriteEeprom, VerifyEeprom}) {
+            SCOPED_TRACE(std::to_string(c.MaxAddress) + (jobToRun == WriteEeprom ? " write" : " verify"));
+            window.Events.clear();
+            window.Boxes.clear();
+            images->EepromMaxAddress = c.MaxAddress;
+            DeviceHoldsImage();
+
+            EXPECT_EQ(Run(jobToRun), 1);
+
+            auto labels = window.Labels();
+            ASSERT_EQ(labels.size(), c.Blocks + 1);
+            EXPECT_EQ(labels[c.Blocks - 1], c.LastLabel);
+            EXPECT_EQ(window.BoxTexts(), std::vector<std::string>{"OK"});
+        }
+    }
+}
+
 struct BoundaryCase {
     const char* Name;
     int ChangedAddress;

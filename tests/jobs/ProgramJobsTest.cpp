@@ -2,8 +2,14 @@
 
 #include "JobFixture.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
+#include <optional>
 
 namespace tavlik::test {
 namespace {
@@ -65,6 +71,68 @@ TEST_F(ProgramJobsTest, WriteProgramShowsEachPageThenPumpsAndEndsAt100Percent)
     EXPECT_EQ(labels[247], " 99.60%");
     EXPECT_EQ(window.Texts[IDC_PERCENT], "100.0%");
     EXPECT_EQ(window.Progress, 247);
+}
+
+// A locale whose decimal separator is a comma, made for the test with localedef and
+// switched on for numbers, as the window's toolkit switches on the user's locale.
+class CommaDecimalLocale {
+public:
+    explicit CommaDecimalLocale(const TempDir& dir)
+    {
+        const std::string source = dir.File("comma.src");
+        WriteWholeFile(source, "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n");
+        const std::string output = dir.File("comma");
+        // localedef warns about the categories left out and exits with 1; the
+        // locale is written all the same.
+        const char* argv[] = {"localedef", "-c", "-i", source.c_str(), "--no-archive", output.c_str(), nullptr};
+        pid_t child = 0;
+        if (posix_spawnp(&child, "localedef", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+            return;
+        int status = 0;
+        waitpid(child, &status, 0);
+        const char* oldPath = std::getenv("LOCPATH");
+        oldLocPath_ = oldPath ? std::make_optional<std::string>(oldPath) : std::nullopt;
+        oldNumeric_ = std::setlocale(LC_NUMERIC, nullptr);
+        setenv("LOCPATH", dir.Path().c_str(), 1);
+        active_ = std::setlocale(LC_NUMERIC, "comma") != nullptr;
+    }
+    ~CommaDecimalLocale()
+    {
+        if (oldNumeric_.empty())
+            return;
+        std::setlocale(LC_NUMERIC, oldNumeric_.c_str());
+        if (oldLocPath_)
+            setenv("LOCPATH", oldLocPath_->c_str(), 1);
+        else
+            unsetenv("LOCPATH");
+    }
+    bool Active() const { return active_; }
+
+private:
+    bool active_ = false;
+    std::string oldNumeric_;
+    std::optional<std::string> oldLocPath_;
+};
+
+TEST_F(ProgramJobsTest, WriteProgramLabelsKeepTheirDecimalPointInAnyLocale)
+{
+    std::vector<std::string> expected;
+    for (int page = 0; page < 248; ++page) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%6.2f%%", double(page) / 248 * 100.0);
+        expected.push_back(label);
+    }
+    expected.push_back("100.0%");
+    CommaDecimalLocale comma(dir);
+    if (!comma.Active())
+        GTEST_SKIP() << "localedef could not make a test locale";
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.2f", 0.5);
+    ASSERT_STREQ(printed, "0,50") << "the test locale is not in force";
+
+    ASSERT_EQ(Run(WriteProgram), 1);
+
+    EXPECT_EQ(window.Labels(), expected);
 }
 
 TEST_F(ProgramJobsTest, WriteProgramFailingAtPageZeroLeavesTheDisplayAsAnEarlierJobLeftIt)
