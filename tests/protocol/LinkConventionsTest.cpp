@@ -65,12 +65,26 @@ TEST_F(LinkConventions, DrainDiscardsWhatIsWaitingAndEndsAfterAQuietRead)
 
 TEST_F(LinkConventions, PurgeReportBreaksTheLineAfterEveryNinthItem)
 {
-    peer.Waiting(Text("ABCDEFGHIJ"));
-    line.link->PurgeInput();
-    ASSERT_EQ(line.reports.size(), 1u);
-    EXPECT_EQ(line.reports[0], "Прочистка 10 байт.\n"
-                               "41:A 42:B 43:C 44:D 45:E 46:F 47:G 48:H 49:I \r\n"
-                               "4a:J ");
+    const struct {
+        const char* Waiting;
+        const char* Report;
+    } cases[] = {
+        {"ABCDEFGHIJ", "Прочистка 10 байт.\n"
+                       "41:A 42:B 43:C 44:D 45:E 46:F 47:G 48:H 49:I \r\n"
+                       "4a:J "},
+        // The break follows the ninth item also when it is the last one.
+        {"ABCDEFGHI", "Прочистка 9 байт.\n"
+                      "41:A 42:B 43:C 44:D 45:E 46:F 47:G 48:H 49:I \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Waiting);
+        ScriptedPeer scripted;
+        TestLink fresh(scripted);
+        scripted.Waiting(Text(c.Waiting));
+        fresh.link->PurgeInput();
+        ASSERT_EQ(fresh.reports.size(), 1u);
+        EXPECT_EQ(fresh.reports[0], c.Report);
+    }
 }
 
 TEST_F(LinkConventions, PurgeReportCarriesTheTextInItsHeader)

@@ -49,6 +49,12 @@ TEST(CRs232Settings, EachKeyFallsBackAloneWhenAbsentOrMinusOne)
                                    "NumStopBits=0\nEnbMsg=0\n");
     EXPECT_EQ(port.LoadSettings(), 1);
     EXPECT_EQ(SettingsOf(port), (Settings{3, 19200, 1, 2, 0, 0}));
+
+    // Only -1 stands for "absent": any other value, negative ones too, is taken as it is.
+    WriteFile(rig.env.ProfilePath, "[RS-232]\nComPortNumber=3\nBaudRate=19200\nbParityCheck=-2\nParityType=-7\n"
+                                   "NumStopBits=-3\nEnbMsg=0\n");
+    EXPECT_EQ(port.LoadSettings(), 1);
+    EXPECT_EQ(SettingsOf(port), (Settings{3, 19200, -2, -7, -3, 0}));
 }
 
 TEST(CRs232Settings, SaveWritesTheSixKeysThatLoadReadsBack)

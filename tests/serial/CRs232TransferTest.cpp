@@ -62,6 +62,24 @@ TEST_F(CRs232Transfer, PutByteRetriesAFailingWrite)
     DeviceOf(*port).Inner().Faults().FailWrite = true;
     EXPECT_EQ(port->PutByte(0x57), 0);
     EXPECT_EQ(rig.peer.received.size(), 1u);
+    DeviceOf(*port).Inner().Faults().FailWrite = false;
+
+    // Three attempts in all: two failures are made good by the third, three are not.
+    const struct {
+        int Failing;
+        int Result;
+        int Writes;
+        std::size_t Received;
+    } cases[] = {{2, 1, 3, 2}, {3, 0, 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Failing);
+        rig.peer.received.resize(1);
+        DeviceOf(*port).writes = 0;
+        DeviceOf(*port).failingWrites = c.Failing;
+        EXPECT_EQ(port->PutByte(0x58), c.Result);
+        EXPECT_EQ(DeviceOf(*port).writes, c.Writes);
+        EXPECT_EQ(rig.peer.received.size(), c.Received);
+    }
 }
 
 TEST_F(CRs232Transfer, ALatchedLineErrorFailsTransfersUntilAShortReadBlockClearsIt)

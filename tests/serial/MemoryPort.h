@@ -68,7 +68,16 @@ public:
     {
         return inner_->ReadWithin(b, n, t, got);
     }
-    bool Write(const std::uint8_t* d, std::size_t n, std::size_t& sent) override { return inner_->Write(d, n, sent); }
+    bool Write(const std::uint8_t* d, std::size_t n, std::size_t& sent) override
+    {
+        ++writes;
+        if (failingWrites > 0) {
+            --failingWrites;
+            sent = 0;
+            return false;
+        }
+        return inner_->Write(d, n, sent);
+    }
     bool ClearError() override
     {
         ++clearErrors;
@@ -77,6 +86,8 @@ public:
     int LastError() const override { return inner_->LastError(); }
 
     int clearErrors = 0;
+    int writes = 0;        // write calls, failed ones included
+    int failingWrites = 0; // the next this many writes fail
 
 private:
     std::unique_ptr<MemorySerialDevice> inner_;

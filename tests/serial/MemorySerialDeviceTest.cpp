@@ -106,7 +106,13 @@ TEST(MemorySerialDevice, LineErrorLatchesOnlyWithParityCheckAndAbortOnError)
     device.InjectLineError();
     EXPECT_TRUE(device.Read(&b, 1, got)) << "no parity check: the error is not reported";
 
+    // As on the POSIX line, which can only see bad bytes while it tests parity.
     SerialConfig config;
+    config.AbortOnError = true;
+    ASSERT_TRUE(device.SetConfig(config));
+    device.InjectLineError();
+    EXPECT_TRUE(device.Read(&b, 1, got)) << "abort on error alone: nothing latches";
+
     config.ParityCheck = true;
     config.AbortOnError = true;
     ASSERT_TRUE(device.SetConfig(config));

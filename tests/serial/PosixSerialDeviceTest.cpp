@@ -105,6 +105,8 @@ TEST_F(PtyDevice, ConfiguresAndTransfersEveryByteValueBothWays)
     EXPECT_EQ(read.Parity, (driver.c_cflag & PARENB) ? SerialConfig::EvenParity : SerialConfig::NoParity);
     EXPECT_NE(driver.c_cflag & CSTOPB, 0u);
     EXPECT_EQ(driver.c_cflag & (CRTSCTS | CSIZE), tcflag_t(CS8)) << "8 data bits, no hardware flow control";
+    EXPECT_EQ(driver.c_cflag & (CLOCAL | CREAD | HUPCL), tcflag_t(CLOCAL | CREAD))
+        << "receiver on, modem status lines ignored, no hang-up on close";
     EXPECT_EQ(driver.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), 0u) << "no XON/XOFF, no translation";
     EXPECT_EQ(driver.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw";
 
