@@ -12,10 +12,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -212,6 +214,7 @@ bool CTavlikDlg::RunAsJob(const std::function<void()>& work)
     jobRunning_ = true;
     enabledBeforeJob_.clear();
     menuEnabledBeforeJob_.clear();
+    const QPointer<QWidget> focusBefore = focusWidget();
     for (const auto& [id, control] : controls_) {
         if (qobject_cast<QAbstractButton*>(control) != nullptr) {
             enabledBeforeJob_[id] = control->isEnabled();
@@ -222,6 +225,7 @@ bool CTavlikDlg::RunAsJob(const std::function<void()>& work)
         menuEnabledBeforeJob_[id] = action->isEnabled();
         action->setEnabled(false);
     }
+    const QPointer<QWidget> focusDuring = focusWidget();
 
     work();
 
@@ -232,6 +236,10 @@ bool CTavlikDlg::RunAsJob(const std::function<void()>& work)
         MenuCommand(id)->setEnabled(enabled);
     enabledBeforeJob_.clear();
     menuEnabledBeforeJob_.clear();
+    // Disabling pushed the focus off the button that started the job; give it back,
+    // unless the user has put the focus somewhere else meanwhile.
+    if (focusBefore && focusBefore != focusDuring && focusWidget() == focusDuring && focusBefore->isEnabled())
+        focusBefore->setFocus();
 
     if (pendingEnd_) {
         int end = *pendingEnd_;
@@ -263,6 +271,17 @@ void CTavlikDlg::reject()
         return;
     }
     QDialog::reject();
+}
+
+void CTavlikDlg::keyPressEvent(QKeyEvent* event)
+{
+    // During a job keys reach the focused control only: Esc does not end the window
+    // (the close box still does, once the job has returned).
+    if (jobRunning_ && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CTavlikDlg::RunSubDialog(QDialog& dialog)

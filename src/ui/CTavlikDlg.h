@@ -53,8 +53,9 @@ public:
     // because a job is running, or the identifier has no handler.
     bool RunCommand(int id);
     // Runs work as a job: controls disabled meanwhile and restored afterwards, with
-    // the EnableItem calls made during it applied on top; a close asked for meanwhile
-    // is carried out once it has returned. False when another job is running.
+    // the EnableItem calls made during it applied on top, and the focus given back to
+    // the control that had it; a close asked for meanwhile is carried out once it has
+    // returned. False when another job is running.
     bool RunAsJob(const std::function<void()>& work);
     bool JobRunning() const { return jobRunning_; }
 
@@ -74,6 +75,7 @@ public:
 public slots:
     void accept() override; // Exit, OnOK: the panel's text goes into LogText
     void reject() override; // Esc, the close box
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildMenu();

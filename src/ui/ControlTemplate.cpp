@@ -1,12 +1,12 @@
 #include "ui/ControlTemplate.h"
 
 #include "ui/AppIcon.h"
+#include "ui/DialogGroupBox.h"
 #include "ui/DigitsOnlyFilter.h"
 #include "ui/LogPanel.h"
 #include "ui/WrappingButton.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,7 +54,7 @@ QWidget* CreateControl(QWidget& parent, const ControlTemplate& row, const QStrin
         return label;
     }
     case ControlKind::GroupBox:
-        return new QGroupBox(text, &parent);
+        return new DialogGroupBox(text, &parent);
     case ControlKind::ProgressBar: {
         auto* bar = new QProgressBar(&parent);
         bar->setTextVisible(false);

@@ -6,10 +6,12 @@
 #include "ui/CAboutDlg.h"
 #include "ui/CSetComDlg.h"
 #include "ui/CTavlikDlg.h"
+#include "ui/DialogGroupBox.h"
 #include "ui/DialogUnits.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -61,11 +63,11 @@ const ExpectedControl kExpected[] = {
     {1020, "QCheckBox", "Blb02 запрет чтения из App", 271, 126, 110, 10, false},
     {1021, "QCheckBox", "Blb11 запрет записи в Boot", 271, 150, 108, 10, false},
     {1022, "QCheckBox", "Blb12 запрет чтения из Boot", 271, 166, 111, 10, false},
-    {-1, "QGroupBox", "BootLock", 265, 140, 120, 40, true},
-    {-1, "QGroupBox", "AppLock", 265, 100, 120, 40, true},
+    {-1, "tavlik::DialogGroupBox", "BootLock", 265, 140, 120, 40, true},
+    {-1, "tavlik::DialogGroupBox", "AppLock", 265, 100, 120, 40, true},
     {1023, "tavlik::WrappingButton", "Считать ПЗУ и записать в файл", 155, 180, 65, 22, true},
     {1024, "QPushButton", "Очистить текст", 5, 185, 60, 13, true},
-    {-1, "QGroupBox", "Биты защиты", 250, 70, 145, 120, true},
+    {-1, "tavlik::DialogGroupBox", "Биты защиты", 250, 70, 145, 120, true},
     {1025, "QPushButton", "Чтение программы", 255, 55, 70, 14, false},
 };
 
@@ -215,6 +217,36 @@ private slots:
         // The long caption of 1023 takes more than one line.
         QWidget* readEeprom = window_->Control(IDC_READ_EEPROM);
         QVERIFY(CaptionNeeds(readEeprom).height() > QFontMetrics(readEeprom->font()).height());
+    }
+
+    void groupBoxesFrameTheirControls()
+    {
+        const QStringList crossing = test::ControlsCrossingGroupFrames(*window_);
+        QVERIFY2(crossing.isEmpty(), qPrintable(crossing.join(u',')));
+        // So that the check above had something to check: the lock bit controls are framed.
+        QCOMPARE(window_->findChildren<DialogGroupBox*>().size(), 3);
+        const QRect protection =
+            FindByText(*window_, QStringLiteral("tavlik::DialogGroupBox"), QString::fromUtf8("Биты защиты"))->geometry();
+        for (int id : {IDC_WRITE_LOCK, IDC_BLB01, IDC_BLB12})
+            QVERIFY(protection.contains(window_->Control(id)->geometry()));
+    }
+
+    void groupBoxFrameIsDrawnWhereItIsMeasured()
+    {
+        DialogGroupBox group(QStringLiteral("AppLock"));
+        group.setFont(window_->font());
+        group.resize(200, 60);
+        const QImage image = group.grab().toImage();
+        const QRgb background = image.pixel(group.width() / 2, group.height() / 2);
+        // Right of the title, the first drawn row from the top is the frame's edge.
+        const int column = group.width() - 10;
+        QVERIFY(column > group.TitleRect().right());
+        int firstDrawn = -1;
+        for (int row = 0; row < image.height() && firstDrawn < 0; ++row)
+            if (image.pixel(column, row) != background)
+                firstDrawn = row;
+        QCOMPARE(firstDrawn, group.FrameRect().top());
+        QVERIFY(group.FrameRect().top() < group.TitleRect().bottom()); // the title sits across the edge
     }
 
     void tabOrderIsTemplateOrder()
@@ -457,12 +489,27 @@ private slots:
         QVERIFY(subDialogCaptions_.isEmpty());
     }
 
+    void focusComesBackToTheButtonAfterAJob()
+    {
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QWidget* linkTest = window_->Control(IDC_LINK_TEST);
+        linkTest->setFocus();
+        QTest::keyClick(linkTest, Qt::Key_Space);
+        QCOMPARE(window_->LogText(), std::string("Boot:1.2 Prog:3.4\r\n"));
+        QCOMPARE(window_->focusWidget(), linkTest);
+
+        // Where the user puts the focus during a job, it stays.
+        window_->RunAsJob([&] { Panel()->setFocus(); });
+        QCOMPARE(window_->focusWidget(), Panel());
+    }
+
     void closingDuringAJobWaitsForItsEnd_data()
     {
         QTest::addColumn<int>("how");
         QTest::addColumn<int>("result");
         QTest::newRow("close box") << 0 << int(QDialog::Rejected);
-        QTest::newRow("Esc") << 1 << int(QDialog::Rejected);
+        QTest::newRow("Esc") << 1 << -1; // keys go to the focused control only: nothing
         QTest::newRow("Enter in the panel") << 2 << -1; // button 1 is disabled: nothing
         QTest::newRow("end as Exit does") << 3 << int(QDialog::Accepted);
     }

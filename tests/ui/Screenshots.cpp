@@ -1,6 +1,7 @@
-// Grabs the main window and the port settings dialog into PNG files, for the
-// documentation: tavlik_ui_screenshots <directory>. Runs on any Qt platform
-// (offscreen or a real display).
+// Grabs the main window, the port settings dialog and a message box into PNG files,
+// for the documentation: tavlik_ui_screenshots <directory> [program.hex]. With a
+// program file the window shows it loaded. Runs on any Qt platform (offscreen or a
+// real display).
 
 #include "UiTestSupport.h"
 #include "jobs/ControlIds.h"
@@ -9,34 +10,56 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPixmap>
 
 using namespace tavlik;
+
+namespace {
+
+bool Save(QWidget& widget, const QDir& target, const char* name)
+{
+    widget.show();
+    QApplication::processEvents();
+    return widget.grab().save(target.filePath(QString::fromLatin1(name)));
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavlik"));
     QDir target(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    const QString programFile = argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath() : QString();
 
     test::PortFixture fixture({"/dev/ttyUSB0", "/dev/ttyS0", "/run/user/1000/tavlik/sim0"},
                               "[RS-232]\nComPortNumber=0\nPortName=/dev/ttyUSB0\n");
-    test::BoxRecorder boxes;
-
+    bool ok = true;
     CTavlikDlg window(fixture.Port.get());
-    window.SetBoxRunner(boxes.Runner());
+    // The boxes are answered at once; the link test's box is kept as a picture.
+    window.SetBoxRunner([&](QMessageBox& box) {
+        if (box.text().startsWith(QStringLiteral("Boot:")))
+            ok = Save(box, target, "message-box.png") && ok;
+        return IDOK;
+    });
+    window.SetFileDialogRunner([&](QFileDialog& dialog) {
+        dialog.selectFile(programFile);
+        return true;
+    });
+    if (!programFile.isEmpty())
+        window.RunCommand(IDC_LOAD_PROGRAM);
     window.RunCommand(IDC_LINK_TEST);
-    window.AppendLog("Data file read success\nNumBytes=2048\r\n");
+    window.RunCommand(IDC_READ_FUSES);
+    // Half way through writing the program.
     window.SetProgress(124);
     window.SetItemText(IDC_PERCENT, " 50.00%");
-    window.show();
-    QApplication::processEvents();
-    bool ok = window.grab().save(target.filePath(QStringLiteral("main-window.png")));
+    ok = Save(window, target, "main-window.png") && ok;
 
+    test::BoxRecorder boxes;
     CSetComDlg settings(fixture.Port.get(), &window, boxes.Runner());
-    settings.show();
-    QApplication::processEvents();
-    ok = settings.grab().save(target.filePath(QStringLiteral("settings-dialog.png"))) && ok;
+    ok = Save(settings, target, "settings-dialog.png") && ok;
 
     return ok ? 0 : 1;
 }

@@ -34,7 +34,7 @@ const ExpectedControl kExpected[] = {
     {1003, "QPushButton", "SetAsDefault", 5, 120, 75, 14},
     {-1, "QLabel", "ComPortNumber (1...)", 45, 15, 75, 15},
     {1004, "QPushButton", "Close ComPort", 15, 75, 75, 14},
-    {-1, "QGroupBox", "ComPort Settings", 5, 5, 150, 90},
+    {-1, "tavlik::DialogGroupBox", "ComPort Settings", 5, 5, 150, 90},
     {1005, "QLineEdit", nullptr, 15, 35, 25, 15},
     {-1, "QLabel", "BaudRate (2400..115200)", 45, 35, 95, 15},
     {1013, "QListWidget", nullptr, 175, 10, 50, 80},
@@ -99,6 +99,8 @@ private slots:
                 QCOMPARE(button->text(), QString::fromLatin1(row.Text));
             QCOMPARE(control->geometry(), units.Rect(row.X, row.Y, row.Width, row.Height));
         }
+        const QStringList crossing = test::ControlsCrossingGroupFrames(*dialog_);
+        QVERIFY2(crossing.isEmpty(), qPrintable(crossing.join(u',')));
         QVERIFY(qobject_cast<QPushButton*>(dialog_->Control(1))->isDefault());
         QCOMPARE(dialog_->focusWidget(), dialog_->Control(1));
         for (int i = 0; i + 1 < tabStops.size(); ++i) {

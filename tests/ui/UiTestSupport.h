@@ -8,10 +8,12 @@
 #include "serial/MemorySerialDevice.h"
 #include "serial/PortListing.h"
 #include "sim/VirtualDevice.h"
+#include "ui/DialogGroupBox.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -120,5 +122,30 @@ public:
         return texts;
     }
 };
+
+// Every control that a group box of window frames (more than half of it lies inside
+// the box) but whose rectangle leaves the frame or runs into the title; empty when none does.
+inline QStringList ControlsCrossingGroupFrames(QWidget& window)
+{
+    const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    QStringList crossing;
+    for (DialogGroupBox* group : window.findChildren<DialogGroupBox*>()) {
+        const QPoint origin = group->geometry().topLeft();
+        const QRect inside = group->FrameRect().translated(origin).adjusted(1, 1, -1, -1);
+        const QRect title = group->TitleRect().translated(origin);
+        for (QWidget* control : group->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect overlap = group->geometry().intersected(control->geometry());
+            if (control == group || 2 * area(overlap) <= area(control->geometry()))
+                continue;
+            auto* framedGroup = qobject_cast<DialogGroupBox*>(control);
+            const QRect shape = framedGroup != nullptr ? framedGroup->FrameRect().translated(control->pos())
+                                                       : control->geometry();
+            if (!inside.contains(shape) || shape.intersects(title))
+                crossing << group->title() + QStringLiteral(" / ") + control->metaObject()->className() + u' ' +
+                                control->objectName();
+        }
+    }
+    return crossing;
+}
 
 } // namespace tavlik::test
