@@ -25,15 +25,18 @@ void HoldModemLinesInactive(int fd)
 
 constexpr std::int64_t kNoDeadline = INT64_MAX;
 
-// Milliseconds for poll() until the deadline, rounded up so that poll never returns early.
-int PollMillis(std::int64_t deadlineMicros, std::int64_t nowMicros)
+// Waits for events on one descriptor until the deadline (microseconds on the clock).
+// ppoll keeps the microseconds: the fast drain's quiet time is about 2 ms at 115200,
+// and rounding it up to whole milliseconds would cost a millisecond per command.
+int PollUntil(pollfd& p, std::int64_t deadlineMicros, std::int64_t nowMicros)
 {
     if (deadlineMicros == kNoDeadline)
-        return -1;
-    if (deadlineMicros <= nowMicros)
-        return 0;
-    const std::int64_t ms = (deadlineMicros - nowMicros + 999) / 1000;
-    return int(std::min<std::int64_t>(ms, INT_MAX));
+        return ppoll(&p, 1, nullptr, nullptr);
+    const std::int64_t left = std::max<std::int64_t>(deadlineMicros - nowMicros, 0);
+    timespec timeout{};
+    timeout.tv_sec = time_t(left / 1000000);
+    timeout.tv_nsec = long(left % 1000000) * 1000;
+    return ppoll(&p, 1, &timeout, nullptr);
 }
 
 } // namespace
@@ -149,7 +152,7 @@ bool PosixSerialDevice::Fill(std::int64_t deadlineMicros)
 {
     for (;;) {
         pollfd p{fd_, POLLIN, 0};
-        const int ready = poll(&p, 1, PollMillis(deadlineMicros, clock_.NowMicros()));
+        const int ready = PollUntil(p, deadlineMicros, clock_.NowMicros());
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
@@ -269,7 +272,7 @@ bool PosixSerialDevice::Write(const std::uint8_t* data, std::size_t count, std::
             return Fail(errno);
         // The output buffer is full: wait for room until the time-out.
         pollfd p{fd_, POLLOUT, 0};
-        const int ready = poll(&p, 1, PollMillis(deadline, clock_.NowMicros()));
+        const int ready = PollUntil(p, deadline, clock_.NowMicros());
         if (ready < 0 && errno != EINTR)
             return Fail(errno);
         if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
