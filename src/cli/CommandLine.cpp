@@ -64,26 +64,26 @@ std::string ParseCommands(int first, int argc, char* argv[], std::vector<CliComm
     int i = first;
     while (i < argc) {
         const std::string word = argv[i++];
-        const CommandSpec* spec = FindCommand(word);
-        if (spec == nullptr) {
+        const CommandEntry* entry = FindCommand(word);
+        if (entry == nullptr) {
             if (!word.empty() && word[0] == '-')
                 return "options go before the first command: " + Quoted(word);
             return "unknown command " + Quoted(word);
         }
-        CliCommand command{spec->Kind, {}, {}};
-        switch (spec->Argument) {
+        CliCommand command{entry->Kind, {}, {}};
+        switch (entry->Argument) {
         case ArgumentKind::None:
             break;
         case ArgumentKind::File:
             if (i >= argc || argv[i][0] == '\0')
-                return std::string(spec->Name) + ": FILE missing";
+                return std::string(entry->Name) + ": FILE missing";
             command.File = argv[i++];
             break;
         case ArgumentKind::LockBoxes:
             while (i < argc && FindCommand(argv[i]) == nullptr) {
                 const int box = LockBoxIndex(argv[i]);
                 if (box < 0)
-                    return std::string(spec->Name) + ": unknown box name " + Quoted(argv[i]) +
+                    return std::string(entry->Name) + ": unknown box name " + Quoted(argv[i]) +
                            " (blb01, blb02, blb11, blb12)";
                 command.LockBoxes[std::size_t(box)] = true;
                 ++i;
@@ -187,13 +187,13 @@ std::string HelpText()
          << "  -h, --help         show this text\n"
          << "      --version      show the version\n"
          << "\nCommands:\n";
-    for (const CommandSpec& spec : AllCommands()) {
-        std::string usage = spec.Name;
-        if (spec.Argument == ArgumentKind::File)
+    for (const CommandEntry& entry : AllCommands()) {
+        std::string usage = entry.Name;
+        if (entry.Argument == ArgumentKind::File)
             usage += " FILE";
-        else if (spec.Argument == ArgumentKind::LockBoxes)
+        else if (entry.Argument == ArgumentKind::LockBoxes)
             usage += " [BOX ...]";
-        text << "  " << usage << std::string(usage.size() < 22 ? 22 - usage.size() : 1, ' ') << spec.Help << '\n';
+        text << "  " << usage << std::string(usage.size() < 22 ? 22 - usage.size() : 1, ' ') << entry.Help << '\n';
     }
     text << "\nBOX: blb01, blb02: no writing to, no reading from the application section;\n"
          << "     blb11, blb12: the same for the boot section\n"

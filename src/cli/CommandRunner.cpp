@@ -49,7 +49,7 @@ void CommandRunner::ReportClosedPort()
 
 bool CommandRunner::RunCommand(const CliCommand& command)
 {
-    const CommandSpec& spec = SpecOf(command.Kind);
+    const CommandEntry& entry = SpecOf(command.Kind);
     if (command.Kind == CommandKind::Ports) {
         std::vector<std::string> names;
         port_.EnumSerialPorts(names);
@@ -57,7 +57,7 @@ bool CommandRunner::RunCommand(const CliCommand& command)
             window_.Print(name);
         return true;
     }
-    if (spec.NeedsDevice)
+    if (entry.NeedsDevice)
         ReportClosedPort();
     // Checked again here: an earlier command of the same line may have made the file.
     if (const std::string refusal = ReplaceRefusal(command, options_); !refusal.empty()) {
@@ -66,9 +66,9 @@ bool CommandRunner::RunCommand(const CliCommand& command)
     }
     window_.SetCommandFile(command.File);
     window_.SetLockBoxes(command.LockBoxes);
-    if (spec.LoadFirst != nullptr && spec.LoadFirst(images_, window_) == 0)
+    if (entry.LoadFirst != nullptr && entry.LoadFirst(images_, window_) == 0)
         return false;
-    return spec.RunJob == nullptr || spec.RunJob(job_) != 0;
+    return entry.RunJob == nullptr || entry.RunJob(job_) != 0;
 }
 
 } // namespace tavlik::cli

@@ -8,7 +8,7 @@
 namespace tavlik::cli {
 namespace {
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"ports", CommandKind::Ports, ArgumentKind::None, false, false, nullptr, nullptr,
      "list the serial ports, one name a line"},
     {"version", CommandKind::Version, ArgumentKind::None, true, false, nullptr, LinkTest,
@@ -52,23 +52,23 @@ bool SameLetters(std::string_view a, std::string_view b)
 
 } // namespace
 
-std::span<const CommandSpec> AllCommands()
+std::span<const CommandEntry> AllCommands()
 {
     return kCommands;
 }
 
-const CommandSpec* FindCommand(std::string_view name)
+const CommandEntry* FindCommand(std::string_view name)
 {
-    for (const CommandSpec& spec : kCommands) {
-        if (name == spec.Name)
-            return &spec;
+    for (const CommandEntry& entry : kCommands) {
+        if (name == entry.Name)
+            return &entry;
     }
     return nullptr;
 }
 
-const CommandSpec& SpecOf(CommandKind kind)
+const CommandEntry& SpecOf(CommandKind kind)
 {
-    return *std::ranges::find(kCommands, kind, &CommandSpec::Kind);
+    return *std::ranges::find(kCommands, kind, &CommandEntry::Kind);
 }
 
 int LockBoxIndex(std::string_view word)

@@ -40,7 +40,7 @@ enum class ArgumentKind {
 using Loader = int (*)(MemoryImages&, WindowServices&);
 using Job = int (*)(JobContext&);
 
-struct CommandSpec {
+struct CommandEntry {
     const char* Name;
     CommandKind Kind;
     ArgumentKind Argument;
@@ -52,10 +52,10 @@ struct CommandSpec {
 };
 
 // Every command, in the order --help lists them.
-std::span<const CommandSpec> AllCommands();
+std::span<const CommandEntry> AllCommands();
 // Null for a word that names no command.
-const CommandSpec* FindCommand(std::string_view name);
-const CommandSpec& SpecOf(CommandKind kind);
+const CommandEntry* FindCommand(std::string_view name);
+const CommandEntry& SpecOf(CommandKind kind);
 
 // The write-lock boxes in the order of controls 1019..1022.
 inline constexpr std::array<const char*, 4> kLockBoxNames = {"blb01", "blb02", "blb11", "blb12"};

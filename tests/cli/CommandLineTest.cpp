@@ -134,8 +134,8 @@ TEST(CommandLine, HelpListsEveryOptionAndCommandOnALineOfItsOwn)
                                "      --force", "  -q, --quiet", "      --trace", "  -h, --help",
                                "      --version"})
         EXPECT_TRUE(lineStartingWith(option)) << option;
-    for (const CommandSpec& spec : AllCommands())
-        EXPECT_TRUE(lineStartingWith(std::string("  ") + spec.Name + " ")) << spec.Name;
+    for (const CommandEntry& entry : AllCommands())
+        EXPECT_TRUE(lineStartingWith(std::string("  ") + entry.Name + " ")) << entry.Name;
 }
 
 TEST(CommandLine, OnlyPortsAndTheHexInfoCommandsWorkWithoutADevice)
