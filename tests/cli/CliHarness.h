@@ -8,6 +8,7 @@
 #include "serial/MemorySerialDevice.h"
 #include "serial/PortListing.h"
 #include "sim/VirtualDevice.h"
+#include "support/TestFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -52,32 +53,14 @@ struct CliResult {
     std::string Err;
 };
 
-class ScratchDirectory {
+// A fresh directory that also writes a file and gives back its path.
+class ScratchDirectory : public TempDir {
 public:
-    ScratchDirectory()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavlik-cli-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~ScratchDirectory()
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
     std::string Write(const std::string& name, const std::string& text) const
     {
-        std::ofstream(File(name), std::ios::binary) << text;
+        WriteWholeFile(File(name), text);
         return File(name);
     }
-
-private:
-    std::filesystem::path path_;
 };
 
 inline std::string ReadFile(const std::string& path)

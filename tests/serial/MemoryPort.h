@@ -21,7 +21,11 @@ namespace tavlik::test {
 class ScriptedPeer : public LinkPeer {
 public:
     void Configure(int baud, int parity, int stopBits) override { configured.push_back({baud, parity, stopBits}); }
-    void Receive(std::uint8_t byte, std::int64_t) override { received.push_back(byte); }
+    void Receive(std::uint8_t byte, std::int64_t at) override
+    {
+        received.push_back(byte);
+        receivedAt.push_back(at);
+    }
     bool Peek(std::uint8_t& byte, std::int64_t& at) override
     {
         if (outgoing.empty())
@@ -46,6 +50,7 @@ public:
     std::vector<Line> configured;
     std::deque<std::pair<std::uint8_t, std::int64_t>> outgoing;
     std::vector<std::uint8_t> received;
+    std::vector<std::int64_t> receivedAt;
 };
 
 // Forwards to an in-memory device; keeps the factory's count of open devices right.

@@ -1,31 +1,13 @@
+#include "MemoryPort.h"
 #include "serial/MemorySerialDevice.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <utility>
 
 namespace tavlik {
 namespace {
 
-// A peer that answers with bytes scheduled at fixed times.
-class ScheduledPeer : public LinkPeer {
-public:
-    void Configure(int, int, int) override {}
-    void Receive(std::uint8_t byte, std::int64_t at) override { received.push_back({byte, at}); }
-    bool Peek(std::uint8_t& byte, std::int64_t& at) override
-    {
-        if (outgoing.empty())
-            return false;
-        byte = outgoing.front().first;
-        at = outgoing.front().second;
-        return true;
-    }
-    void Pop() override { outgoing.pop_front(); }
-
-    std::deque<std::pair<std::uint8_t, std::int64_t>> outgoing;
-    std::deque<std::pair<std::uint8_t, std::int64_t>> received;
-};
+using test::ScriptedPeer;
 
 SerialTimeouts StandardTimeouts()
 {
@@ -41,7 +23,7 @@ SerialTimeouts StandardTimeouts()
 TEST(MemorySerialDevice, SilentOneByteReadTakesTotalTimeout)
 {
     ManualClock clock;
-    ScheduledPeer peer;
+    ScriptedPeer peer;
     MemorySerialDevice device(peer, clock);
     ASSERT_TRUE(device.SetTimeouts(StandardTimeouts()));
     std::uint8_t b = 0;
@@ -54,8 +36,10 @@ TEST(MemorySerialDevice, SilentOneByteReadTakesTotalTimeout)
 TEST(MemorySerialDevice, GapLongerThanIntervalEndsRead)
 {
     ManualClock clock;
-    ScheduledPeer peer;
-    peer.outgoing = {{1, 10000}, {2, 50000}, {3, 120000}};
+    ScriptedPeer peer;
+    peer.Send({1}, 10000);
+    peer.Send({2}, 50000);
+    peer.Send({3}, 120000);
     MemorySerialDevice device(peer, clock);
     ASSERT_TRUE(device.SetTimeouts(StandardTimeouts()));
     std::uint8_t buf[7] = {};
@@ -68,7 +52,7 @@ TEST(MemorySerialDevice, GapLongerThanIntervalEndsRead)
 TEST(MemorySerialDevice, RefusesOneAndAHalfStopBitsWithEightDataBits)
 {
     ManualClock clock;
-    ScheduledPeer peer;
+    ScriptedPeer peer;
     MemorySerialDevice device(peer, clock);
     SerialConfig config;
     config.StopBits = SerialConfig::OnePointFiveStopBits;
@@ -79,7 +63,7 @@ TEST(MemorySerialDevice, RefusesOneAndAHalfStopBitsWithEightDataBits)
 TEST(MemorySerialDevice, WritesArePacedAtTheLineRate)
 {
     ManualClock clock;
-    ScheduledPeer peer;
+    ScriptedPeer peer;
     MemorySerialDevice device(peer, clock);
     SerialConfig config;
     config.BaudRate = 9600;
@@ -89,15 +73,15 @@ TEST(MemorySerialDevice, WritesArePacedAtTheLineRate)
     const std::uint8_t data[2] = {0x56, 0x76};
     std::size_t sent = 0;
     ASSERT_TRUE(device.Write(data, 2, sent));
-    ASSERT_EQ(peer.received.size(), 2u);
-    EXPECT_EQ(peer.received[0].second, 1250); // 12 bits at 9600
-    EXPECT_EQ(peer.received[1].second, 2500);
+    ASSERT_EQ(peer.receivedAt.size(), 2u);
+    EXPECT_EQ(peer.receivedAt[0], 1250); // 12 bits at 9600
+    EXPECT_EQ(peer.receivedAt[1], 2500);
 }
 
 TEST(MemorySerialDevice, LineErrorLatchesOnlyWithParityCheckAndAbortOnError)
 {
     ManualClock clock;
-    ScheduledPeer peer;
+    ScriptedPeer peer;
     MemorySerialDevice device(peer, clock);
     ASSERT_TRUE(device.SetTimeouts(StandardTimeouts()));
     std::uint8_t b = 0;
