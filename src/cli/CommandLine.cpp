@@ -90,6 +90,10 @@ std::string ParseCommands(int first, int argc, char* argv[], std::vector<CliComm
             }
             break;
         }
+        // The loader has left once the program runs: nothing after start would be heard.
+        if (!commands.empty() && commands.back().Kind == CommandKind::Start)
+            return "start must be the last command: nothing after it reaches the loader (" +
+                   Quoted(word) + " follows it)";
         commands.push_back(std::move(command));
     }
     if (commands.empty())
@@ -175,6 +179,7 @@ std::string HelpText()
     std::ostringstream text;
     text << "Usage: " << kProgramName << " [OPTIONS] COMMAND [ARG] [COMMAND [ARG] ...]\n"
          << "Runs the commands in order on one port; the first that fails ends the run.\n"
+         << "start, when given, must be the last command.\n"
          << "\nOptions (before the first command):\n"
          << "  -p, --port NAME    device path, kernel name (ttyUSB0), COMn or 'virtual'; default: the profile's\n"
          << "  -b, --baud N       line speed, " << kMinBaud << " to " << kMaxBaud

@@ -158,13 +158,6 @@ TEST_F(CommandLineRun, EveryLogTextEndsAtItsLineWithoutCarriageReturns)
     EXPECT_TRUE(harness.Device.Started());
 }
 
-TEST_F(CommandLineRun, StartEndsNothingButItsCommand)
-{
-    const CliResult result = harness.Run({"-p", "virtual", "start", "version"});
-    EXPECT_EQ(result.Exit, 0);
-    EXPECT_EQ(result.Out, "TestStart OK\nBoot:1.2 Prog:3.4\n");
-}
-
 struct LockCase {
     std::vector<std::string> Args;
     int Exit;

@@ -37,6 +37,10 @@ inline std::vector<UsageCase> UsageErrors()
         {{"-p", "", "version"}, "empty port name"},
         {{"write-lock", "blb03"}, "write-lock: unknown box name 'blb03'"},
         {{"write-lock", "blb01", "blb1", "version"}, "write-lock: unknown box name 'blb1'"},
+        {{"start", "version"}, "start must be the last command: nothing after it reaches the loader ('version'"},
+        {{"fuses", "start", "start"}, "start must be the last command"},
+        {{"start", "hex-info", "a.hex"}, "start must be the last command"},
+        {{"write-lock", "blb11", "start", "ports"}, "start must be the last command"},
     };
 }
 
