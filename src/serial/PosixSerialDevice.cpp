@@ -257,9 +257,10 @@ bool PosixSerialDevice::Write(const std::uint8_t* data, std::size_t count, std::
         return false;
     if (latched_)
         return Fail(EIO);
+    const std::int64_t start = clock_.NowMicros();
     const std::int64_t totalMs = std::int64_t(timeouts_.WriteTotalTimeoutMultiplier) * std::int64_t(count) +
                                  timeouts_.WriteTotalTimeoutConstant;
-    const std::int64_t deadline = totalMs > 0 ? clock_.NowMicros() + totalMs * 1000 : kNoDeadline;
+    const std::int64_t deadline = totalMs > 0 ? start + totalMs * 1000 : kNoDeadline;
     while (sent < count) {
         const ssize_t n = write(fd_, data + sent, count - sent);
         if (n > 0) {
@@ -280,6 +281,9 @@ bool PosixSerialDevice::Write(const std::uint8_t* data, std::size_t count, std::
         if (ready == 0 && clock_.NowMicros() >= deadline)
             break; // timed out: success with fewer bytes, as the original platform reports it
     }
+    // The bytes go out one after the other: from this write's start, or from the end of
+    // the previous write when that is still on the line.
+    lineFreeAt_ = std::max(start, lineFreeAt_) + std::int64_t(sent) * characterMicros_;
     WaitUntilSent(deadline);
     return true;
 }
@@ -288,7 +292,10 @@ void PosixSerialDevice::WaitUntilSent(std::int64_t deadlineMicros)
 {
     // A write returns once its bytes are on the line, as on the original platform:
     // a reply's time-out must not start while the request is still going out.
-    // Sleep for the time the queued characters need rather than polling fast.
+    // The output queue count alone cannot tell: a pseudo-terminal always reports 0, and
+    // an adapter that buffers on its own chip reports too little. So first the time the
+    // bytes need at the line rate, then whatever the queue still holds.
+    clock_.SleepUntil(std::min(deadlineMicros, lineFreeAt_));
     for (;;) {
         int queued = 0;
         if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0)

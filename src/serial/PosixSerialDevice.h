@@ -44,7 +44,8 @@ private:
     // True also when nothing came; false on a device error.
     bool Fill(std::int64_t deadlineMicros);
     std::size_t Take(std::uint8_t* buffer, std::size_t count);
-    // Waits, at most until the deadline, for the output queue to empty.
+    // Waits, at most until the deadline, for the written bytes to leave at the line rate
+    // and for the output queue to empty.
     void WaitUntilSent(std::int64_t deadlineMicros);
 
     int fd_;
@@ -60,6 +61,7 @@ private:
     std::deque<std::uint8_t> input_; // received and decoded, not yet read
     int lastError_ = 0;
     std::int64_t characterMicros_ = 1250; // 9600 8E2 until configured
+    std::int64_t lineFreeAt_ = 0;         // when the last written byte has left at the line rate
 };
 
 } // namespace tavlik

@@ -35,6 +35,7 @@ bool ServePseudoTerminal(PseudoTerminal& pty, VirtualDevice& device, Clock& cloc
     ConfigureFromLine(pty, device, settings.FixedBaud);
     std::vector<std::uint8_t> unsent; // taken from the device, not yet accepted by the master
     std::uint8_t input[kChunk];
+    std::int64_t hostByteArrival = 0; // when the last byte from the host is through
     while (!stop) {
         const std::int64_t now = clock.NowMicros();
         device.NoteTime(now);
@@ -85,10 +86,15 @@ bool ServePseudoTerminal(PseudoTerminal& pty, VirtualDevice& device, Clock& cloc
                            : std::string("cannot read from the pseudo-terminal: ") + std::strerror(errno);
             return false;
         }
+        // The host's bytes arrive one character time after another, as on a real line:
+        // a pseudo-terminal hands over a whole request at once.
         const std::int64_t readAt = clock.NowMicros();
         ConfigureFromLine(pty, device, settings.FixedBaud);
-        for (ssize_t i = 0; i < n; ++i)
-            device.Receive(input[i], readAt);
+        const std::int64_t step = device.PacedCharacterTime();
+        for (ssize_t i = 0; i < n; ++i) {
+            hostByteArrival = std::max(readAt, hostByteArrival) + step;
+            device.Receive(input[i], hostByteArrival);
+        }
         if (settings.AfterInput)
             settings.AfterInput();
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Serves a VirtualDevice on the master end of a pseudo-terminal in real time: what the
-// host writes is fed to the device with the time it was read, and each reply byte is
-// written when the device says it arrives. Waits in ppoll until the next byte is due or
+// host writes is fed to the device byte by byte at the time it can have arrived at the
+// line rate (no earlier than it was read), and each reply byte is written when the
+// device says it arrives. Waits in ppoll until the next byte is due or
 // input comes; never spins.
 
 #include "serial/Clock.h"

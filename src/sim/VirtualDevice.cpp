@@ -76,7 +76,7 @@ void VirtualDevice::CompleteRequest(std::int64_t atMicros)
 
 void VirtualDevice::Schedule(const std::vector<std::uint8_t>& bytes, std::int64_t readyMicros)
 {
-    const std::int64_t step = ReplyCharacterTime();
+    const std::int64_t step = PacedCharacterTime();
     std::int64_t at = readyMicros;
     for (std::uint8_t b : bytes) {
         at += step;

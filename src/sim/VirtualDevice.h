@@ -40,6 +40,9 @@ public:
     // Time on the line for one character at the configured settings (9600 8E2 until
     // Configure is called).
     std::int64_t CharacterTime() const { return characterMicros_; }
+    // What one character costs on the line in either direction: the character time,
+    // or nothing with pacing off.
+    std::int64_t PacedCharacterTime() const { return pacing_ ? characterMicros_ : 0; }
     // Tells the device the time now; output that follows no request (Babble) starts
     // no earlier than the latest time the device knows.
     void NoteTime(std::int64_t nowMicros);
@@ -59,7 +62,6 @@ private:
     // Puts bytes on the line, the first one character time after readyMicros (no
     // earlier than the line is free), each one character after the one before.
     void Schedule(const std::vector<std::uint8_t>& bytes, std::int64_t readyMicros);
-    std::int64_t ReplyCharacterTime() const { return pacing_ ? characterMicros_ : 0; }
 
     DeviceMemory memory_;
     DeviceFaults faults_;

@@ -44,6 +44,24 @@ TEST_F(RealTime, TheSimulatorAnswersTheVersionOverItsPseudoTerminal)
     EXPECT_LT(Seconds(result.Elapsed), 3.0);
 }
 
+// The simulator takes the host's bytes at the line rate, as a real line does: a 258-byte
+// buffer load is 322 ms at 9600 and 1.3 s at 2400, longer than the 300 ms reply wait, so
+// the reply wait must start only once the request can have left.
+TEST_F(RealTime, AWholeBufferGoesThroughAtLowRatesInBothTimings)
+{
+    const std::string pty = StartSimulator();
+    for (const char* baud : {"9600", "2400"}) {
+        for (const bool fast : {false, true}) {
+            std::vector<std::string> args = {"--port", pty, "-b", baud, "test-buffer"};
+            if (fast)
+                args.insert(args.begin(), "--fast");
+            const ProcessResult result = Cli(args);
+            EXPECT_EQ(result.ExitCode, 0) << baud << (fast ? " fast\n" : "\n") << result.Out << result.Err;
+            EXPECT_EQ(result.Out, "TestWrBuff OK\n") << baud << (fast ? " fast" : "");
+        }
+    }
+}
+
 TEST_F(RealTime, ASilentPortGivesErrorExchange)
 {
     SilentTerminal silent;

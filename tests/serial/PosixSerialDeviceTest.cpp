@@ -212,6 +212,45 @@ TEST_F(PtyDevice, AWriteThatCannotGoOutEndsAtTheWriteTimeout)
     EXPECT_LT(took, 300000);
 }
 
+// A pseudo-terminal takes any amount at once and reports an empty output queue, so only
+// the line rate can keep a write from returning before its bytes could have gone out.
+TEST(PosixSerialDevice, AWriteReturnsOnceItsBytesCanHaveLeftAtTheLineRate)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.SlavePath().empty());
+    ManualClock clock(1'000'000);
+    int error = 0;
+    const auto device = PosixSerialDevice::Open(pty.SlavePath(), clock, error);
+    ASSERT_TRUE(device) << "errno " << error;
+    ASSERT_TRUE(device->SetTimeouts(StandardTimeouts()));
+    SerialConfig line;
+    line.BaudRate = 9600;
+    line.Parity = SerialConfig::EvenParity;
+    line.StopBits = SerialConfig::TwoStopBits;
+    ASSERT_TRUE(device->SetConfig(line)); // 12 bits: 1250 us a character
+
+    const Bytes request(258, 0x5A);
+    std::size_t sent = 0;
+    const std::int64_t start = clock.NowMicros();
+    ASSERT_TRUE(device->Write(request.data(), request.size(), sent));
+    EXPECT_EQ(sent, request.size());
+    EXPECT_EQ(clock.NowMicros(), start + 258 * 1250);
+
+    // A write while the line is busy queues behind the bytes before it.
+    clock.SleepUntil(start + 100 * 1250);
+    const std::uint8_t one = 'P';
+    ASSERT_TRUE(device->Write(&one, 1, sent));
+    EXPECT_EQ(clock.NowMicros(), start + 259 * 1250);
+
+    // After a quiet spell the time counts from the write's start.
+    clock.Advance(1'000'000);
+    const std::int64_t later = clock.NowMicros();
+    ASSERT_TRUE(device->Write(request.data(), 10, sent));
+    EXPECT_EQ(clock.NowMicros(), later + 10 * 1250);
+
+    EXPECT_EQ(pty.Receive().size(), 269u);
+}
+
 TEST(PosixSerialDevice, OnlyExistingTerminalsOpenAndNothingIsCreatedOrChanged)
 {
     test::TempDir dir;

@@ -222,6 +222,27 @@ TEST(TavlikSim, PacesRepliesAtTheRateTheHostSet)
     EXPECT_EQ(sim.Wait(SIGINT), 0);
 }
 
+TEST(TavlikSim, TakesTheHostsBytesAtTheLineRate)
+{
+    TempDirectory runtime;
+    SimProcess sim(runtime.Path(), {});
+    const std::string pty = sim.FirstLine();
+    ASSERT_FALSE(pty.empty()) << sim.Errors();
+
+    // A whole buffer load handed over at once: 258 characters of 12 bits at 9600 are
+    // 322 ms on a real line before the device has the request, and the reply follows.
+    Host host(pty, B9600);
+    Bytes load{'W'};
+    const Bytes block = WithChecksum(Bytes(256, 0x33));
+    load.insert(load.end(), block.begin(), block.end());
+    const auto start = Clock::now();
+    EXPECT_EQ(host.Exchange(load, 2), (Bytes{'W', '+'}));
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    EXPECT_GE(ms, 322 + 2.5);
+    EXPECT_LE(ms, 2000);
+    EXPECT_EQ(sim.Wait(SIGTERM), 0);
+}
+
 TEST(TavlikSim, StateFileKeepsFlashAcrossRunsAndDamageIsRefused)
 {
     TempDirectory runtime;
