@@ -1,10 +1,21 @@
 #include "cli/CommandRunner.h"
 
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 namespace tavlik::cli {
+
+std::string PortListingLine(const PortDetails& port)
+{
+    std::string line = port.Name;
+    for (const std::string& detail : {port.ById, port.UsbName(), port.Product}) {
+        if (!detail.empty())
+            line += "  " + detail;
+    }
+    return line;
+}
 
 std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options)
 {
@@ -51,10 +62,10 @@ bool CommandRunner::RunCommand(const CliCommand& command)
 {
     const CommandEntry& entry = SpecOf(command.Kind);
     if (command.Kind == CommandKind::Ports) {
-        std::vector<std::string> names;
-        port_.EnumSerialPorts(names);
-        for (const std::string& name : names)
-            window_.Print(name);
+        if (PortLister* ports = port_.Environment().Ports) {
+            for (const PortDetails& details : ports->Describe())
+                window_.Print(PortListingLine(details));
+        }
         return true;
     }
     if (entry.NeedsDevice)

@@ -9,6 +9,7 @@
 #include "jobs/Jobs.h"
 #include "protocol/BootLink.h"
 #include "serial/CRs232.h"
+#include "serial/PortListing.h"
 
 #include <ostream>
 #include <random>
@@ -49,6 +50,10 @@ private:
     JobContext job_;
     bool portReported_ = false;
 };
+
+// A line of the port listing: the name, then its by-id link, its "usb:" name and its
+// product text, where known, two spaces apart.
+std::string PortListingLine(const PortDetails& port);
 
 // Why command may not run: it would replace an existing FILE and --force was not
 // given. Empty when it may.

@@ -10,7 +10,7 @@ namespace {
 
 constexpr CommandEntry kCommands[] = {
     {"ports", CommandKind::Ports, ArgumentKind::None, false, false, nullptr, nullptr,
-     "list the serial ports, one name a line"},
+     "list the serial ports, one a line, with their by-id and USB names"},
     {"version", CommandKind::Version, ArgumentKind::None, true, false, nullptr, LinkTest,
      "link test: the versions of the bootloader and the program"},
     {"write-program", CommandKind::WriteProgram, ArgumentKind::File, true, false, LoadProgramFile,

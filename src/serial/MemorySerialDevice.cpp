@@ -167,4 +167,10 @@ bool MemorySerialDevice::ClearError()
     return true;
 }
 
+bool MemorySerialDevice::SetModemLines(unsigned lines, bool active)
+{
+    modemLineChanges_.push_back({clock_.NowMicros(), lines, active});
+    return true;
+}
+
 } // namespace tavlik

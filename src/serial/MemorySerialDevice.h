@@ -7,6 +7,7 @@
 #include "serial/SerialDevice.h"
 
 #include <memory>
+#include <vector>
 
 namespace tavlik {
 
@@ -20,6 +21,14 @@ struct MemoryDeviceFaults {
     int ErrorCode = 5; // reported by LastError after an injected failure
 };
 
+// One call of SetModemLines, as the line saw it.
+struct ModemLineChange {
+    std::int64_t AtMicros;
+    unsigned Lines; // ModemLine bits
+    bool Active;
+    bool operator==(const ModemLineChange&) const = default;
+};
+
 class MemorySerialDevice final : public SerialDevice {
 public:
     // peer is not owned unless given through the unique_ptr constructor.
@@ -31,6 +40,8 @@ public:
     void InjectLineError() { lineError_ = true; }
     const SerialConfig& Config() const { return config_; }
     const SerialTimeouts& Timeouts() const { return timeouts_; }
+    // Every modem-line change since the open, oldest first.
+    const std::vector<ModemLineChange>& ModemLineChanges() const { return modemLineChanges_; }
 
     std::uintptr_t HandleValue() const override { return handle_; }
     bool GetConfig(SerialConfig& config) override;
@@ -42,6 +53,7 @@ public:
                     std::size_t& received) override;
     bool Write(const std::uint8_t* data, std::size_t count, std::size_t& sent) override;
     bool ClearError() override;
+    bool SetModemLines(unsigned lines, bool active) override;
     int LastError() const override { return lastError_; }
 
 private:
@@ -62,6 +74,7 @@ private:
     bool latched_ = false;
     int lastError_ = 0;
     std::int64_t lineFreeAt_ = 0;
+    std::vector<ModemLineChange> modemLineChanges_;
 };
 
 } // namespace tavlik

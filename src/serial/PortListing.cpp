@@ -94,7 +94,8 @@ bool UartPresent(const std::string& ttyDirectory)
     return type != 0;
 }
 
-std::vector<std::string> RealPorts(const std::string& sysRoot, const std::string& devRoot)
+// Kernel names of the real ports, in listing order.
+std::vector<std::string> RealPortNames(const std::string& sysRoot)
 {
     const std::string classDirectory = sysRoot + "/class/tty";
     std::vector<std::string> names;
@@ -112,9 +113,68 @@ std::vector<std::string> RealPorts(const std::string& sysRoot, const std::string
         const int rb = KindRank(b);
         return ra != rb ? ra < rb : ComesBefore(a, b);
     });
-    for (std::string& name : names)
-        name = devRoot + "/" + name;
     return names;
+}
+
+// One line of a sysfs attribute, without bytes that could steer a terminal: a USB
+// device chooses its own texts.
+std::string Attribute(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    std::string clean;
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+            clean += c;
+    }
+    return clean;
+}
+
+std::string LowerCase(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The USB device a tty hangs from: the nearest directory above its device with the
+// vendor id (the interface, for ACM; the interface's child, for USB serial adapters).
+void AddUsbDetails(const std::string& sysRoot, const std::string& kernelName, PortDetails& details)
+{
+    char* real = realpath((sysRoot + "/class/tty/" + kernelName + "/device").c_str(), nullptr);
+    if (real == nullptr)
+        return;
+    std::string directory = real;
+    std::free(real);
+    for (int level = 0; level < 6 && directory.size() > 1; ++level) {
+        if (Exists(directory + "/idVendor")) {
+            details.VendorId = LowerCase(Attribute(directory + "/idVendor"));
+            details.ProductId = LowerCase(Attribute(directory + "/idProduct"));
+            details.Serial = Attribute(directory + "/serial");
+            details.Product = Attribute(directory + "/product");
+            return;
+        }
+        directory = directory.substr(0, directory.rfind('/'));
+    }
+}
+
+// kernel name -> its by-id link; the first in name order when there are several.
+std::vector<std::pair<std::string, std::string>> ByIdLinks(const std::string& devRoot)
+{
+    const std::string directory = devRoot + "/serial/by-id";
+    std::vector<std::string> entries = DirectoryEntries(directory);
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::pair<std::string, std::string>> links;
+    for (const std::string& entry : entries) {
+        char target[4096];
+        const ssize_t length = readlink((directory + "/" + entry).c_str(), target, sizeof target - 1);
+        if (length <= 0)
+            continue;
+        const std::string text(target, std::size_t(length));
+        links.emplace_back(text.substr(text.rfind('/') + 1), directory + "/" + entry);
+    }
+    return links;
 }
 
 // Only a directory of our own is trusted: anyone could plant links in someone else's.
@@ -178,12 +238,45 @@ SystemPortLister::SystemPortLister(std::string sysRoot, std::string devRoot, std
 {
 }
 
+std::string PortDetails::UsbName() const
+{
+    if (!IsUsb())
+        return {};
+    return "usb:" + VendorId + ":" + ProductId + (Serial.empty() ? "" : ":" + Serial);
+}
+
+std::vector<PortDetails> PortLister::Describe()
+{
+    std::vector<PortDetails> ports;
+    for (std::string& name : List())
+        ports.push_back({std::move(name), {}, {}, {}, {}, {}});
+    return ports;
+}
+
 std::vector<std::string> SystemPortLister::List()
 {
-    std::vector<std::string> ports = RealPorts(sysRoot_, devRoot_);
-    const std::vector<std::string> simulators =
-        RunningSimulators(simulatorDirectory_.empty() ? SimulatorDirectory() : simulatorDirectory_);
-    ports.insert(ports.end(), simulators.begin(), simulators.end());
+    std::vector<std::string> ports;
+    for (PortDetails& port : Describe())
+        ports.push_back(std::move(port.Name));
+    return ports;
+}
+
+std::vector<PortDetails> SystemPortLister::Describe()
+{
+    std::vector<PortDetails> ports;
+    const auto byId = ByIdLinks(devRoot_);
+    for (const std::string& kernelName : RealPortNames(sysRoot_)) {
+        PortDetails details;
+        details.Name = devRoot_ + "/" + kernelName;
+        const auto link = std::find_if(byId.begin(), byId.end(), [&](const auto& l) { return l.first == kernelName; });
+        if (link != byId.end())
+            details.ById = link->second;
+        AddUsbDetails(sysRoot_, kernelName, details);
+        ports.push_back(std::move(details));
+    }
+    for (std::string& simulator :
+         RunningSimulators(simulatorDirectory_.empty() ? SimulatorDirectory() : simulatorDirectory_))
+        ports.push_back({std::move(simulator), {}, {}, {}, {}, {}});
     return ports;
 }
 

@@ -6,11 +6,26 @@
 
 namespace tavlik {
 
+// A listed port and what the system knows about it; empty where it knows nothing.
+struct PortDetails {
+    std::string Name;      // as List() gives it
+    std::string ById;      // its /dev/serial/by-id link
+    std::string VendorId;  // USB ids: four lower-case hexadecimal digits
+    std::string ProductId;
+    std::string Serial;    // USB serial number
+    std::string Product;   // USB product text
+    bool IsUsb() const { return !VendorId.empty() && !ProductId.empty(); }
+    // "usb:VID:PID:SERIAL", without ":SERIAL" when there is none; empty when not USB.
+    std::string UsbName() const;
+};
+
 class PortLister {
 public:
     virtual ~PortLister() = default;
     // Port names as CRs232::OpenPortByName takes them.
     virtual std::vector<std::string> List() = 0;
+    // The same ports in the same order, with their details.
+    virtual std::vector<PortDetails> Describe();
 };
 
 // Real ports from sysfs (USB and ACM adapters, on-board UARTs that are present),
@@ -21,6 +36,7 @@ public:
     explicit SystemPortLister(std::string sysRoot = "/sys", std::string devRoot = "/dev",
                               std::string simulatorDirectory = "");
     std::vector<std::string> List() override;
+    std::vector<PortDetails> Describe() override;
 
 private:
     std::string sysRoot_;

@@ -314,4 +314,12 @@ bool PosixSerialDevice::ClearError()
     return true;
 }
 
+bool PosixSerialDevice::SetModemLines(unsigned lines, bool active)
+{
+    int bits = ((lines & kModemDtr) != 0 ? TIOCM_DTR : 0) | ((lines & kModemRts) != 0 ? TIOCM_RTS : 0);
+    if (ioctl(fd_, active ? TIOCMBIS : TIOCMBIC, &bits) != 0)
+        return Fail(errno);
+    return true;
+}
+
 } // namespace tavlik

@@ -34,6 +34,7 @@ public:
                     std::size_t& received) override;
     bool Write(const std::uint8_t* data, std::size_t count, std::size_t& sent) override;
     bool ClearError() override;
+    bool SetModemLines(unsigned lines, bool active) override;
     int LastError() const override { return lastError_; }
 
 private:

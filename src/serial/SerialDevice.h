@@ -24,6 +24,9 @@ struct SerialConfig {
     // zero bytes passed on.
 };
 
+// The modem-control output lines, as bits for SerialDevice::SetModemLines.
+enum ModemLine : unsigned { kModemDtr = 1u, kModemRts = 2u };
+
 // Milliseconds, as the original platform's time-out record.
 struct SerialTimeouts {
     std::uint32_t ReadIntervalTimeout = 0;
@@ -59,6 +62,10 @@ public:
     virtual bool Write(const std::uint8_t* data, std::size_t count, std::size_t& sent) = 0;
     // Clears a latched line error.
     virtual bool ClearError() = 0;
+    // Makes the given lines (ModemLine bits) active or inactive; the others keep their
+    // state. Only a board reset asks for this: the lines are inactive from the open on.
+    // A device without modem control refuses with false.
+    virtual bool SetModemLines(unsigned lines, bool active) { return false; }
 
     // The system's error number of the last failed call (errno on POSIX).
     virtual int LastError() const = 0;

@@ -51,6 +51,15 @@ public:
         Line("clear error");
         return inner_->ClearError();
     }
+    bool SetModemLines(unsigned lines, bool active) override
+    {
+        const bool ok = inner_->SetModemLines(lines, active);
+        std::string names = (lines & kModemDtr) != 0 ? "DTR" : "";
+        if ((lines & kModemRts) != 0)
+            names += names.empty() ? "RTS" : "+RTS";
+        Line(names + (active ? " active" : " inactive") + (ok ? "" : " refused"));
+        return ok;
+    }
     int LastError() const override { return inner_->LastError(); }
 
 private:
