@@ -14,7 +14,11 @@ namespace tavlik {
 
 enum class LinkTiming {
     Standard, // drain until a 300 ms read times out; one byte per call
-    Fast,     // drain until 20 character times of quiet (at least 2 ms); one write per request
+    // One write per request; a reply awaited for its wire time and taken in one read.
+    // The drain waits for 20 character times of quiet (at least 2 ms), except before a
+    // command that follows one which ended with '+': the device has nothing left to
+    // send then, so the drain takes only what has already arrived.
+    Fast,
 };
 
 constexpr int kPageSize = 256;
@@ -36,7 +40,16 @@ public:
     LinkTiming Timing() const { return timing_; }
     void SetTiming(LinkTiming timing) { timing_ = timing; }
 
+    // The drain that begins a job (and the window): it always waits for the line to be
+    // quiet, in either timing.
     void DrainInput();
+    // The drain that begins a command: with fast timing, on a line known to be settled,
+    // it takes only what has arrived.
+    void DrainBeforeCommand();
+    // What the command shape tells the link about the line: a request went out (the
+    // device may answer), or a command ended with its status '+' or failed.
+    void NoteRequestSent() { settled_ = false; }
+    void NoteCommandEnded(bool succeeded) { settled_ = succeeded; }
     // text may be null: the report then has no text in its header.
     void PurgeInput(const char* text = nullptr);
     int ReadVersion(std::uint8_t version[4]);
@@ -58,7 +71,14 @@ private:
     CRs232& port_;
     std::function<void(const std::string&)> showReport_;
     LinkTiming timing_;
+    // Nothing is in flight: the last command ended with '+', or a drain found the line
+    // quiet, and nothing was sent since.
+    bool settled_ = false;
 };
+
+// Fast timing counts the line quiet after this long: 20 character times at the line's
+// rate (at least 2 ms), plus what the port's device adds for its own round trip.
+std::int64_t FastQuietMicros(const CRs232& port);
 
 // The byte that makes the 8-bit sum of data and checksum zero.
 std::uint8_t BlockChecksum(const std::uint8_t* data, int count);

@@ -53,7 +53,7 @@ std::vector<std::uint8_t> RequestBytes(const Command& command)
 std::optional<std::string> Exchange(BootLink& link, const Command& command)
 {
     const CommandTexts& texts = command.Texts;
-    link.DrainInput();
+    link.DrainBeforeCommand();
     if (command.BeforeRequest) {
         std::string failure;
         if (!command.BeforeRequest(failure))
@@ -63,8 +63,13 @@ std::optional<std::string> Exchange(BootLink& link, const Command& command)
 
     Reply reply(link.Port());
     // Block, checksum, code byte and status byte.
-    if (command.ReplyInOneBlock && !reply.ReadWhole(command.DataIn.size() + 3))
-        return texts.DataTimeout;
+    const std::size_t replySize = command.DataIn.empty() ? 2 : command.DataIn.size() + 3;
+    if (command.ReplyInOneBlock) {
+        if (!reply.ReadWhole(replySize))
+            return texts.DataTimeout;
+    } else if (link.Timing() == LinkTiming::Fast) {
+        link.Port().AwaitReply(static_cast<int>(replySize));
+    }
 
     if (!command.DataIn.empty()) {
         std::uint8_t sum = 0;
@@ -105,8 +110,11 @@ std::optional<std::string> Exchange(BootLink& link, const Command& command)
 int RunCommand(BootLink& link, const Command& command, std::string* errorText)
 {
     const std::optional<std::string> failure = Exchange(link, command);
+    link.NoteCommandEnded(!failure);
     if (!failure)
         return 1;
+    // Whatever of the reply has arrived stays for PurgeInput to show.
+    link.Port().AwaitReply(0);
     if (errorText)
         *errorText = *failure;
     link.PurgeInput(command.PurgeWithText ? failure->c_str() : nullptr);
@@ -118,6 +126,7 @@ void SendRequest(BootLink& link, std::span<const std::uint8_t> request)
     // A byte that failed to go out shows up as a missing or wrong reply, so the
     // results of the writes are not looked at.
     CRs232& port = link.Port();
+    link.NoteRequestSent();
     if (link.Timing() == LinkTiming::Fast) {
         port.PutBytes(request.data(), static_cast<int>(request.size()));
         return;

@@ -16,14 +16,27 @@ namespace {
 constexpr int kQuietCharacters = 20;
 constexpr std::int64_t kMinimumQuietMicros = 2000;
 
-std::int64_t QuietMicros(const CRs232& port)
+// Takes whatever the port holds, waiting each time at most waitMicros for more;
+// true when a wait ended quiet, false when the line kept talking until giveUpAt.
+bool TakeUntilQuiet(CRs232& port, std::int64_t waitMicros, std::int64_t giveUpAt)
 {
-    const SerialConfig& line = port.Dcb;
-    return std::max(kMinimumQuietMicros,
-                    kQuietCharacters * CharacterMicros(line.BaudRate, line.Parity, line.StopBits));
+    std::uint8_t discarded[256];
+    while (port.ReadPending(discarded, sizeof discarded, waitMicros) > 0) {
+        if (LinkNowMicros(port) >= giveUpAt)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
+
+std::int64_t FastQuietMicros(const CRs232& port)
+{
+    const SerialConfig& line = port.Dcb;
+    const std::int64_t wire = std::max(kMinimumQuietMicros,
+                                       kQuietCharacters * CharacterMicros(line.BaudRate, line.Parity, line.StopBits));
+    return wire + (port.hCom ? port.hCom->RoundTripMicros() : 0);
+}
 
 BootLink::BootLink(CRs232& port, std::function<void(const std::string&)> showReport, LinkTiming timing)
     : port_(port), showReport_(std::move(showReport)), timing_(timing)
@@ -36,14 +49,22 @@ void BootLink::DrainInput()
     // continuous input from a device that never stops sending.
     const std::int64_t giveUpAt = LinkNowMicros(port_) + kDrainBoundMicros;
     if (timing_ == LinkTiming::Fast) {
-        const std::int64_t quiet = QuietMicros(port_);
-        std::uint8_t discarded[256];
-        while (port_.ReadPending(discarded, sizeof discarded, quiet) > 0 && LinkNowMicros(port_) < giveUpAt) {
-        }
+        settled_ = TakeUntilQuiet(port_, FastQuietMicros(port_), giveUpAt);
         return;
     }
     while (!TimedOut(port_.GetByte()) && LinkNowMicros(port_) < giveUpAt) {
     }
+}
+
+void BootLink::DrainBeforeCommand()
+{
+    if (timing_ != LinkTiming::Fast || !settled_) {
+        DrainInput();
+        return;
+    }
+    // Stray bytes (noise, a reset device) are still taken; only the wait is left out.
+    if (!TakeUntilQuiet(port_, 0, LinkNowMicros(port_) + kDrainBoundMicros))
+        settled_ = false;
 }
 
 void BootLink::PurgeInput(const char* text)
@@ -87,7 +108,7 @@ int BootLink::ReadVersion(std::uint8_t version[4])
 {
     // 'V' answers the bootloader's version, 'v' the program's: two bytes each, with
     // no checksum or end of command. The caller purges and reports.
-    DrainInput();
+    DrainBeforeCommand();
     std::uint8_t received[4];
     int count = 0;
     for (const std::uint8_t letter : {std::uint8_t('V'), std::uint8_t('v')}) {

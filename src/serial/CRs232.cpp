@@ -3,7 +3,9 @@
 #include "serial/OpenFailureReason.h"
 #include "serial/PortListing.h"
 #include "serial/Profile.h"
+#include "serial/LinkPeer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -95,6 +97,7 @@ int CRs232::Open(int showMessages)
 {
     StatusText.clear();
     hCom.reset();
+    ForgetInput();
 
     int openError = 0;
     if (env_.Devices)
@@ -185,10 +188,19 @@ void CRs232::Close()
 {
     hCom.reset();
     bReady = 0;
+    ForgetInput();
+}
+
+void CRs232::ForgetInput()
+{
+    AwaitReply(0);
+    taken_.clear();
+    nextTaken_ = 0;
 }
 
 int CRs232::PutByte(std::uint8_t byte)
 {
+    AwaitReply(0);
     for (int attempt = 0; attempt < NumRetries; ++attempt) {
         std::size_t sent = 0;
         if (hCom && hCom->Write(&byte, 1, sent) && sent == 1)
@@ -199,6 +211,19 @@ int CRs232::PutByte(std::uint8_t byte)
 
 int CRs232::GetByte()
 {
+    std::uint8_t served = 0;
+    if (ServeTaken(&served, 1) == 1)
+        return served;
+    const int byte = ReadOneByte();
+    if (byte != RX_TIMEOUT && awaitedBytes_ > 0) {
+        --awaitedBytes_;
+        CollectAwaitedReply();
+    }
+    return byte;
+}
+
+int CRs232::ReadOneByte()
+{
     for (int attempt = 0; attempt < NumRetries; ++attempt) {
         std::uint8_t byte = 0;
         std::size_t received = 0;
@@ -208,8 +233,44 @@ int CRs232::GetByte()
     return RX_TIMEOUT;
 }
 
+void CRs232::AwaitReply(int count)
+{
+    awaitedBytes_ = std::max(count, 0);
+}
+
+void CRs232::CollectAwaitedReply()
+{
+    if (awaitedBytes_ == 0 || !hCom || !env_.Time)
+        return;
+    // One sleep for the whole rest of the reply instead of a wake-up per byte.
+    Clock& clock = *env_.Time;
+    const std::int64_t wire =
+        std::int64_t(awaitedBytes_) * CharacterMicros(Dcb.BaudRate, Dcb.Parity, Dcb.StopBits);
+    clock.SleepUntil(clock.NowMicros() + wire);
+    if (nextTaken_ == taken_.size()) {
+        taken_.clear();
+        nextTaken_ = 0;
+    }
+    const std::size_t before = taken_.size();
+    taken_.resize(before + std::size_t(awaitedBytes_));
+    std::size_t received = 0;
+    if (!hCom->ReadWithin(taken_.data() + before, std::size_t(awaitedBytes_), 0, received))
+        received = 0; // a failed read: the next GetByte meets the error itself
+    taken_.resize(before + received);
+    awaitedBytes_ -= int(received);
+}
+
+int CRs232::ServeTaken(std::uint8_t* buffer, int count)
+{
+    const int n = int(std::min<std::size_t>(std::size_t(std::max(count, 0)), taken_.size() - nextTaken_));
+    std::copy_n(taken_.begin() + std::ptrdiff_t(nextTaken_), n, buffer);
+    nextTaken_ += std::size_t(n);
+    return n;
+}
+
 int CRs232::WriteBlock(int count, const std::uint8_t* data)
 {
+    AwaitReply(0);
     if (!bReady && !Open(0))
         return 0;
     std::size_t sent = 0;
@@ -227,8 +288,10 @@ int CRs232::ReadBlock(int count, std::uint8_t* buffer)
         return 0;
     if (count < 0 || (count > 0 && !buffer) || !hCom)
         return 0;
+    const int served = ServeTaken(buffer, count);
     std::size_t received = 0;
-    if (!hCom->Read(buffer, std::size_t(count), received) || received < std::size_t(count)) {
+    if (!hCom->Read(buffer + served, std::size_t(count - served), received) ||
+        received < std::size_t(count - served)) {
         hCom->ClearError();
         return 0;
     }
@@ -238,6 +301,10 @@ int CRs232::ReadBlock(int count, std::uint8_t* buffer)
 int CRs232::ReadPending(std::uint8_t* buffer, int count, std::int64_t quietMicros)
 {
     // A failed read counts as a quiet line, as a failed GetByte counts as a time-out.
+    if (count > 0 && buffer) {
+        if (const int served = ServeTaken(buffer, count); served > 0)
+            return served;
+    }
     std::size_t received = 0;
     if (!hCom || count <= 0 || !buffer ||
         !hCom->ReadWithin(buffer, std::size_t(count), quietMicros, received))
@@ -247,6 +314,7 @@ int CRs232::ReadPending(std::uint8_t* buffer, int count, std::int64_t quietMicro
 
 int CRs232::PutBytes(const std::uint8_t* data, int count)
 {
+    AwaitReply(0);
     std::size_t sent = 0;
     if (!hCom || count < 0 || (count > 0 && !data))
         return 0;

@@ -65,6 +65,13 @@ public:
     // Neither opens the port. ReadPending returns the count read, 0 on a quiet line.
     int ReadPending(std::uint8_t* buffer, int count, std::int64_t quietMicros);
     int PutBytes(const std::uint8_t* data, int count);
+    // Fast link timing: the next count bytes from the device are one reply. Once its
+    // first byte has come (under GetByte's usual time-outs), GetByte sleeps for the
+    // time the rest need at the line rate, takes what has arrived in one read and
+    // serves it byte by byte; a reply that stops is still a time-out, at most one
+    // reply's wire time later. 0, a write, Open or Close end the expectation; bytes
+    // taken and not yet served stay first in line for every read.
+    void AwaitReply(int count);
 
     int LoadSettings();
     int SaveSettings();
@@ -92,8 +99,19 @@ public:
 private:
     // The report's failure tail; systemReason, when given, follows it as one more line.
     int FailOpen(int showMessages, const std::string& systemReason = std::string());
+    // Another line, or none: nothing taken from the old one is served.
+    void ForgetInput();
+    // One byte from the device, with the retries; RX_TIMEOUT when none came.
+    int ReadOneByte();
+    // After a byte of an awaited reply: the rest of it, once it can have arrived.
+    void CollectAwaitedReply();
+    // Moves up to count taken bytes into buffer; returns how many.
+    int ServeTaken(std::uint8_t* buffer, int count);
 
     PortEnvironment env_;
+    int awaitedBytes_ = 0;            // of the awaited reply, not yet read from the device
+    std::vector<std::uint8_t> taken_; // read from the device, not yet served
+    std::size_t nextTaken_ = 0;
 };
 
 } // namespace tavlik

@@ -69,6 +69,10 @@ public:
 
     // The system's error number of the last failed call (errno on POSIX).
     virtual int LastError() const = 0;
+
+    // What the path to the line adds to a reply's way back (a network port's round
+    // trip); the fast drain's quiet time grows by it. 0 for a local line.
+    virtual std::int64_t RoundTripMicros() const { return 0; }
 };
 
 // Opens devices by port name ("COM3", "/dev/ttyUSB0", "ttyUSB0", "virtual").

@@ -20,6 +20,9 @@ struct LineObservations {
     std::vector<std::size_t> WriteSizes;
     int ClearErrors = 0;
     int Opens = 0;
+    int Reads = 0;         // read calls of either kind: each a wake-up on a real line
+    int TimedOutReads = 0; // reads under the time-outs that found nothing: standard drains
+    int QuietWaits = 0;    // reads that waited for input and found the line quiet: fast drains
 };
 
 class ObservedDevice final : public SerialDevice {
@@ -36,12 +39,18 @@ public:
     bool SetEventMask() override { return inner_.SetEventMask(); }
     bool Read(std::uint8_t* buffer, std::size_t count, std::size_t& received) override
     {
-        return inner_.Read(buffer, count, received);
+        ++seen_.Reads;
+        const bool ok = inner_.Read(buffer, count, received);
+        seen_.TimedOutReads += ok && count > 0 && received == 0;
+        return ok;
     }
     bool ReadWithin(std::uint8_t* buffer, std::size_t count, std::int64_t timeoutMicros,
                     std::size_t& received) override
     {
-        return inner_.ReadWithin(buffer, count, timeoutMicros, received);
+        ++seen_.Reads;
+        const bool ok = inner_.ReadWithin(buffer, count, timeoutMicros, received);
+        seen_.QuietWaits += ok && timeoutMicros > 0 && received == 0;
+        return ok;
     }
     bool Write(const std::uint8_t* data, std::size_t count, std::size_t& sent) override
     {

@@ -112,13 +112,33 @@ TEST_P(OnVirtualDevice, EachFaultGivesTheMessageThatNamesIt)
     }
 }
 
+// Stray bytes that have reached the host by the next command are drained silently in
+// either timing: standard waits for them, fast takes what has arrived.
 TEST_P(OnVirtualDevice, StrayBytesAfterAReplyAreDrainedByTheNextCommand)
 {
     device.Faults().StrayBytesAfterReply = 3;
     ASSERT_EQ(line.link->StartProgram(&text), 1) << text;
+    if (GetParam() == LinkTiming::Fast)
+        line.clock.Advance(10'000); // the host's own time between two commands
     std::uint8_t fuses[4] = {};
     EXPECT_EQ(line.link->ReadFuseBytes(fuses, &text), 1) << text;
     EXPECT_TRUE(line.reports.empty());
+}
+
+// Fast timing trusts a '+': the device has nothing more to send. One that sends on
+// anyway spoils the next command, which fails and purges; the command after that
+// failure waits for quiet again and succeeds.
+TEST(FastTimingOnVirtualDevice, BytesStillInFlightAfterAPlusFailOneCommandOnly)
+{
+    VirtualDevice device;
+    TestLink line{device, LinkTiming::Fast};
+    std::string text;
+    device.Faults().StrayBytesAfterReply = 3;
+    ASSERT_EQ(line.link->StartProgram(&text), 1) << text;
+    device.Faults().StrayBytesAfterReply = 0;
+    std::uint8_t fuses[4] = {};
+    EXPECT_EQ(line.link->ReadFuseBytes(fuses, &text), 0);
+    EXPECT_EQ(line.link->ReadFuseBytes(fuses, &text), 1) << text;
 }
 
 TEST_P(OnVirtualDevice, ASlowEepromWriteIsWaitedFor)
