@@ -83,7 +83,7 @@ std::int64_t FastQuietMicros(const CRs232& port);
 // The byte that makes the 8-bit sum of data and checksum zero.
 std::uint8_t BlockChecksum(const std::uint8_t* data, int count);
 
-// "%c(%d)" with the byte twice; a zero byte prints as nothing before "(0)".
+// "%c(%d)" with the byte twice: as ReceivedCharacter shows it, then in decimal.
 std::string CharAndCode(std::uint8_t byte);
 
 } // namespace tavlik

@@ -4,6 +4,7 @@
 
 #include "protocol/BootLink.h"
 #include "protocol/CommandShape.h"
+#include "protocol/ReceivedCharacter.h"
 #include "serial/LinkPeer.h"
 
 #include <algorithm>
@@ -93,9 +94,7 @@ void BootLink::PurgeInput(const char* text)
         char hex[4];
         std::snprintf(hex, sizeof hex, "%02x:", stored[i]);
         report += hex;
-        // A zero byte shows as nothing, so that the rest of the report is kept.
-        if (stored[i] != 0)
-            report += static_cast<char>(stored[i]);
+        report += ReceivedCharacter(stored[i]);
         report += ' ';
         if ((i + 1) % 9 == 0)
             report += "\r\n";
@@ -134,10 +133,7 @@ std::uint8_t BlockChecksum(const std::uint8_t* data, int count)
 
 std::string CharAndCode(std::uint8_t byte)
 {
-    std::string text;
-    if (byte != 0)
-        text += static_cast<char>(byte);
-    return text + "(" + std::to_string(byte) + ")";
+    return ReceivedCharacter(byte) + "(" + std::to_string(byte) + ")";
 }
 
 } // namespace tavlik

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace tavlik::test {
@@ -40,6 +41,38 @@ TEST_F(CommandEdgeCases, AZeroByteKeepsTheWholeMessage)
     EXPECT_EQ(text, std::string("Error End Command Status=(0)"));
     ASSERT_EQ(other.reports.size(), 1u);
     EXPECT_EQ(other.reports[0], std::string("Прочистка 1 байт. Error End Command Status=(0)\n21:! "));
+}
+
+// A device must not put raw bytes into the texts: the terminal would take a control
+// byte as a command, and a byte from 0x80 on would make the text invalid UTF-8.
+TEST(ReceivedBytes, ShowAsTheirCodePage1251CharacterOrAsNothing)
+{
+    const struct {
+        std::uint8_t Byte;
+        const char* Shown;
+    } cases[] = {
+        // printable ASCII
+        {'A', "A"}, {' ', " "}, {'~', "~"},
+        // control bytes
+        {0x00, ""}, {'\n', ""}, {'\r', ""}, {0x1B, ""}, {0x1F, ""}, {0x7F, ""},
+        // code page 1251, where 0x98 is unassigned
+        {0x80, "Ђ"}, {0x88, "€"}, {0x98, ""}, {0xA0, "\u00a0"}, {0xB9, "№"}, {0xC0, "А"}, {0xE0, "а"}, {0xFF, "я"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Byte));
+        ScriptedPeer peer;
+        TestLink line(peer);
+        // A wrong code byte, then a stray byte for the purge report.
+        peer.AfterReceiving(1, Reply({c.Byte, c.Byte}));
+        std::string text;
+        EXPECT_EQ(line.link->StartProgram(&text), 0);
+        const std::string number = std::to_string(c.Byte);
+        EXPECT_EQ(text, "Error End StartProgram Code=" + std::string(c.Shown) + "(" + number + ")");
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x", c.Byte);
+        ASSERT_EQ(line.reports.size(), 1u);
+        EXPECT_EQ(line.reports[0], "Прочистка 1 байт.\n" + std::string(hex) + ":" + c.Shown + " ");
+    }
 }
 
 TEST_F(CommandEdgeCases, PageAndBlockNumbersTravelAsTheirLowByte)

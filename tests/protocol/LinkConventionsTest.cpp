@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 namespace tavlik::test {
 namespace {
 
@@ -43,13 +45,39 @@ TEST(BlockChecksum, MakesTheSumOfBlockAndChecksumZero)
         EXPECT_EQ(BlockChecksum(c.Block.data(), int(c.Block.size())), c.Checksum) << c.Name;
 }
 
+// The C library's own code page 1251 converter is the reference for the upper half.
+std::string FromCodePage1251(std::uint8_t byte)
+{
+    const iconv_t converter = iconv_open("UTF-8", "CP1251");
+    if (converter == iconv_t(-1))
+        return "no converter";
+    char in[1] = {char(byte)};
+    char out[8] = {};
+    char* from = in;
+    char* to = out;
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    const bool converted = iconv(converter, &from, &inLeft, &to, &outLeft) != std::size_t(-1);
+    iconv_close(converter);
+    return converted ? std::string(out, sizeof out - outLeft) : std::string();
+}
+
 TEST(CharAndCode, ShowsTheByteAsCharacterAndNumber)
 {
     EXPECT_EQ(CharAndCode('X'), "X(88)");
     EXPECT_EQ(CharAndCode('-'), "-(45)");
-    EXPECT_EQ(CharAndCode(0xFF), "\xff(255)");
+    EXPECT_EQ(CharAndCode(0xFF), "я(255)");
     // A zero byte must not cut the text short.
     EXPECT_EQ(CharAndCode(0), "(0)");
+
+    for (int b = 0; b < 256; ++b) {
+        const std::uint8_t byte = std::uint8_t(b);
+        std::string shown;
+        if (b >= 0x20 && b <= 0x7E)
+            shown = std::string(1, char(b));
+        else if (b >= 0x80)
+            shown = FromCodePage1251(byte); // nothing for the unassigned 0x98
+        EXPECT_EQ(CharAndCode(byte), shown + "(" + std::to_string(b) + ")") << "byte " << b;
+    }
 }
 
 TEST_F(LinkConventions, DrainDiscardsWhatIsWaitingAndEndsAfterAQuietRead)
