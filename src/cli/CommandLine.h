@@ -2,6 +2,7 @@
 // The command line of tavlik-cli: options, then commands with their arguments.
 
 #include "cli/Commands.h"
+#include "version/TavlikVersion.h"
 
 #include <array>
 #include <optional>
@@ -47,7 +48,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]);
 bool NeedsDevice(const CliOptions& options);
 
 inline constexpr const char* kProgramName = "tavlik-cli";
-inline constexpr const char* kVersionText = "tavlik-cli 1.0";
+inline constexpr const char* kVersionText = "tavlik-cli " TAVLIK_VERSION;
 // The usage line and the hint given after a usage error.
 std::string ShortUsage();
 // The --help text: every option and command on a line of its own.

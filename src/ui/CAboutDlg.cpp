@@ -1,6 +1,7 @@
 #include "ui/CAboutDlg.h"
 
 #include "ui/AppIcon.h"
+#include "version/TavlikVersion.h"
 
 #include <QPushButton>
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr ControlTemplate kAboutTemplate[] = {
     {kNoControlId, ControlKind::Icon, "", 11, 17, 20, 20},
-    {kNoControlId, ControlKind::Label, "Tavlik Version 1.0", 40, 10, 119, 8},
+    {kNoControlId, ControlKind::Label, "Tavlik Version " TAVLIK_VERSION, 40, 10, 119, 8},
     {1, ControlKind::DefaultButton, "OK", 178, 7, 50, 14},
 };
 

@@ -54,7 +54,7 @@ TEST_F(CommandLineRun, HelpAndVersionGoToStdout)
 {
     const CliResult version = harness.Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
-    EXPECT_EQ(version.Out, "tavlik-cli 1.0\n");
+    EXPECT_EQ(version.Out, "tavlik-cli " TAVLIK_VERSION "\n");
     const CliResult help = harness.Run({"--help", "version"});
     EXPECT_EQ(help.Exit, 0);
     EXPECT_EQ(help.Out.rfind("Usage: tavlik-cli", 0), 0u);

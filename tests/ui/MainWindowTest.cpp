@@ -8,6 +8,7 @@
 #include "ui/CTavlikDlg.h"
 #include "ui/DialogGroupBox.h"
 #include "ui/DialogUnits.h"
+#include "version/TavlikVersion.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -341,7 +342,7 @@ private slots:
         auto* ok = qobject_cast<QPushButton*>(about.Control(1));
         QVERIFY(ok->isDefault());
         QCOMPARE(ok->text(), QStringLiteral("OK"));
-        QVERIFY(FindByText(about, QStringLiteral("QLabel"), QStringLiteral("Tavlik Version 1.0")) != nullptr);
+        QVERIFY(FindByText(about, QStringLiteral("QLabel"), QStringLiteral("Tavlik Version " TAVLIK_VERSION)) != nullptr);
         bool hasIcon = false;
         for (QLabel* label : about.findChildren<QLabel*>())
             hasIcon = hasIcon || !label->pixmap().isNull();
