@@ -7,11 +7,8 @@ namespace tavlik {
 
 // A chip with a pin row on each side and an arrow going into it: a program being
 // written into a microcontroller.
-QPixmap DrawAppIcon(int size)
+void PaintAppIcon(QPainter& painter, int size)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 32.0, size / 32.0);
 
@@ -38,6 +35,14 @@ QPixmap DrawAppIcon(int size)
     painter.setBrush(QColor(0xF0, 0xA0, 0x10));
     painter.setPen(QPen(QColor(0x80, 0x40, 0x00), 1));
     painter.drawPath(arrow);
+}
+
+QPixmap DrawAppIcon(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    PaintAppIcon(painter, size);
     return pixmap;
 }
 
