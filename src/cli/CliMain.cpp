@@ -26,9 +26,16 @@ int RunCommandLine(int argc, char* argv[], const PortMaker& makePort, ConsoleStr
             return kExitFailure;
         }
     }
+    // Every input file before the port: some boards reset when it opens.
+    InputFiles inputs;
+    {
+        ConsoleWindow loading(streams.Out, streams.Err, false, options.Yes);
+        if (!inputs.Load(options.Commands, loading))
+            return kExitFailure;
+    }
     const std::unique_ptr<CRs232> port = makePort(options, NeedsDevice(options));
     // The runner holds the four images: too large for the stack of every caller.
-    const auto runner = std::make_unique<CommandRunner>(*port, options, streams);
+    const auto runner = std::make_unique<CommandRunner>(*port, options, streams, inputs);
     return runner->Run();
 }
 

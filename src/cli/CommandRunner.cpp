@@ -29,9 +29,11 @@ std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options)
            " exists; --force replaces it";
 }
 
-CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStreams streams)
+CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStreams streams,
+                             const InputFiles& inputs)
     : port_(port),
       options_(options),
+      inputs_(inputs),
       window_(streams.Out, streams.Err, streams.ErrIsTerminal && !options.Quiet && !options.Trace,
               options.Yes),
       link_(port, [this](const std::string& report) { window_.Report(report); },
@@ -42,8 +44,8 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
 
 int CommandRunner::Run()
 {
-    for (const CliCommand& command : options_.Commands) {
-        if (!RunCommand(command))
+    for (std::size_t index = 0; index < options_.Commands.size(); ++index) {
+        if (!RunCommand(index))
             return 1;
     }
     return 0;
@@ -58,8 +60,9 @@ void CommandRunner::ReportClosedPort()
         window_.Report(port_.StatusText);
 }
 
-bool CommandRunner::RunCommand(const CliCommand& command)
+bool CommandRunner::RunCommand(std::size_t index)
 {
+    const CliCommand& command = options_.Commands[index];
     const CommandEntry& entry = SpecOf(command.Kind);
     if (command.Kind == CommandKind::Ports) {
         if (PortLister* ports = port_.Environment().Ports) {
@@ -77,8 +80,8 @@ bool CommandRunner::RunCommand(const CliCommand& command)
     }
     window_.SetCommandFile(command.File);
     window_.SetLockBoxes(command.LockBoxes);
-    if (entry.LoadFirst != nullptr && entry.LoadFirst(images_, window_) == 0)
-        return false;
+    // Its file was loaded before the port opened, with the loader's texts.
+    inputs_.ApplyTo(index, images_);
     return entry.RunJob == nullptr || entry.RunJob(job_) != 0;
 }
 

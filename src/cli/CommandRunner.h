@@ -5,6 +5,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ConsoleWindow.h"
+#include "cli/InputFiles.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
 #include "protocol/BootLink.h"
@@ -24,7 +25,8 @@ struct ConsoleStreams {
 
 class CommandRunner {
 public:
-    CommandRunner(CRs232& port, const CliOptions& options, ConsoleStreams streams);
+    // inputs: the run's input files, loaded already; they must outlive the runner.
+    CommandRunner(CRs232& port, const CliOptions& options, ConsoleStreams streams, const InputFiles& inputs);
 
     CommandRunner(const CommandRunner&) = delete;
     CommandRunner& operator=(const CommandRunner&) = delete;
@@ -36,13 +38,14 @@ public:
     const MemoryImages& Images() const { return images_; }
 
 private:
-    bool RunCommand(const CliCommand& command);
+    bool RunCommand(std::size_t index);
     // Once per run, before the first command that needs the device: why the port is
     // not open, if it is not.
     void ReportClosedPort();
 
     CRs232& port_;
     const CliOptions& options_;
+    const InputFiles& inputs_;
     ConsoleWindow window_;
     BootLink link_;
     MemoryImages images_{};

@@ -103,10 +103,58 @@ TEST_F(CommandLineRun, TheFirstFailingCommandEndsTheRun)
     EXPECT_EQ(result.Out, "ErrorExchange\n");
     EXPECT_EQ(harness.Device.Received(), std::vector<std::uint8_t>{'V'});
 
-    const CliResult load = harness.Run({"-p", "virtual", "hex-info", harness.Scratch.File("none.hex"), "fuses"});
-    EXPECT_EQ(load.Exit, 1);
-    EXPECT_EQ(load.Out, "Error open " + harness.Scratch.File("none.hex") + "\n");
-    EXPECT_EQ(harness.Device.Received().size(), 1u);
+}
+
+struct InputFailure {
+    std::vector<std::string> Commands; // after "-p virtual"
+    std::string OutEnd;                // how stdout ends: the failed file's texts
+};
+
+TEST_F(CommandLineRun, EveryInputFileLoadsBeforeThePortOpens)
+{
+    const std::string good = HexFileOf("good.hex", VariedBytes(20));
+    const std::string missing = harness.Scratch.File("missing.hex");
+    const std::string broken = harness.Scratch.Write("broken.hex", ":10000000zz\n");
+    const std::string tooLarge = HexFileOf("large.hex", VariedBytes(16), 0x1000);
+    const std::vector<InputFailure> cases = {
+        {{"write-program", missing}, "Error open " + missing + "\n"},
+        {{"version", "fuses", "verify-program", good, "write-eeprom", missing}, "Error open " + missing + "\n"},
+        {{"test-buffer", "verify-eeprom", broken}, "\nError read hex file\n"},
+        {{"write-eeprom", good, "write-eeprom", tooLarge, "start"}, "\nError read hex file\n"},
+        {{"read-eeprom", harness.Scratch.File("out.hex"), "hex-info", missing}, "Error open " + missing + "\n"},
+    };
+    for (const InputFailure& failure : cases) {
+        SCOPED_TRACE(failure.Commands.front() + " ... " + failure.OutEnd);
+        std::vector<std::string> args = {"-p", "virtual"};
+        args.insert(args.end(), failure.Commands.begin(), failure.Commands.end());
+        const CliResult result = harness.Run(args);
+        EXPECT_EQ(result.Exit, 1);
+        ASSERT_GE(result.Out.size(), failure.OutEnd.size()) << result.Out;
+        EXPECT_EQ(result.Out.substr(result.Out.size() - failure.OutEnd.size()), failure.OutEnd);
+        EXPECT_EQ(harness.PortRequested, -1); // the port object was never made
+    }
+    EXPECT_EQ(harness.Devices.Opens, 0);
+    EXPECT_TRUE(harness.Device.Received().empty());
+    EXPECT_FALSE(std::filesystem::exists(harness.Scratch.File("out.hex")));
+}
+
+TEST_F(CommandLineRun, EachCommandWorksOnTheFileItNamed)
+{
+    const std::string first = HexFileOf("first.hex", VariedBytes(300, 1));
+    const std::string second = HexFileOf("second.hex", VariedBytes(300, 2));
+    const std::string eeprom = HexFileOf("e.hex", VariedBytes(50, 3));
+    // A program load in between leaves the EEPROM file of verify-eeprom as it was.
+    const CliResult same = harness.Run({"-p", "virtual", "write-program", first, "write-eeprom", eeprom,
+                                        "write-program", second, "verify-program", second, "verify-eeprom", eeprom});
+    EXPECT_EQ(same.Exit, 0) << same.Out;
+    const std::string ok = "WriteProgramOK\nWriteEeprom OK\nWriteProgramOK\nVerifyProgram OK\nVerifyEeprom OK\n";
+    ASSERT_GE(same.Out.size(), ok.size());
+    EXPECT_EQ(same.Out.substr(same.Out.size() - ok.size()), ok);
+
+    // The device holds the second program: the first one no longer verifies.
+    const CliResult other = harness.Run({"-p", "virtual", "verify-program", first, "verify-program", second});
+    EXPECT_EQ(other.Exit, 1);
+    EXPECT_NE(other.Out.find("Ошибка. Число расхождений="), std::string::npos) << other.Out;
 }
 
 TEST_F(CommandLineRun, WriteAndVerifyTheProgram)
@@ -116,7 +164,8 @@ TEST_F(CommandLineRun, WriteAndVerifyTheProgram)
     const CliResult result = harness.Run({"-p", "virtual", "write-program", file, "verify-program", file});
     EXPECT_EQ(result.Exit, 0) << result.Err;
     const std::string load = LoadLines("Data file read success", 3000, 0x100 + 2999);
-    EXPECT_EQ(result.Out, load + "WriteProgramOK\n" + load + "VerifyProgram OK\n");
+    // Both files load before the port opens.
+    EXPECT_EQ(result.Out, load + load + "WriteProgramOK\nVerifyProgram OK\n");
     EXPECT_EQ(result.Err, "");
 
     const auto& flash = harness.Device.Memory().Flash;
@@ -151,8 +200,8 @@ TEST_F(CommandLineRun, EveryLogTextEndsAtItsLineWithoutCarriageReturns)
     EXPECT_EQ(result.Exit, 0) << result.Out;
     EXPECT_EQ(result.Out.find('\r'), std::string::npos);
     const std::string load = LoadLines("EEPROM file read success", 20, 19);
-    EXPECT_EQ(result.Out, load + "WriteEeprom OK\n" + load +
-                              "VerifyEeprom OK\n"
+    EXPECT_EQ(result.Out, load + load +
+                              "WriteEeprom OK\nVerifyEeprom OK\n"
                               "FuseLowBits=ff\nFuseHighBits=d8\nFuseExtBits=fd\nBlbBits=ef\nReadBlbBits OK\n"
                               "TestWrBuff OK\nTestWrFlash OK\nTestWrEep OK\nTestStart OK\n");
     EXPECT_TRUE(harness.Device.Started());
@@ -223,9 +272,12 @@ TEST_F(CommandLineRun, TheEepromReadBackHoldsTheDevicesEeprom)
     const std::vector<std::uint8_t> pattern = VariedBytes(2048, 7);
     std::copy(pattern.begin(), pattern.end(), harness.Device.Memory().Eeprom.begin());
     const std::string file = harness.Scratch.File("back.hex");
-    const CliResult result = harness.Run({"-p", "virtual", "read-eeprom", file, "verify-eeprom", file});
-    EXPECT_EQ(result.Exit, 0) << result.Out;
-    EXPECT_EQ(result.Out, LoadLines("EEPROM file read success", 2048, 2047) + "VerifyEeprom OK\n");
+    const CliResult result = harness.Run({"-p", "virtual", "read-eeprom", file});
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(result.Out, "");
+    const CliResult verified = harness.Run({"-p", "virtual", "verify-eeprom", file});
+    EXPECT_EQ(verified.Exit, 0) << verified.Out;
+    EXPECT_EQ(verified.Out, LoadLines("EEPROM file read success", 2048, 2047) + "VerifyEeprom OK\n");
 
     // The file now exists: the same line again is refused at the first read.
     const CliResult again = harness.Run({"-p", "virtual", "read-eeprom", file});
@@ -249,9 +301,10 @@ TEST_F(CommandLineRun, DeviceFreeCommandsOpenNoDevice)
     EXPECT_EQ(result.Exit, 0);
     EXPECT_EQ(harness.PortRequested, 0);
     EXPECT_EQ(harness.Devices.Opens, 0);
-    EXPECT_EQ(result.Out, "/dev/ttyUSB0\n/run/user/1000/tavlik/sim-1\n" +
-                              LoadLines("Data file read success", 100, 99) +
-                              LoadLines("EEPROM file read success", 100, 99));
+    // The files are loaded first, before anything else runs.
+    EXPECT_EQ(result.Out, LoadLines("Data file read success", 100, 99) +
+                              LoadLines("EEPROM file read success", 100, 99) +
+                              "/dev/ttyUSB0\n/run/user/1000/tavlik/sim-1\n");
     EXPECT_EQ(result.Err, "");
 
     // A file too large for the EEPROM fails its load, and the run.

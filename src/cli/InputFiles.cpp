@@ -1,0 +1,28 @@
+#include "cli/InputFiles.h"
+
+namespace tavlik::cli {
+
+bool InputFiles::Load(const std::vector<CliCommand>& commands, ConsoleWindow& window)
+{
+    // What the loads have set so far: a program load keeps the EEPROM side, and back.
+    auto images = std::make_unique<MemoryImages>();
+    for (std::size_t index = 0; index < commands.size(); ++index) {
+        const CliCommand& command = commands[index];
+        const CommandEntry& entry = SpecOf(command.Kind);
+        if (entry.LoadFirst == nullptr)
+            continue;
+        window.SetCommandFile(command.File);
+        if (entry.LoadFirst(*images, window) == 0)
+            return false;
+        loaded_[index] = std::make_unique<const MemoryImages>(*images);
+    }
+    return true;
+}
+
+void InputFiles::ApplyTo(std::size_t index, MemoryImages& images) const
+{
+    if (const auto found = loaded_.find(index); found != loaded_.end())
+        images = *found->second;
+}
+
+} // namespace tavlik::cli
