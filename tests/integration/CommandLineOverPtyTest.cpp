@@ -95,7 +95,9 @@ TEST_F(RealTime, AProgramIsWrittenAndVerifiedOverThePseudoTerminal)
     ASSERT_EQ(lines.size(), 8u) << result.Out;
     EXPECT_EQ(lines[0], "Max Real Data Address = 6143 (17ff h)");
     EXPECT_EQ(lines[2], "NumBytes=6144");
-    EXPECT_EQ(lines[3], "WriteProgramOK");
+    // Both loads come first, before the port is opened.
+    EXPECT_EQ(lines[5], "NumBytes=6144");
+    EXPECT_EQ(lines[6], "WriteProgramOK");
     EXPECT_EQ(lines[7], "VerifyProgram OK");
 
     // The device keeps the program: a different file does not verify.
