@@ -13,13 +13,8 @@
 namespace tavlik {
 namespace {
 
-// The file split into lines, each without its '\n' (a '\r' before it stays, so that
-// untouched lines are written back exactly).
-struct IniText {
-    std::vector<std::string> Lines;
-    bool EndsWithNewline = true;
-    std::string Eol = "\n";
-};
+using IniText = Profile::Text;
+using State = Profile::State;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -105,29 +100,53 @@ KeyPlace Find(const IniText& ini, const std::string& section, const std::string&
     return place;
 }
 
-enum class ReadResult { Read, Missing, Failed };
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-ReadResult ReadIni(const std::string& path, IniText& ini)
+bool Usable(const struct stat& st) { return S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= kMaxProfileBytes; }
+
+// The whole file, when it is a usable profile. A FIFO, a device or a directory is never
+// opened (opening a serial device may reset a board); the open of what stat called a
+// regular file does not block, and fstat confirms it is still that file.
+State ReadContent(const std::string& path, std::string& content)
 {
-    ini = IniText();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0)
+        return errno == ENOENT ? State::Missing : State::Unusable;
+    if (!Usable(named))
+        return State::Unusable;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    std::string content;
+        return errno == ENOENT ? State::Missing : State::Unusable;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !Usable(opened) || !SameFile(named, opened)) {
+        close(fd);
+        return State::Unusable;
+    }
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            close(fd);
-            return ReadResult::Failed;
-        }
         if (n == 0)
             break;
+        // An error, or a file that grew past the bound since fstat.
+        if (n < 0 || content.size() + std::size_t(n) > kMaxProfileBytes) {
+            close(fd);
+            return State::Unusable;
+        }
         content.append(buffer, std::size_t(n));
     }
     close(fd);
+    return State::Read;
+}
+
+State ReadIni(const std::string& path, IniText& ini)
+{
+    ini = IniText();
+    std::string content;
+    const State result = ReadContent(path, content);
+    if (result != State::Read)
+        return result;
 
     std::size_t start = 0;
     while (start < content.size()) {
@@ -143,7 +162,7 @@ ReadResult ReadIni(const std::string& path, IniText& ini)
     if (!ini.Lines.empty() && ini.EndsWithNewline && !ini.Lines.front().empty() &&
         ini.Lines.front().back() == '\r')
         ini.Eol = "\r\n";
-    return ReadResult::Read;
+    return State::Read;
 }
 
 std::string Join(const IniText& ini)
@@ -244,12 +263,16 @@ std::string Unquote(const std::string& value)
 
 } // namespace
 
+const Profile::Text& Profile::Contents() const
+{
+    if (state_ == State::NotRead)
+        state_ = path_.empty() ? State::Unusable : ReadIni(path_, text_);
+    return text_;
+}
+
 bool Profile::GetString(const std::string& section, const std::string& key, std::string& value) const
 {
-    IniText ini;
-    if (ReadIni(path_, ini) != ReadResult::Read)
-        return false;
-    const KeyPlace place = Find(ini, section, key);
+    const KeyPlace place = Find(Contents(), section, key);
     if (place.KeyLine < 0)
         return false;
     value = Unquote(place.Value);
@@ -277,8 +300,9 @@ bool Profile::WriteString(const std::string& section, const std::string& key, co
     if (path_.empty() || section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
         HasLineBreak(value) || section.find(']') != std::string::npos || key.find('=') != std::string::npos)
         return false;
-    IniText ini;
-    if (ReadIni(path_, ini) == ReadResult::Failed)
+    // What could not be read is not replaced: it may be someone else's, or too big.
+    IniText ini = Contents();
+    if (state_ == State::Unusable)
         return false;
 
     const KeyPlace place = Find(ini, section, key);
@@ -302,7 +326,11 @@ bool Profile::WriteString(const std::string& section, const std::string& key, co
             ini.EndsWithNewline = true;
         }
     }
-    return ReplaceFile(path_, Join(ini));
+    if (!ReplaceFile(path_, Join(ini)))
+        return false;
+    text_ = std::move(ini);
+    state_ = State::Read;
+    return true;
 }
 
 std::string DefaultProfilePath(const std::string& executableTitle)

@@ -3,10 +3,19 @@
 // original profile API does: writing changes one line and keeps every other section,
 // key and comment.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tavlik {
 
+// A profile larger than this is not read (and so not written either): the six keys
+// take a few hundred bytes, and a huge file would only cost time and memory.
+constexpr std::size_t kMaxProfileBytes = 1 << 20;
+
+// The file is read once, on the first access, and only when it is a regular file
+// (after following links) of at most kMaxProfileBytes; the open cannot block. Anything
+// else reads as an empty profile and is never written.
 class Profile {
 public:
     explicit Profile(std::string path) : path_(std::move(path)) {}
@@ -24,8 +33,21 @@ public:
 
     const std::string& Path() const { return path_; }
 
+    // The file split into lines, each without its '\n' (a '\r' before it stays, so that
+    // untouched lines are written back exactly).
+    struct Text {
+        std::vector<std::string> Lines;
+        bool EndsWithNewline = true;
+        std::string Eol = "\n";
+    };
+    enum class State { NotRead, Read, Missing, Unusable };
+
 private:
+    const Text& Contents() const;
+
     std::string path_;
+    mutable State state_ = State::NotRead;
+    mutable Text text_;
 };
 
 // "<configuration directory>/<title>.INI", the directory being $XDG_CONFIG_HOME or

@@ -5,6 +5,8 @@
 #include "cli/HexFile.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 namespace tavlik::test {
 namespace {
@@ -59,6 +61,24 @@ TEST_F(RealTime, AWholeBufferGoesThroughAtLowRatesInBothTimings)
             EXPECT_EQ(result.ExitCode, 0) << baud << (fast ? " fast\n" : "\n") << result.Out << result.Err;
             EXPECT_EQ(result.Out, "TestWrBuff OK\n") << baud << (fast ? " fast" : "");
         }
+    }
+}
+
+TEST_F(RealTime, AProfileThatIsNoRegularFileGivesTheDefaultsAtOnce)
+{
+    const std::string profile = File("config/tavlik.INI");
+    const std::string hex = std::string(TAVLIK_SOURCE_DIR) + "/examples/blink.hex";
+    const auto make = std::to_array<std::function<void()>>({
+        [&] { ASSERT_EQ(mkfifo(profile.c_str(), 0600), 0); },
+        [&] { std::filesystem::create_symlink("/dev/zero", profile); },
+    });
+    for (const auto& makeProfile : make) {
+        std::filesystem::remove(profile);
+        makeProfile();
+        const ProcessResult result = Cli({"hex-info", hex}, 10s);
+        EXPECT_EQ(result.ExitCode, 0) << result.Err;
+        EXPECT_NE(result.Out.find("NumBytes="), std::string::npos) << result.Out;
+        EXPECT_LT(Seconds(result.Elapsed), 5.0);
     }
 }
 

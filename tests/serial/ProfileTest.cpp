@@ -68,6 +68,59 @@ TEST(Profile, TheFirstMatchingSectionAndKeyCount)
     EXPECT_EQ(Profile(dir / "none.ini").GetInt("A", "K", -1), -1);
 }
 
+// A profile that is no regular file, or is too big, reads as empty at once and is
+// never written: a FIFO used to block every command, a link to /dev/zero ran out of
+// memory.
+TEST(Profile, OnlyARegularFileOfReasonableSizeIsReadOrWritten)
+{
+    TempDir dir;
+    const std::string fifo = dir / "fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir / "zero.ini";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string folder = dir / "folder.ini";
+    std::filesystem::create_directory(folder);
+    // The key, then a comment that makes the file exactly size bytes long.
+    const auto profileOfSize = [](std::size_t size) {
+        const std::string head = "[S]\nK=7\n;";
+        return head + std::string(size - head.size() - 1, 'x') + "\n";
+    };
+    const std::string big = dir / "big.ini";
+    WriteFile(big, profileOfSize(kMaxProfileBytes + 1));
+    const std::string fits = dir / "fits.ini";
+    WriteFile(fits, profileOfSize(kMaxProfileBytes));
+
+    for (const std::string& path : {fifo, zero, folder, big}) {
+        SCOPED_TRACE(path);
+        Profile profile(path);
+        EXPECT_EQ(profile.GetInt("S", "K", -1), -1);
+        EXPECT_FALSE(profile.WriteInt("S", "K", 9));
+    }
+    struct stat st {};
+    EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(zero));
+    EXPECT_EQ(std::filesystem::file_size(big), kMaxProfileBytes + 1);
+
+    Profile atTheBound(fits);
+    EXPECT_EQ(atTheBound.GetInt("S", "K", -1), 7);
+    EXPECT_TRUE(atTheBound.WriteInt("S", "K", 8));
+    EXPECT_EQ(Profile(fits).GetInt("S", "K", -1), 8);
+}
+
+TEST(Profile, IsReadOnceAndKeepsWhatItWrote)
+{
+    TempDir dir;
+    const std::string path = dir / "p.ini";
+    WriteFile(path, "[S]\nA=1\nB=2\n");
+    Profile profile(path);
+    EXPECT_EQ(profile.GetInt("S", "A", -1), 1);
+    WriteFile(path, "[S]\nA=5\nB=6\n"); // not read again
+    EXPECT_EQ(profile.GetInt("S", "B", -1), 2);
+    EXPECT_TRUE(profile.WriteInt("S", "A", 3));
+    EXPECT_EQ(profile.GetInt("S", "A", -1), 3);
+    EXPECT_EQ(ReadFile(path), "[S]\nA=3\nB=2\n");
+}
+
 TEST(Profile, WritingChangesOneLineAndAppendsWhereNeeded)
 {
     struct Case {
