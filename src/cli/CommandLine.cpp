@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <sstream>
@@ -9,12 +10,13 @@
 namespace tavlik::cli {
 namespace {
 
-enum LongOnly : int { kFast = 256, kYes, kForce, kTrace, kVersion };
+enum LongOnly : int { kFast = 256, kYes, kForce, kTrace, kVersion, kOnlyFilePages };
 
 constexpr option kLongOptions[] = {
     {"port", required_argument, nullptr, 'p'},
     {"baud", required_argument, nullptr, 'b'},
     {"fast", no_argument, nullptr, kFast},
+    {"only-file-pages", no_argument, nullptr, kOnlyFilePages},
     {"yes", no_argument, nullptr, kYes},
     {"force", no_argument, nullptr, kForce},
     {"quiet", no_argument, nullptr, 'q'},
@@ -40,9 +42,20 @@ std::optional<int> ParseBaud(const char* text)
     int value = 0;
     const char* end = text + std::strlen(text);
     const auto [stop, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || stop != end || stop == text || value < kMinBaud || value > kMaxBaud)
+    if (error != std::errc() || stop != end || stop == text)
         return std::nullopt;
-    return value;
+    if ((value >= kMinBaud && value <= kMaxBaud) || std::ranges::find(kFasterBauds, value) != kFasterBauds.end())
+        return value;
+    return std::nullopt;
+}
+
+// "2400 to 115200, or 230400, 250000, ...": for the help and the usage error.
+std::string AcceptedBauds()
+{
+    std::string text = std::to_string(kMinBaud) + " to " + std::to_string(kMaxBaud) + ", or ";
+    for (std::size_t i = 0; i < kFasterBauds.size(); ++i)
+        text += (i > 0 ? ", " : "") + std::to_string(kFasterBauds[i]);
+    return text;
 }
 
 // The option that getopt_long has just refused, as the user wrote it.
@@ -125,12 +138,12 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
         case 'b': {
             const std::optional<int> baud = ParseBaud(optarg);
             if (!baud)
-                return UsageError("bad baud rate " + Quoted(optarg) + " (" + std::to_string(kMinBaud) +
-                                  " to " + std::to_string(kMaxBaud) + ")");
+                return UsageError("bad baud rate " + Quoted(optarg) + " (" + AcceptedBauds() + ")");
             options.Baud = baud;
             break;
         }
         case kFast: options.Fast = true; break;
+        case kOnlyFilePages: options.OnlyFilePages = true; break;
         case kYes: options.Yes = true; break;
         case kForce: options.Force = true; break;
         case 'q': options.Quiet = true; break;
@@ -182,9 +195,11 @@ std::string HelpText()
          << "start, when given, must be the last command.\n"
          << "\nOptions (before the first command):\n"
          << "  -p, --port NAME    device path, kernel name (ttyUSB0), COMn or 'virtual'; default: the profile's\n"
-         << "  -b, --baud N       line speed, " << kMinBaud << " to " << kMaxBaud
-         << "; default: the profile's\n"
-         << "      --fast         fast link timing: short quiet waits, one write per request\n"
+         << "  -b, --baud N       line speed, " << AcceptedBauds() << "; default: the profile's\n"
+         << "      --fast         fast link timing: no quiet wait after a command ended with '+',\n"
+         << "                     one write per request, replies taken in one read\n"
+         << "      --only-file-pages  write-program and verify-program cover only the pages the\n"
+         << "                     file holds data in (default: all 248 pages)\n"
          << "      --yes          answer Yes to the question of write-lock\n"
          << "      --force        let read-program and read-eeprom replace an existing FILE\n"
          << "  -q, --quiet        no progress display\n"

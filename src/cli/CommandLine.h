@@ -13,6 +13,8 @@ namespace tavlik::cli {
 
 inline constexpr int kMinBaud = 2400;
 inline constexpr int kMaxBaud = 115200;
+// Beyond the range: rates that AVR clocks reach exactly and USB adapters carry.
+inline constexpr std::array<int, 5> kFasterBauds = {230400, 250000, 460800, 500000, 1000000};
 
 struct CliCommand {
     CommandKind Kind;
@@ -25,6 +27,7 @@ struct CliOptions {
     std::optional<std::string> Port;
     std::optional<int> Baud;
     bool Fast = false;
+    bool OnlyFilePages = false;
     bool Yes = false;
     bool Force = false;
     bool Quiet = false;

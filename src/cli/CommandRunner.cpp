@@ -38,7 +38,7 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
               options.Yes),
       link_(port, [this](const std::string& report) { window_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
-      job_{link_, window_, images_, random_}
+      job_{link_, window_, images_, random_, options.OnlyFilePages}
 {
 }
 

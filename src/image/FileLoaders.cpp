@@ -3,6 +3,7 @@
 #include "image/IntelHex.h"
 #include "jobs/ControlIds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,7 @@ struct LoaderSide {
     int Size;
     int& NumBytes;
     int& MaxAddress;
+    HexPageMarks Marks; // the program side notes the pages of its file
 };
 
 void Report(WindowServices& ui, const std::string& text)
@@ -36,6 +38,8 @@ void SetJobs(WindowServices& ui, const LoaderSide& side, bool enable, int numByt
     ui.EnableItem(side.VerifyButton, enable);
     side.NumBytes = numBytes;
     side.MaxAddress = maxAddress;
+    if (!enable && side.Marks.Pages != nullptr)
+        std::fill_n(side.Marks.Pages, side.Size / side.Marks.PageSize, false);
 }
 
 int LoadHexFile(const LoaderSide& side, WindowServices& ui)
@@ -61,7 +65,7 @@ int LoadHexFile(const LoaderSide& side, WindowServices& ui)
     ui.SetItemText(side.EditBox, chosen);
     int numBytes = 0;
     int maxAddress = 0;
-    const int loaded = ReadHex(stream, side.Image, side.Size, numBytes, maxAddress, ui);
+    const int loaded = ReadHex(stream, side.Image, side.Size, numBytes, maxAddress, ui, side.Marks);
     if (loaded) {
         Report(ui, side.SuccessText + std::to_string(numBytes));
         SetJobs(ui, side, true, numBytes, maxAddress);
@@ -79,7 +83,8 @@ int LoadProgramFile(MemoryImages& images, WindowServices& ui)
 {
     return LoadHexFile({"Открыть файл программы", "Data file read success\nNumBytes=", IDC_PROGRAM_PATH,
                         IDC_WRITE_PROGRAM, IDC_VERIFY_PROGRAM, images.ProgramFileName, images.FlashImage,
-                        kFlashSize, images.ProgramNumBytes, images.ProgramMaxAddress},
+                        kFlashSize, images.ProgramNumBytes, images.ProgramMaxAddress,
+                        {images.ProgramFilePages, kFlashPageSize}},
                        ui);
 }
 
@@ -87,7 +92,7 @@ int LoadEepromFile(MemoryImages& images, WindowServices& ui)
 {
     return LoadHexFile({"Открыть файл ПЗУ", "EEPROM file read success\nNumBytes=", IDC_EEPROM_PATH,
                         IDC_WRITE_EEPROM, IDC_VERIFY_EEPROM, images.EepromFileName, images.EepromImage,
-                        kEepromSize, images.EepromNumBytes, images.EepromMaxAddress},
+                        kEepromSize, images.EepromNumBytes, images.EepromMaxAddress, {}},
                        ui);
 }
 

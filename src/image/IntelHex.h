@@ -9,12 +9,20 @@
 
 namespace tavlik {
 
+// Where ReadHex marks the pages it stores data in: Pages[position / PageSize] for
+// every stored byte. Pages must hold size / PageSize entries (rounded up); ReadHex
+// clears them first.
+struct HexPageMarks {
+    bool* Pages = nullptr;
+    int PageSize = 1;
+};
+
 // Reads a file opened in text mode into image (size bytes, first set to 0xFF).
 // Reports success ("Max Real Data Address = ...") and every failure itself through
 // ui (message box, then AppendLog). Writes byteCount and maxAddress only on success.
 // Returns 1 on success, 0 on failure.
 int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
-            WindowServices& ui);
+            WindowServices& ui, const HexPageMarks& marks = {});
 
 // Writes length bytes (a multiple of 16, at most 65,536) as Intel HEX. Returns 1
 // when every write succeeded, 0 when one failed.

@@ -1,6 +1,7 @@
 #include "image/HexField.h"
 #include "image/IntelHex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -74,10 +75,12 @@ int Fail(WindowServices& ui, const char* text)
 } // namespace
 
 int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
-            WindowServices& ui)
+            WindowServices& ui, const HexPageMarks& marks)
 {
     if (size > 0)
         std::memset(image, 0xFF, static_cast<std::size_t>(size));
+    if (marks.Pages != nullptr && size > 0)
+        std::fill_n(marks.Pages, (size + marks.PageSize - 1) / marks.PageSize, false);
     // Wider than a segment's 16 bits: an extended segment address puts the base up to
     // 0xFFFF0, and the size check refuses what lies beyond the image.
     long base = 0;
@@ -125,6 +128,8 @@ int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, in
                 if (position >= size)
                     return Fail(ui, "ReadHex:Error max num data");
                 image[position] = static_cast<std::uint8_t>(byte);
+                if (marks.Pages != nullptr)
+                    marks.Pages[position / marks.PageSize] = true;
                 if (position > highest)
                     highest = static_cast<int>(position);
                 ++numBytes;

@@ -9,6 +9,8 @@ namespace tavlik {
 
 constexpr int kFlashSize = 0x10000;
 constexpr int kEepromSize = 0x800;
+constexpr int kFlashPageSize = 256;
+constexpr int kFlashPageCount = kFlashSize / kFlashPageSize;
 
 struct MemoryImages {
     std::uint8_t FlashImage[kFlashSize];
@@ -21,6 +23,9 @@ struct MemoryImages {
     int ProgramMaxAddress = 0;
     int EepromNumBytes = 0;
     int EepromMaxAddress = 0;
+    // The flash pages that the last program file load stored data in (none after a
+    // failed load): what the jobs cover when asked for the file's pages only.
+    bool ProgramFilePages[kFlashPageCount] = {};
 };
 
 } // namespace tavlik

@@ -12,6 +12,11 @@ UnitProgress PageProgress(int page, int pagesInScale)
     return {page, double(page) / pagesInScale * 100.0};
 }
 
+UnitProgress ShareProgress(int index, int count)
+{
+    return {index * kProgressRange / count, double(index) / count * 100.0};
+}
+
 UnitProgress BlockProgress(int address, int scaleAddress)
 {
     // A range that ends at address 0 is block 0 alone: once it is done, all is done.

@@ -17,6 +17,9 @@ struct JobContext {
     MemoryImages& Images;
     // The buffer test's pseudo-random data; its sequence goes on from run to run.
     std::minstd_rand& Random;
+    // WriteProgram and VerifyProgram cover only the pages the program file stored
+    // data in, not all 248.
+    bool FilePagesOnly = false;
 };
 
 int LinkTest(JobContext& job);          // buttons 1005, 1006

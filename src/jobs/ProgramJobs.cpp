@@ -3,6 +3,8 @@
 #include "image/IntelHex.h"
 #include "jobs/JobLoop.h"
 
+#include <vector>
+
 namespace tavlik {
 
 namespace {
@@ -16,15 +18,40 @@ int ReadFlashPages(JobContext& job, int pages)
         [&](int page) { return PageProgress(page, pages); });
 }
 
+// The pages of the program range the job covers, in ascending order: all 248, or
+// the ones the file stored data in. The log says so when it is not all of them.
+std::vector<int> CoveredPages(JobContext& job)
+{
+    std::vector<int> pages;
+    for (int page = 0; page < kProgramPages; ++page) {
+        if (!job.FilePagesOnly || job.Images.ProgramFilePages[page])
+            pages.push_back(page);
+    }
+    if (pages.size() != std::size_t(kProgramPages))
+        job.Ui.AppendLog("File pages only: " + std::to_string(pages.size()) + " of " +
+                         std::to_string(kProgramPages) + " pages\r\n");
+    return pages;
+}
+
+// Runs command(page, errorText) over pages, the progress running over them alone.
+template <class Command>
+int RunOverPages(JobContext& job, const std::vector<int>& pages, Command&& command)
+{
+    const int count = int(pages.size());
+    return RunUnits(
+        job, count, [&](int index, std::string* error) { return command(pages[std::size_t(index)], error); },
+        [count](int index) { return ShareProgress(index, count); });
+}
+
 } // namespace
 
 int WriteProgram(JobContext& job)
 {
     const std::uint8_t* image = job.Images.FlashImage;
-    int written = RunUnits(
-        job, kProgramPages,
-        [&](int page, std::string* error) { return job.Link.PageWrite(image + page * kPageSize, page, error); },
-        [](int page) { return PageProgress(page, kProgramPages); });
+    const std::vector<int> pages = CoveredPages(job);
+    const int written = RunOverPages(job, pages, [&](int page, std::string* error) {
+        return job.Link.PageWrite(image + page * kPageSize, page, error);
+    });
     if (!written)
         return 0;
     return ReportSuccess(job.Ui, "WriteProgram OK", "WriteProgramOK\r\n");
@@ -32,10 +59,18 @@ int WriteProgram(JobContext& job)
 
 int VerifyProgram(JobContext& job)
 {
-    if (!ReadFlashPages(job, kProgramPages))
+    std::uint8_t* readBack = job.Images.ReadBackImage;
+    const std::vector<int> pages = CoveredPages(job);
+    const int read = RunOverPages(job, pages, [&](int page, std::string* error) {
+        return job.Link.ReadPage(readBack + page * kPageSize, page, error);
+    });
+    if (!read)
         return 0;
-    // Compared on the host; the boot section above the program range is never looked at.
-    int mismatches = CountMismatches(job.Images.ReadBackImage, job.Images.FlashImage, kProgramPages * kPageSize);
+    // Compared on the host, over the pages read; the boot section above the program
+    // range is never looked at.
+    int mismatches = 0;
+    for (const int page : pages)
+        mismatches += CountMismatches(readBack + page * kPageSize, job.Images.FlashImage + page * kPageSize, kPageSize);
     return ReportComparison(job.Ui, mismatches, "VerifyProgram OK\r\n");
 }
 

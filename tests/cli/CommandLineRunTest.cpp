@@ -173,6 +173,24 @@ TEST_F(CommandLineRun, WriteAndVerifyTheProgram)
     EXPECT_EQ(flash[0xFF], 0xFF);
 }
 
+TEST_F(CommandLineRun, OnlyFilePagesWritesAndVerifiesThePagesOfTheFile)
+{
+    auto& flash = harness.Device.Memory().Flash;
+    std::fill(flash.begin(), flash.end(), 0x00);
+    const std::vector<std::uint8_t> data = VariedBytes(300); // pages 2 and 3
+    const std::string file = HexFileOf("program.hex", data, 0x200);
+    const CliResult result =
+        harness.Run({"-p", "virtual", "--fast", "--only-file-pages", "write-program", file, "verify-program", file});
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    const std::string load = LoadLines("Data file read success", 300, 0x200 + 299);
+    const std::string pages = "File pages only: 2 of 248 pages\n";
+    EXPECT_EQ(result.Out, load + pages + "WriteProgramOK\n" + load + pages + "VerifyProgram OK\n");
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + 0x200));
+    EXPECT_EQ(flash[0x1FF], 0x00);
+    EXPECT_EQ(flash[0x400], 0x00);
+    EXPECT_EQ(LastReceived(2), (std::vector<std::uint8_t>{'M', 3}));
+}
+
 TEST_F(CommandLineRun, AVerifyMismatchFailsTheRun)
 {
     const std::string file = HexFileOf("program.hex", VariedBytes(40));

@@ -85,6 +85,20 @@ TEST(CommandLine, OptionsComeBeforeTheCommands)
     const ParsedCommandLine defaults = Parse({"version"});
     EXPECT_FALSE(defaults.Options.Port.has_value());
     EXPECT_FALSE(defaults.Options.Baud.has_value());
+    EXPECT_FALSE(defaults.Options.OnlyFilePages);
+
+    const ParsedCommandLine pages = Parse({"--only-file-pages", "write-program", "a.hex"});
+    ASSERT_EQ(pages.Outcome, ParseOutcome::Run) << pages.Error;
+    EXPECT_TRUE(pages.Options.OnlyFilePages);
+}
+
+TEST(CommandLine, TheFasterRatesBesideTheRange)
+{
+    for (const int baud : {2400, 115200, 230400, 250000, 460800, 500000, 1000000}) {
+        const ParsedCommandLine parsed = Parse({"-b", std::to_string(baud), "version"});
+        ASSERT_EQ(parsed.Outcome, ParseOutcome::Run) << baud << ": " << parsed.Error;
+        EXPECT_EQ(parsed.Options.Baud, baud);
+    }
 }
 
 TEST(CommandLine, HelpAndVersionRunNothing)
@@ -130,7 +144,8 @@ TEST(CommandLine, HelpListsEveryOptionAndCommandOnALineOfItsOwn)
         }
         return false;
     };
-    for (const char* option : {"  -p, --port NAME", "  -b, --baud N", "      --fast", "      --yes",
+    for (const char* option : {"  -p, --port NAME", "  -b, --baud N", "      --fast", "      --only-file-pages",
+                               "      --yes",
                                "      --force", "  -q, --quiet", "      --trace", "  -h, --help",
                                "      --version"})
         EXPECT_TRUE(lineStartingWith(option)) << option;

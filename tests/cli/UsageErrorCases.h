@@ -29,6 +29,8 @@ inline std::vector<UsageCase> UsageErrors()
         {{"-b", "9600x", "version"}, "bad baud rate '9600x'"},
         {{"-b", "2399", "version"}, "bad baud rate '2399'"},
         {{"-b", "115201", "version"}, "bad baud rate '115201'"},
+        {{"-b", "230401", "version"}, "bad baud rate '230401' (2400 to 115200, or 230400, 250000, 460800"},
+        {{"-b", "2000000", "version"}, "bad baud rate '2000000'"},
         {{"-b", "", "version"}, "bad baud rate ''"},
         {{"-b", "-9600", "version"}, "bad baud rate '-9600'"},
         {{"version", "-b"}, "options go before the first command"},
