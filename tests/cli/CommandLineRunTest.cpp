@@ -184,7 +184,7 @@ TEST_F(CommandLineRun, OnlyFilePagesWritesAndVerifiesThePagesOfTheFile)
     EXPECT_EQ(result.Exit, 0) << result.Err;
     const std::string load = LoadLines("Data file read success", 300, 0x200 + 299);
     const std::string pages = "File pages only: 2 of 248 pages\n";
-    EXPECT_EQ(result.Out, load + pages + "WriteProgramOK\n" + load + pages + "VerifyProgram OK\n");
+    EXPECT_EQ(result.Out, load + load + pages + "WriteProgramOK\n" + pages + "VerifyProgram OK\n");
     EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + 0x200));
     EXPECT_EQ(flash[0x1FF], 0x00);
     EXPECT_EQ(flash[0x400], 0x00);
