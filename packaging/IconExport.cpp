@@ -5,7 +5,6 @@
 #include "ui/AppIcon.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -54,9 +53,6 @@ int main(int argc, char* argv[])
         std::fputs("usage: tavlik-icon-export DIRECTORY\n", stderr);
         return 2;
     }
-    // Painting needs a GUI application, but no display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
     const QDir root(QString::fromLocal8Bit(argv[1]));
     for (int size : kPixelSizes) {
         if (!WritePng(root, size)) {
