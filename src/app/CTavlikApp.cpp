@@ -1,6 +1,6 @@
 #include "app/CTavlikApp.h"
 
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 #include "serial/Profile.h"
 #include "sim/VirtualDevice.h"
 #include "ui/CTavlikDlg.h"

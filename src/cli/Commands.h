@@ -3,7 +3,7 @@
 
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 
 #include <array>
 #include <span>

@@ -1,6 +1,6 @@
 #include "cli/ConsoleWindow.h"
 
-#include "jobs/ControlIds.h"
+#include "host/ControlIds.h"
 
 namespace tavlik::cli {
 

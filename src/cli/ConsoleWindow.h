@@ -4,7 +4,7 @@
 // boxes answer from the command being run.
 
 #include "cli/ProgressLine.h"
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 
 #include <array>
 #include <ostream>

@@ -1,6 +1,6 @@
 #include "cli/ProgressLine.h"
 
-#include "jobs/ControlIds.h"
+#include "host/ControlIds.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "image/FileLoaders.h"
 
 #include "image/IntelHex.h"
-#include "jobs/ControlIds.h"
+#include "host/ControlIds.h"
 
 #include <algorithm>
 #include <cstdio>

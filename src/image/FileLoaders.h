@@ -2,7 +2,7 @@
 // The program and EEPROM file loaders behind the two "..." buttons.
 
 #include "image/MemoryImages.h"
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 
 namespace tavlik {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Intel HEX reading and writing, as the tool reads and writes it.
 
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 
 #include <cstdint>
 #include <cstdio>

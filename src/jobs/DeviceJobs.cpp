@@ -1,6 +1,6 @@
 // The jobs that act on the device itself: versions, start, fuse and lock bytes.
 
-#include "jobs/ControlIds.h"
+#include "host/ControlIds.h"
 #include "jobs/JobLoop.h"
 
 #include <cstdio>

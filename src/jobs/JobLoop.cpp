@@ -1,7 +1,7 @@
 #include "jobs/JobLoop.h"
 
 #include "image/IntelHex.h"
-#include "jobs/ControlIds.h"
+#include "host/ControlIds.h"
 
 #include <charconv>
 

@@ -4,7 +4,7 @@
 // the two read-to-file jobs, with the file written), else 0.
 
 #include "image/MemoryImages.h"
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 #include "protocol/BootLink.h"
 
 #include <random>

@@ -1,6 +1,6 @@
 #include "ui/CSetComDlg.h"
 
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 #include "serial/CRs232.h"
 #include "serial/PortNames.h"
 #include "ui/AppIcon.h"

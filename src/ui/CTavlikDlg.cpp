@@ -1,7 +1,7 @@
 #include "ui/CTavlikDlg.h"
 
 #include "image/FileLoaders.h"
-#include "jobs/ControlIds.h"
+#include "host/ControlIds.h"
 #include "jobs/Jobs.h"
 #include "ui/AppIcon.h"
 #include "ui/CAboutDlg.h"

@@ -5,7 +5,7 @@
 // closing the window waits until the job has returned.
 
 #include "image/MemoryImages.h"
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 #include "protocol/BootLink.h"
 #include "ui/ControlTemplate.h"
 #include "ui/FileDialogs.h"

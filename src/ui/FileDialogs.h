@@ -2,7 +2,7 @@
 // Open and save file dialogs from the window services' request: the filter in its
 // "desc|pattern|...||" form, the default extension, the initial full path.
 
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 
 #include <QFileDialog>
 #include <QStringList>

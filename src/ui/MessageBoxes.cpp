@@ -1,6 +1,6 @@
 #include "ui/MessageBoxes.h"
 
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 
 #include <QCoreApplication>
 

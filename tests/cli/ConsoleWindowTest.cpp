@@ -1,5 +1,5 @@
 #include "cli/ConsoleWindow.h"
-#include "jobs/ControlIds.h"
+#include "host/ControlIds.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "image/FileLoaders.h"
 #include "image/IntelHex.h"
-#include "jobs/ControlIds.h"
+#include "host/ControlIds.h"
 
 #include <gtest/gtest.h>
 

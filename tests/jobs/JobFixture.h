@@ -4,7 +4,7 @@
 // the four images.
 
 #include "image/IntelHex.h"
-#include "jobs/ControlIds.h"
+#include "host/ControlIds.h"
 #include "jobs/Jobs.h"
 #include "serial/CRs232.h"
 #include "serial/Clock.h"

@@ -2,7 +2,7 @@
 // A WindowServices that records what the jobs and loaders show, for tests.
 // Message boxes answer with a scripted reply; file dialogs return scripted paths.
 
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 
 #include <deque>
 #include <map>

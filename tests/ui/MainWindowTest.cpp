@@ -2,7 +2,7 @@
 // box, the binding of every button to its job, and the rules while a job runs.
 
 #include "UiTestSupport.h"
-#include "jobs/ControlIds.h"
+#include "host/ControlIds.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSetComDlg.h"
 #include "ui/CTavlikDlg.h"

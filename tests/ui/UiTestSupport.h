@@ -3,7 +3,7 @@
 // device in virtual time, a scripted port listing, and a recorder that answers
 // message boxes at once instead of waiting for a user.
 
-#include "jobs/WindowServices.h"
+#include "host/WindowServices.h"
 #include "serial/CRs232.h"
 #include "serial/MemorySerialDevice.h"
 #include "serial/PortListing.h"

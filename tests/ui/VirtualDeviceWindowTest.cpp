@@ -3,7 +3,7 @@
 
 #include "UiTestSupport.h"
 #include "app/CTavlikApp.h"
-#include "jobs/ControlIds.h"
+#include "host/ControlIds.h"
 #include "serial/PortNames.h"
 #include "serial/Profile.h"
 #include "ui/CTavlikDlg.h"
