@@ -36,6 +36,9 @@ enum ControlId : int {
 enum CommandId : int {
     ID_MENU_ABOUT = 32771,
     ID_MENU_SETCOM = 32772,
+    ID_MENU_MODE = 32773,          // the "Режим" menu itself
+    ID_MENU_FAST_LINK = 32774,     // check item: fast link timing
+    ID_MENU_FILE_PAGES_ONLY = 32775, // check item: only the program file's pages
     IDM_ABOUTBOX = 16,
 };
 

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace tavlik {
 
@@ -77,20 +79,24 @@ int RunClearLog(JobContext& job)
 struct ButtonCommand {
     int Id;
     int (*Run)(JobContext&);
+    bool UsesLink = true; // a job on the device, not a load or the log
 };
 
 // Every button but Exit, bound to its handler.
 constexpr ButtonCommand kButtonCommands[] = {
-    {IDC_LOAD_PROGRAM, RunLoadProgram},     {IDC_LOAD_EEPROM, RunLoadEeprom},
-    {IDC_LINK_TEST, LinkTest},              {IDC_READ_VERSION, LinkTest},
-    {IDC_WRITE_PROGRAM, WriteProgram},      {IDC_VERIFY_PROGRAM, VerifyProgram},
-    {IDC_WRITE_EEPROM, WriteEeprom},        {IDC_VERIFY_EEPROM, VerifyEeprom},
-    {IDC_TEST_BUFFER, TestWrBuff},          {IDC_TEST_FLASH, TestWrFlash},
-    {IDC_TEST_EEPROM, TestWrEep},           {IDC_START, TestStart},
-    {IDC_READ_FUSES, ReadBlbBits},          {IDC_WRITE_LOCK, WriteLockBits},
-    {IDC_READ_EEPROM, ReadEepromToFile},    {IDC_CLEAR_LOG, RunClearLog},
+    {IDC_LOAD_PROGRAM, RunLoadProgram, false}, {IDC_LOAD_EEPROM, RunLoadEeprom, false},
+    {IDC_LINK_TEST, LinkTest},                 {IDC_READ_VERSION, LinkTest},
+    {IDC_WRITE_PROGRAM, WriteProgram},         {IDC_VERIFY_PROGRAM, VerifyProgram},
+    {IDC_WRITE_EEPROM, WriteEeprom},           {IDC_VERIFY_EEPROM, VerifyEeprom},
+    {IDC_TEST_BUFFER, TestWrBuff},             {IDC_TEST_FLASH, TestWrFlash},
+    {IDC_TEST_EEPROM, TestWrEep},              {IDC_START, TestStart},
+    {IDC_READ_FUSES, ReadBlbBits},             {IDC_WRITE_LOCK, WriteLockBits},
+    {IDC_READ_EEPROM, ReadEepromToFile},       {IDC_CLEAR_LOG, RunClearLog, false},
     {IDC_READ_PROGRAM, ReadProgramToFile},
 };
+
+// The log line before a device job run with the fast timing; the standard one says nothing.
+constexpr const char* kFastTimingLog = "Link timing: fast\r\n";
 
 const ButtonCommand* FindButtonCommand(int id)
 {
@@ -106,8 +112,10 @@ const ButtonCommand* FindButtonCommand(int id)
 CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     : QDialog(parent), port_(port), images_(std::make_unique<MemoryImages>()),
       link_(*port, [this](const std::string& report) { MessageBox(report, MB_OK | MB_ICONWARNING); },
-            LinkTiming::Standard)
+            LinkTiming::Standard),
+      mode_(LoadWindowMode(port->Environment().ProfilePath))
 {
+    link_.SetTiming(mode_.FastLink ? LinkTiming::Fast : LinkTiming::Standard);
     setWindowTitle(QStringLiteral("Tavlik"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -154,7 +162,37 @@ void CTavlikDlg::BuildMenu()
         menuCommands_[id] = action;
         int command = id;
         connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        if (id == ID_MENU_SETCOM)
+            BuildModeMenu();
     }
+}
+
+void CTavlikDlg::BuildModeMenu()
+{
+    // A menu of its own, so that the commands on the bar stay as they were.
+    QMenu* menu = menuBar_->addMenu(QString::fromUtf8("Режим"));
+    menu->menuAction()->setObjectName(QString::number(ID_MENU_MODE));
+    menuCommands_[ID_MENU_MODE] = menu->menuAction();
+    const std::tuple<int, const char*, bool> items[] = {
+        {ID_MENU_FAST_LINK, "Быстрая связь", mode_.FastLink},
+        {ID_MENU_FILE_PAGES_ONLY, "Только страницы файла", mode_.FilePagesOnly},
+    };
+    for (const auto& [id, text, checked] : items) {
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        action->setObjectName(QString::number(id));
+        action->setCheckable(true);
+        action->setChecked(checked);
+        menuCommands_[id] = action;
+        connect(action, &QAction::toggled, this, [this] { ApplyMode(); });
+    }
+}
+
+void CTavlikDlg::ApplyMode()
+{
+    mode_.FastLink = MenuCommand(ID_MENU_FAST_LINK)->isChecked();
+    mode_.FilePagesOnly = MenuCommand(ID_MENU_FILE_PAGES_ONLY)->isChecked();
+    link_.SetTiming(mode_.FastLink ? LinkTiming::Fast : LinkTiming::Standard);
+    SaveWindowMode(port_->Environment().ProfilePath, mode_);
 }
 
 void CTavlikDlg::OnInitDialog()
@@ -202,7 +240,9 @@ bool CTavlikDlg::RunCommand(int id)
     if (command == nullptr)
         return false;
     return RunAsJob([this, command] {
-        JobContext job{link_, *this, *images_, random_};
+        if (command->UsesLink && link_.Timing() == LinkTiming::Fast)
+            AppendLog(kFastTimingLog);
+        JobContext job{link_, *this, *images_, random_, mode_.FilePagesOnly};
         command->Run(job);
     });
 }

@@ -10,6 +10,7 @@
 #include "ui/ControlTemplate.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
+#include "ui/WindowMode.h"
 
 #include <QDialog>
 
@@ -65,6 +66,7 @@ public:
 
     const std::string& LogText() const { return LogText_; }
     BootLink& Link() { return link_; }
+    const WindowMode& Mode() const { return mode_; }
 
     // Test hooks: how message boxes, file dialogs and the modal sub-dialogs (about
     // box, port settings) are run. Empty means modally, as in the program.
@@ -79,6 +81,9 @@ public slots:
 
 private:
     void BuildMenu();
+    void BuildModeMenu();
+    // A check item of the mode menu changed: the link and the profile follow.
+    void ApplyMode();
     void OnInitDialog();
     void RunSubDialog(QDialog& dialog);
     void OpenPortSettings();
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<MemoryImages> images_;
     std::minstd_rand random_;
     BootLink link_;
+    WindowMode mode_;
     std::string LogText_;
 
     ControlMap controls_;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -168,7 +169,8 @@ class MainWindowTest : public QObject {
             Q_UNUSED(kind);
             states[QString::number(id)] = window_->Control(id)->isEnabled();
         }
-        for (int id : {ID_MENU_ABOUT, ID_MENU_SETCOM, IDM_ABOUTBOX})
+        for (int id : {ID_MENU_ABOUT, ID_MENU_SETCOM, ID_MENU_MODE, ID_MENU_FAST_LINK, ID_MENU_FILE_PAGES_ONLY,
+                       IDM_ABOUTBOX})
             states[QStringLiteral("menu ") + QString::number(id)] = window_->MenuCommand(id)->isEnabled();
         return states;
     }
@@ -307,18 +309,68 @@ private slots:
         QVERIFY(fixture_->Port->IsOpen());
     }
 
-    void menuBarHoldsThreeCommands()
+    void menuBarHoldsThreeCommandsAndTheModeMenu()
     {
         QList<QAction*> actions = window_->MenuBar()->actions();
-        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.size(), 4);
         const QStringList texts = {QString::fromUtf8("О программе"), QStringLiteral("SetCom"),
-                                   QStringLiteral("&About Tavlik...")};
-        const QList<int> ids = {ID_MENU_ABOUT, ID_MENU_SETCOM, IDM_ABOUTBOX};
-        for (int i = 0; i < 3; ++i) {
+                                   QString::fromUtf8("Режим"), QStringLiteral("&About Tavlik...")};
+        const QList<int> ids = {ID_MENU_ABOUT, ID_MENU_SETCOM, ID_MENU_MODE, IDM_ABOUTBOX};
+        for (int i = 0; i < 4; ++i) {
             QCOMPARE(actions[i]->text(), texts[i]);
             QCOMPARE(actions[i], window_->MenuCommand(ids[i]));
-            QVERIFY(actions[i]->menu() == nullptr); // straight on the bar
+            // The commands straight on the bar; the mode menu after "SetCom".
+            QCOMPARE(actions[i]->menu() != nullptr, ids[i] == ID_MENU_MODE);
         }
+        const QList<QAction*> items = actions[2]->menu()->actions();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0]->text(), QString::fromUtf8("Быстрая связь"));
+        QCOMPARE(items[1]->text(), QString::fromUtf8("Только страницы файла"));
+        for (QAction* item : items) {
+            QVERIFY(item->isCheckable());
+            QVERIFY(!item->isChecked()); // off unless the profile says otherwise
+        }
+        QCOMPARE(items[0], window_->MenuCommand(ID_MENU_FAST_LINK));
+        QCOMPARE(items[1], window_->MenuCommand(ID_MENU_FILE_PAGES_ONLY));
+        QVERIFY(window_->Link().Timing() == LinkTiming::Standard);
+    }
+
+    void modeItemsFollowAndKeepTheProfile()
+    {
+        const QString profile = fixture_->Directory.filePath(QStringLiteral("tavlik.INI"));
+        window_->MenuCommand(ID_MENU_FAST_LINK)->trigger();
+        QVERIFY(window_->Link().Timing() == LinkTiming::Fast);
+        QVERIFY(window_->Mode().FastLink && !window_->Mode().FilePagesOnly);
+        window_->MenuCommand(ID_MENU_FILE_PAGES_ONLY)->trigger();
+        QVERIFY(window_->Mode().FilePagesOnly);
+        QFile file(profile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("FastLink=1") && text.contains("FilePagesOnly=1"), text.constData());
+        file.close();
+
+        // A window started on that profile has both ticked and the fast timing.
+        window_.reset();
+        auto port = std::make_unique<test::PortFixture>(std::vector<std::string>{},
+                                                        "[RS-232]\nFastLink=1\nFilePagesOnly=0\n");
+        CTavlikDlg fast(port->Port.get());
+        QVERIFY(fast.MenuCommand(ID_MENU_FAST_LINK)->isChecked());
+        QVERIFY(!fast.MenuCommand(ID_MENU_FILE_PAGES_ONLY)->isChecked());
+        QVERIFY(fast.Link().Timing() == LinkTiming::Fast);
+        NewWindow();
+    }
+
+    void theLogNamesTheFastTimingOnly()
+    {
+        window_->RunCommand(IDC_LINK_TEST);
+        QCOMPARE(window_->LogText(), std::string("Boot:1.2 Prog:3.4\r\n"));
+        window_->MenuCommand(ID_MENU_FAST_LINK)->trigger();
+        window_->RunCommand(IDC_LINK_TEST);
+        window_->RunCommand(IDC_CLEAR_LOG);
+        QCOMPARE(window_->LogText(), std::string());
+        window_->RunCommand(IDC_LINK_TEST);
+        QCOMPARE(window_->LogText(), std::string("Link timing: fast\r\nBoot:1.2 Prog:3.4\r\n"));
+        boxes_.Boxes.clear();
     }
 
     void menuCommandsOpenTheirDialogs()
