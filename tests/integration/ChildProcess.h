@@ -32,6 +32,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // Why it did not start, when it did not.
     const std::string& Error() const { return error_; }
 

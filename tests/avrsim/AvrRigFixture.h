@@ -1,0 +1,261 @@
+#pragma once
+// End-to-end tests against tavlik-avrsim: Tavlik's boot loader running in simavr's
+// ATmega644, paced to real time, on a pseudo-terminal of its own for each test; the
+// host is the real tavlik-cli, or a raw line for requests that no job sends.
+
+#include "integration/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tavlik::test {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+inline const std::string kCli = std::string(TAVLIK_BINARY_DIR) + "/src/cli/tavlik-cli";
+inline const std::string kBootElf = TAVLIK_FIRMWARE_BOOT_ELF;
+inline const std::string kBootHex = TAVLIK_FIRMWARE_BOOT_HEX;
+inline const std::string kHelloHex = TAVLIK_FIRMWARE_HELLO_HEX;
+inline const std::string kLoaderBaud = "115200"; // the firmware build's default rate
+
+constexpr std::size_t kFlashBytes = 0x10000;
+constexpr std::size_t kProgramBytes = 248 * 256; // below the boot section
+constexpr std::size_t kEepromBytes = 2048;
+
+// The same checksum as the loader's: data plus checksum add up to zero.
+inline std::uint8_t Checksum(const Bytes& data)
+{
+    unsigned sum = 0;
+    for (std::uint8_t b : data)
+        sum += b;
+    return std::uint8_t(-sum);
+}
+
+// The bytes of an Intel HEX text, laid out from address 0 in an image of size bytes of
+// 0xFF. Data records with 16-bit addresses only: what the tool's files hold.
+inline Bytes HexImage(const std::string& text, std::size_t size)
+{
+    Bytes image(size, 0xFF);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 11 || line[0] != ':')
+            continue;
+        const auto byteAt = [&line](std::size_t i) { return std::uint8_t(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16)); };
+        const std::size_t count = byteAt(0);
+        const std::size_t address = std::size_t(byteAt(1)) << 8 | byteAt(2);
+        if (byteAt(3) != 0)
+            continue;
+        for (std::size_t i = 0; i < count && address + i < size; ++i)
+            image[address + i] = byteAt(4 + i);
+    }
+    return image;
+}
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// tavlik-avrsim for as long as the object lives.
+class AvrRig {
+public:
+    explicit AvrRig(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> argv = {TAVLIK_AVRSIM_PATH, "--pace"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(kBootElf);
+        process_ = std::make_unique<ChildProcess>(argv, std::vector<std::string>{});
+        if (process_->Started())
+            path_ = process_->ReadLine(10s).value_or("");
+    }
+    const std::string& Path() const { return path_; }
+    pid_t Pid() const { return process_->Pid(); }
+
+private:
+    std::unique_ptr<ChildProcess> process_;
+    std::string path_;
+};
+
+// The pseudo-terminal opened directly, raw: crafted requests, and the application's
+// output after a start.
+class RawLine {
+public:
+    explicit RawLine(const std::string& path)
+    {
+        fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios settings{};
+        if (fd_ >= 0 && tcgetattr(fd_, &settings) == 0) {
+            cfmakeraw(&settings);
+            tcsetattr(fd_, TCSANOW, &settings);
+        }
+    }
+    ~RawLine()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    RawLine(const RawLine&) = delete;
+    RawLine& operator=(const RawLine&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Sends request, then collects bytes until count have come or timeout has passed.
+    Bytes Exchange(const Bytes& request, std::size_t count, std::chrono::milliseconds timeout = 2s)
+    {
+        if (!request.empty() && write(fd_, request.data(), request.size()) != ssize_t(request.size()))
+            return {};
+        return Read(count, timeout);
+    }
+    Bytes Read(std::size_t count, std::chrono::milliseconds timeout)
+    {
+        Bytes got;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (got.size() < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready{fd_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&ready, 1, int(left.count())) <= 0)
+                break;
+            std::uint8_t buffer[512];
+            const ssize_t n = read(fd_, buffer, std::min(sizeof buffer, count - got.size()));
+            if (n <= 0)
+                break;
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+    // Text until it holds line or timeout has passed.
+    std::string ReadUntil(const std::string& line, std::chrono::milliseconds timeout)
+    {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (text.find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            const Bytes got = Read(1, 100ms);
+            text.append(got.begin(), got.end());
+        }
+        return text;
+    }
+
+    // Requests of the loader's protocol.
+    Bytes ReadPage(std::uint8_t page) { return Exchange({'M', page}, 259); }
+    Bytes WriteBuffer(const Bytes& data, std::uint8_t checksumOffset = 0)
+    {
+        Bytes request = {'W'};
+        request.insert(request.end(), data.begin(), data.end());
+        request.push_back(std::uint8_t(Checksum(data) + checksumOffset));
+        return Exchange(request, 2);
+    }
+    Bytes WriteEeprom(std::uint8_t block, const Bytes& data, std::uint8_t checksumOffset = 0)
+    {
+        Bytes request = {'E', block};
+        request.insert(request.end(), data.begin(), data.end());
+        request.push_back(std::uint8_t(Checksum(data) + checksumOffset));
+        return Exchange(request, 2);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The data of a reply block (count bytes), after checking its checksum and end.
+inline Bytes BlockOf(const Bytes& reply, std::size_t count, std::uint8_t letter)
+{
+    EXPECT_EQ(reply.size(), count + 3);
+    if (reply.size() != count + 3)
+        return {};
+    const Bytes data(reply.begin(), reply.begin() + std::ptrdiff_t(count));
+    EXPECT_EQ(reply[count], Checksum(data));
+    EXPECT_EQ(reply[count + 1], letter);
+    EXPECT_EQ(reply[count + 2], '+');
+    return data;
+}
+
+class LoaderOnRig : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TAVLIK_FIRMWARE_AVAILABLE)
+            GTEST_SKIP() << "avr-gcc is not installed: the boot loader was not built (scripts/install-deps)";
+        if (!TAVLIK_AVRSIM_AVAILABLE)
+            GTEST_SKIP() << "simavr is not installed: no tavlik-avrsim rig (scripts/install-deps)";
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavlik-avr-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        std::filesystem::create_directory(root_ / "config");
+        environment_ = {"XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                        "XDG_RUNTIME_DIR=" + root_.string()};
+    }
+    void TearDown() override
+    {
+        rig_.reset();
+        std::error_code ignored;
+        if (!root_.empty())
+            std::filesystem::remove_all(root_, ignored);
+    }
+
+    // Starts the rig (extra options before the loader file); returns its terminal.
+    std::string StartRig(const std::vector<std::string>& options = {})
+    {
+        rig_ = std::make_unique<AvrRig>(options);
+        EXPECT_FALSE(rig_->Path().empty()) << "tavlik-avrsim did not start";
+        return rig_->Path();
+    }
+    const AvrRig& Rig() const { return *rig_; }
+
+    // tavlik-cli on the rig at the loader's rate; extra options come first.
+    ProcessResult Cli(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 60s)
+    {
+        std::vector<std::string> argv = {kCli, "--port", rig_->Path(), "-b", kLoaderBaud, "-q"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProcess(argv, environment_, timeout);
+    }
+
+    std::string File(const std::string& name) const { return (root_ / name).string(); }
+    std::string WriteFile(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(File(name), std::ios::binary) << text;
+        return File(name);
+    }
+
+private:
+    std::filesystem::path root_;
+    std::vector<std::string> environment_;
+    std::unique_ptr<AvrRig> rig_;
+};
+
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+inline bool HasLine(const std::string& text, const std::string& line)
+{
+    for (const std::string& each : Lines(text))
+        if (each == line)
+            return true;
+    return false;
+}
+
+} // namespace tavlik::test

@@ -1,0 +1,150 @@
+// The real tavlik-cli against Tavlik's boot loader in a simulated ATmega644.
+
+#include "AvrRigFixture.h"
+#include "cli/HexFile.h"
+
+#include <algorithm>
+
+namespace tavlik::test {
+namespace {
+
+TEST_F(LoaderOnRig, VersionOfTheLoaderAndOfAnErasedApplication)
+{
+    StartRig();
+    const ProcessResult result = Cli({"version"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    // The application's version bytes sit below the boot section; erased they read 0xFF.
+    EXPECT_EQ(result.Out, "Boot:1.0 Prog:255.255\n");
+}
+
+TEST_F(LoaderOnRig, AFullProgramIsWrittenVerifiedAndReadBackAtFullSpeed)
+{
+    StartRig();
+    const Bytes program = VariedBytes(kProgramBytes, 11);
+    const std::string file = WriteFile("program.hex", HexText(program));
+    const std::string back = File("back.hex");
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessResult written = Cli({"--fast", "write-program", file, "verify-program", file}, 120s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(written.ExitCode, 0) << written.Out << written.Err;
+    EXPECT_TRUE(HasLine(written.Out, "WriteProgramOK")) << written.Out;
+    EXPECT_TRUE(HasLine(written.Out, "VerifyProgram OK")) << written.Out;
+    RecordProperty("write_and_verify_seconds", std::to_string(seconds));
+
+    const ProcessResult read = Cli({"--fast", "read-program", back}, 120s);
+    ASSERT_EQ(read.ExitCode, 0) << read.Out << read.Err;
+    const Bytes flash = HexImage(ReadText(back), kFlashBytes);
+    // The program byte for byte, and above it the loader's own section as it was built.
+    EXPECT_TRUE(std::equal(program.begin(), program.end(), flash.begin())) << "program pages differ";
+    const Bytes loader = HexImage(ReadText(kBootHex), kFlashBytes);
+    EXPECT_TRUE(std::equal(loader.begin() + kProgramBytes, loader.end(), flash.begin() + kProgramBytes))
+        << "the boot section read back is not the loader";
+}
+
+TEST_F(LoaderOnRig, TheSelfTestsPassInStandardTimingAndLeaveTheirPatterns)
+{
+    StartRig();
+    const ProcessResult result = Cli({"test-buffer", "test-flash", "test-eeprom"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    EXPECT_EQ(result.Out, "TestWrBuff OK\nTestWrFlash OK\nTestWrEep OK\n");
+
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    Bytes ramp(256);
+    for (int i = 0; i < 256; ++i)
+        ramp[i] = std::uint8_t(i);
+    EXPECT_EQ(BlockOf(line.ReadPage(0), 256, 'M'), ramp);
+    EXPECT_EQ(BlockOf(line.Exchange({'O', 0}, 19), 16, 'O'), Bytes(ramp.begin(), ramp.begin() + 16));
+    // test-flash loaded the ramp into the page buffer last.
+    EXPECT_EQ(BlockOf(line.Exchange({'R'}, 259), 256, 'R'), ramp);
+}
+
+TEST_F(LoaderOnRig, AVerifyFailsOnceAFlashByteChangedBehindTheHostsBack)
+{
+    // The rig inverts flash byte 0x1234 (page 18) on SIGUSR1, as a flash cell that
+    // lost its charge or a write by another path would.
+    StartRig({"--corrupt-on-usr1", "0x1234"});
+    const std::string file = WriteFile("program.hex", HexText(VariedBytes(20 * 256, 5)));
+    const ProcessResult written = Cli({"--fast", "write-program", file, "verify-program", file}, 120s);
+    ASSERT_EQ(written.ExitCode, 0) << written.Out << written.Err;
+    ASSERT_TRUE(HasLine(written.Out, "VerifyProgram OK")) << written.Out;
+
+    ASSERT_EQ(kill(Rig().Pid(), SIGUSR1), 0);
+    const ProcessResult verified = Cli({"--fast", "verify-program", file}, 120s);
+    EXPECT_EQ(verified.ExitCode, 1) << verified.Out;
+    EXPECT_TRUE(HasLine(verified.Out, "Ошибка. Число расхождений=1")) << verified.Out;
+}
+
+TEST_F(LoaderOnRig, TheEepromIsWrittenVerifiedAndReadBack)
+{
+    StartRig();
+    const Bytes data = VariedBytes(700, 8);
+    const std::string file = WriteFile("data_eep.hex", HexText(data));
+    const std::string back = File("back_eep.hex");
+    const ProcessResult result = Cli({"--fast", "write-eeprom", file, "verify-eeprom", file, "read-eeprom", back}, 120s);
+    ASSERT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    EXPECT_TRUE(HasLine(result.Out, "WriteEeprom OK")) << result.Out;
+    EXPECT_TRUE(HasLine(result.Out, "VerifyEeprom OK")) << result.Out;
+    Bytes expected(kEepromBytes, 0xFF);
+    std::copy(data.begin(), data.end(), expected.begin());
+    EXPECT_EQ(HexImage(ReadText(back), kEepromBytes), expected);
+}
+
+TEST_F(LoaderOnRig, FusesAndWriteLockEndWithTheirSuccessTexts)
+{
+    // simavr 1.6 does not model the fuse and lock read (LPM with BLBSET): it returns
+    // the flash bytes at Z = 0..3 instead, and it ignores lock bit writes. So the true
+    // fuse values cannot be shown here; what can be shown is that the loader reads the
+    // four addresses in the order low fuse (0), lock (1), extended (2), high (3), by
+    // putting distinct bytes there, and that the reply's checksum and end are right.
+    StartRig();
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    Bytes page(256, 0xFF);
+    page[0] = 0x11;
+    page[1] = 0x22;
+    page[2] = 0x33;
+    page[3] = 0x44;
+    ASSERT_EQ(line.WriteBuffer(page), (Bytes{'W', '+'}));
+    ASSERT_EQ(line.Exchange({'P', 0}, 2), (Bytes{'P', '+'}));
+
+    const ProcessResult fuses = Cli({"fuses"});
+    EXPECT_EQ(fuses.ExitCode, 0) << fuses.Out << fuses.Err;
+    EXPECT_EQ(fuses.Out, "FuseLowBits=11\nFuseHighBits=44\nFuseExtBits=33\nBlbBits=22\nReadBlbBits OK\n");
+
+    const ProcessResult lock = Cli({"--yes", "write-lock", "blb11", "blb12"});
+    EXPECT_EQ(lock.ExitCode, 0) << lock.Out << lock.Err;
+    EXPECT_TRUE(HasLine(lock.Out, "WriteBlbBits OK")) << lock.Out;
+}
+
+TEST_F(LoaderOnRig, StartHandsTheChipToTheApplication)
+{
+    StartRig();
+    const ProcessResult written = Cli({"--fast", "write-program", kHelloHex, "version"}, 120s);
+    ASSERT_EQ(written.ExitCode, 0) << written.Out << written.Err;
+    EXPECT_TRUE(HasLine(written.Out, "Boot:1.0 Prog:1.0")) << written.Out;
+
+    const ProcessResult started = Cli({"start"});
+    EXPECT_EQ(started.ExitCode, 0) << started.Out << started.Err;
+    EXPECT_EQ(started.Out, "TestStart OK\n");
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    const std::string text = line.ReadUntil("Tavlik hello application 1.0\r\n", 3s);
+    EXPECT_NE(text.find("Tavlik hello application 1.0\r\n"), std::string::npos) << text;
+    // The loader has left: it no longer answers.
+    const Bytes reply = line.Exchange({'V'}, 2, 300ms);
+    EXPECT_EQ(std::string(reply.begin(), reply.end()).find(char(1)), std::string::npos);
+}
+
+TEST_F(LoaderOnRig, StartRefusesAnErasedApplication)
+{
+    StartRig();
+    const ProcessResult result = Cli({"start"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "Error End StartProgram Status=-(45)\n");
+    // Still the loader.
+    EXPECT_EQ(Cli({"version"}).Out, "Boot:1.0 Prog:255.255\n");
+}
+
+} // namespace
+} // namespace tavlik::test

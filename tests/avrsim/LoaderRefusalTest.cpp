@@ -1,0 +1,95 @@
+// Requests that no job sends, crafted on a raw line: the loader must refuse each with
+// '-' after its code byte and change nothing.
+
+#include "AvrRigFixture.h"
+#include "cli/HexFile.h"
+
+namespace tavlik::test {
+namespace {
+
+TEST_F(LoaderOnRig, PageWriteOnTheBootSectionIsRefused)
+{
+    StartRig();
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    ASSERT_EQ(line.WriteBuffer(Bytes(256, 0x00)), (Bytes{'W', '+'}));
+    for (const std::uint8_t page : {248, 251, 255}) {
+        const Bytes before = BlockOf(line.ReadPage(page), 256, 'M');
+        EXPECT_EQ(line.Exchange({'P', page}, 2), (Bytes{'P', '-'})) << "page " << int(page);
+        EXPECT_EQ(BlockOf(line.ReadPage(page), 256, 'M'), before) << "page " << int(page);
+    }
+    // The last page below the boot section is the application's.
+    EXPECT_EQ(line.Exchange({'P', 247}, 2), (Bytes{'P', '+'}));
+    EXPECT_EQ(BlockOf(line.ReadPage(247), 256, 'M'), Bytes(256, 0x00));
+}
+
+TEST_F(LoaderOnRig, ABufferWithABadChecksumIsRefusedAndNotProgrammed)
+{
+    StartRig();
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    const Bytes good = VariedBytes(256, 2);
+    ASSERT_EQ(line.WriteBuffer(good), (Bytes{'W', '+'}));
+    EXPECT_EQ(line.WriteBuffer(VariedBytes(256, 3), 1), (Bytes{'W', '-'}));
+    // The refused block never reached the page buffer: a page written now gets the good one.
+    EXPECT_EQ(BlockOf(line.Exchange({'R'}, 259), 256, 'R'), good);
+    ASSERT_EQ(line.Exchange({'P', 4}, 2), (Bytes{'P', '+'}));
+    EXPECT_EQ(BlockOf(line.ReadPage(4), 256, 'M'), good);
+    EXPECT_EQ(line.Exchange({'C', 4}, 2), (Bytes{'C', '+'}));
+    // A page that differs from the buffer: 'E' alone.
+    EXPECT_EQ(line.Exchange({'C', 5}, 2, 500ms), (Bytes{'E'}));
+}
+
+TEST_F(LoaderOnRig, EepromBlocksWithABadChecksumOrPastTheEepromAreRefused)
+{
+    StartRig();
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    const Bytes data = VariedBytes(16, 4);
+    const Bytes erased(16, 0xFF);
+    EXPECT_EQ(line.WriteEeprom(3, data, 1), (Bytes{'E', '-'}));
+    EXPECT_EQ(BlockOf(line.Exchange({'O', 3}, 19), 16, 'O'), erased);
+    // Block 128 would be address 0x800: past the 2 KB, and not block 0 again.
+    EXPECT_EQ(line.WriteEeprom(128, data), (Bytes{'E', '-'}));
+    EXPECT_EQ(BlockOf(line.Exchange({'O', 0}, 19), 16, 'O'), erased);
+    Bytes past = erased;
+    past.push_back(Checksum(erased));
+    past.push_back('O');
+    past.push_back('-');
+    EXPECT_EQ(line.Exchange({'O', 200}, 19), past);
+
+    EXPECT_EQ(line.WriteEeprom(127, data), (Bytes{'E', '+'}));
+    EXPECT_EQ(BlockOf(line.Exchange({'O', 127}, 19), 16, 'O'), data);
+}
+
+TEST_F(LoaderOnRig, AStalledRequestIsDroppedAndTheNextOneAnswered)
+{
+    StartRig();
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    // Half a buffer, then silence: no answer, and no byte of the next request taken as data.
+    EXPECT_EQ(line.Exchange(Bytes(1, 'W'), 2, 100ms), Bytes{});
+    EXPECT_EQ(line.Exchange(Bytes(128, 0x42), 2, 600ms), Bytes{});
+    EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{1, 0}));
+}
+
+TEST_F(LoaderOnRig, APresentApplicationStartsAfterAQuietSecondUnlessTheHostClaimsTheLoader)
+{
+    {
+        StartRig({"--application", kHelloHex});
+        RawLine line(Rig().Path());
+        ASSERT_TRUE(line.IsOpen());
+        const std::string text = line.ReadUntil("Tavlik hello application 1.0\r\n", 4s);
+        EXPECT_NE(text.find("Tavlik hello application 1.0\r\n"), std::string::npos) << text;
+    }
+    StartRig({"--application", kHelloHex});
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{1, 0}));
+    // Claimed: it stays the loader well past its wait.
+    EXPECT_EQ(line.Read(1, 2s), Bytes{});
+    EXPECT_EQ(line.Exchange({'v'}, 2), (Bytes{1, 0}));
+}
+
+} // namespace
+} // namespace tavlik::test
