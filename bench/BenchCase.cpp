@@ -25,6 +25,7 @@ public:
     std::string LastLog;
     int MessageBox(const std::string&, unsigned) override { return IDOK; }
     bool FileDialog(const FileDialogRequest&, std::string&) override { return false; }
+    bool ReplaceExistingFile(const std::string&) override { return false; }
     void SetItemText(int, const std::string&) override {}
     void EnableItem(int, bool) override {}
     void CheckItem(int, bool) override {}

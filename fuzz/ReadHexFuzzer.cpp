@@ -16,6 +16,7 @@ class SilentWindow : public tavlik::WindowServices {
 public:
     int MessageBox(const std::string&, unsigned) override { return tavlik::IDOK; }
     bool FileDialog(const tavlik::FileDialogRequest&, std::string&) override { return false; }
+    bool ReplaceExistingFile(const std::string&) override { return false; }
     void SetItemText(int, const std::string&) override {}
     void EnableItem(int, bool) override {}
     void CheckItem(int, bool) override {}

@@ -19,9 +19,12 @@ int RunCommandLine(int argc, char* argv[], const PortMaker& makePort, ConsoleStr
         break;
     }
     const CliOptions& options = parsed.Options;
-    // Before the port opens: a refused file must not cost a device read.
+    // Before the port opens: a file that cannot be saved must not cost a device read.
     for (const CliCommand& command : options.Commands) {
-        if (const std::string refusal = ReplaceRefusal(command, options); !refusal.empty()) {
+        std::string refusal = ReplaceRefusal(command, options);
+        if (refusal.empty())
+            refusal = SavePathRefusal(command);
+        if (!refusal.empty()) {
             streams.Err << refusal << '\n' << std::flush;
             return kExitFailure;
         }

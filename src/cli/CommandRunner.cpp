@@ -1,5 +1,6 @@
 #include "cli/CommandRunner.h"
 
+#include "image/SafeSave.h"
 
 #include <filesystem>
 #include <system_error>
@@ -17,6 +18,20 @@ std::string PortListingLine(const PortDetails& port)
     return line;
 }
 
+namespace {
+
+std::string CommandError(const CliCommand& command, const std::string& text)
+{
+    return std::string(kProgramName) + ": " + SpecOf(command.Kind).Name + ": " + text;
+}
+
+std::string TakenNameText(const CliCommand& command)
+{
+    return CommandError(command, command.File + " exists; --force replaces it");
+}
+
+} // namespace
+
 std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options)
 {
     if (options.Force || !SpecOf(command.Kind).SavesFile)
@@ -25,8 +40,15 @@ std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options)
     // symlink_status: a dangling link is an existing name as well.
     if (!std::filesystem::exists(std::filesystem::symlink_status(command.File, error)))
         return {};
-    return std::string(kProgramName) + ": " + SpecOf(command.Kind).Name + ": " + command.File +
-           " exists; --force replaces it";
+    return TakenNameText(command);
+}
+
+std::string SavePathRefusal(const CliCommand& command)
+{
+    if (!SpecOf(command.Kind).SavesFile)
+        return {};
+    const std::string problem = SavePathProblem(command.File);
+    return problem.empty() ? problem : CommandError(command, "cannot write " + command.File + ": " + problem);
 }
 
 CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStreams streams,
@@ -79,6 +101,8 @@ bool CommandRunner::RunCommand(std::size_t index)
         return false;
     }
     window_.SetCommandFile(command.File);
+    // The save itself refuses a name that appears during the device read.
+    window_.SetReplaceRefusal(options_.Force ? std::string() : TakenNameText(command));
     window_.SetLockBoxes(command.LockBoxes);
     // Its file was loaded before the port opened, with the loader's texts.
     inputs_.ApplyTo(index, images_);

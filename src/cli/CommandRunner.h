@@ -61,5 +61,8 @@ std::string PortListingLine(const PortDetails& port);
 // Why command may not run: it would replace an existing FILE and --force was not
 // given. Empty when it may.
 std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options);
+// Why command's FILE cannot be saved at all (a missing or unwritable folder, a name
+// too long or naming a folder). Empty when it can, or the command saves nothing.
+std::string SavePathRefusal(const CliCommand& command);
 
 } // namespace tavlik::cli

@@ -55,6 +55,14 @@ bool ConsoleWindow::FileDialog(const FileDialogRequest& request, std::string& ch
     return true;
 }
 
+bool ConsoleWindow::ReplaceExistingFile(const std::string& /*path*/)
+{
+    if (replaceRefusal_.empty())
+        return true;
+    Report(replaceRefusal_);
+    return false;
+}
+
 void ConsoleWindow::SetItemText(int id, const std::string& text)
 {
     if (id == IDC_LOG)

@@ -21,6 +21,9 @@ public:
 
     // What the file dialogs return while the current command runs (empty: cancel).
     void SetCommandFile(const std::string& path) { commandFile_ = path; }
+    // Why the current command may not replace an existing file, shown when a save finds
+    // its name taken; empty lets it replace (--force).
+    void SetReplaceRefusal(const std::string& refusal) { replaceRefusal_ = refusal; }
     // What IsItemChecked answers for boxes 1019..1022 while the current command runs.
     void SetLockBoxes(const std::array<bool, 4>& ticked) { lockBoxes_ = ticked; }
 
@@ -32,6 +35,7 @@ public:
 
     int MessageBox(const std::string& text, unsigned flags) override;
     bool FileDialog(const FileDialogRequest& request, std::string& chosenPath) override;
+    bool ReplaceExistingFile(const std::string& path) override;
     void SetItemText(int id, const std::string& text) override;
     void EnableItem(int id, bool enable) override {}
     void CheckItem(int id, bool checked) override {}
@@ -50,6 +54,7 @@ private:
     ProgressLine progress_;
     bool answerYes_;
     std::string commandFile_;
+    std::string replaceRefusal_;
     std::array<bool, 4> lockBoxes_{};
 };
 

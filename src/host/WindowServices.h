@@ -37,6 +37,10 @@ public:
     virtual int MessageBox(const std::string& text, unsigned flags) = 0;
     // True with the chosen full path; false when cancelled.
     virtual bool FileDialog(const FileDialogRequest& request, std::string& chosenPath) = 0;
+    // A save found its chosen path taken by now (a file or a link). True lets it
+    // replace that: the window's save dialog has asked the user already. A host that
+    // refuses says why itself.
+    virtual bool ReplaceExistingFile(const std::string& path) = 0;
 
     virtual void SetItemText(int id, const std::string& text) = 0;
     virtual void EnableItem(int id, bool enable) = 0;

@@ -28,8 +28,10 @@ int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, in
 // when every write succeeded, 0 when one failed.
 int WriteHex(std::FILE* stream, const std::uint8_t* image, int length);
 
-// Opens path with "wt", writes the image, checks the write and the close. On failure
-// shows "Error open %s" or "Error write %s" with the path in a warning box and the log.
+// Writes the image as the file path, safely (image/SafeSave.h): it appears whole or not
+// at all, and replaces an existing name only when ui.ReplaceExistingFile agrees. On
+// failure shows "Error open %s" (no file can be made there) or "Error write %s" with
+// the path in a warning box and the log; a refused replacement the host reports.
 // Returns 1 when the file was written completely.
 int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, WindowServices& ui);
 

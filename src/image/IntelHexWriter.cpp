@@ -1,5 +1,7 @@
 #include "image/IntelHex.h"
 
+#include "image/SafeSave.h"
+
 #include <string>
 
 namespace tavlik {
@@ -40,14 +42,16 @@ int WriteHex(std::FILE* stream, const std::uint8_t* image, int length)
 
 int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, WindowServices& ui)
 {
-    std::FILE* stream = std::fopen(path.c_str(), "w");
-    if (stream == nullptr)
-        return Warn(ui, "Error open " + path);
-    const bool written = WriteHex(stream, image, length) == 1;
-    const bool closed = std::fclose(stream) == 0;
-    if (!written || !closed)
-        return Warn(ui, "Error write " + path);
-    return 1;
+    const SaveOutcome outcome = SaveFileSafely(
+        path, [&](std::FILE* stream) { return WriteHex(stream, image, length) == 1; },
+        [&] { return ui.ReplaceExistingFile(path); });
+    switch (outcome) {
+    case SaveOutcome::Saved: return 1;
+    case SaveOutcome::NameTaken: return 0;
+    case SaveOutcome::OpenFailed: return Warn(ui, "Error open " + path);
+    case SaveOutcome::WriteFailed: break;
+    }
+    return Warn(ui, "Error write " + path);
 }
 
 } // namespace tavlik

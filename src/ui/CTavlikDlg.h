@@ -40,6 +40,8 @@ public:
     // Window services.
     int MessageBox(const std::string& text, unsigned flags) override;
     bool FileDialog(const FileDialogRequest& request, std::string& chosenPath) override;
+    // The save dialog has asked before it returned an existing name.
+    bool ReplaceExistingFile(const std::string&) override { return true; }
     void SetItemText(int id, const std::string& text) override;
     void EnableItem(int id, bool enable) override;
     void CheckItem(int id, bool checked) override;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,31 @@ public:
 private:
     LinkPeer& peer_;
     Clock& clock_;
+};
+
+// The device behind a tap that can act while the host's bytes arrive, as another
+// program on the machine may during a long device read.
+class TappedLine final : public LinkPeer {
+public:
+    explicit TappedLine(LinkPeer& device) : device_(device) {}
+    // Called with the count of bytes received so far in this run of the tap.
+    std::function<void(std::size_t received)> OnReceive;
+
+    void Configure(int baudRate, int parity, int stopBits) override { device_.Configure(baudRate, parity, stopBits); }
+    void Receive(std::uint8_t byte, std::int64_t atMicros) override
+    {
+        device_.Receive(byte, atMicros);
+        ++received_;
+        if (OnReceive)
+            OnReceive(received_);
+    }
+    bool Peek(std::uint8_t& byte, std::int64_t& arrivalMicros) override { return device_.Peek(byte, arrivalMicros); }
+    void Pop() override { device_.Pop(); }
+    void Restart() { received_ = 0; }
+
+private:
+    LinkPeer& device_;
+    std::size_t received_ = 0;
 };
 
 class FixedPorts final : public PortLister {
@@ -75,7 +101,8 @@ class CliHarness {
 public:
     ManualClock Clock;
     sim::VirtualDevice Device;
-    HarnessDevices Devices{Device, Clock};
+    TappedLine Line{Device};
+    HarnessDevices Devices{Line, Clock};
     FixedPorts Ports;
     ScratchDirectory Scratch;
     std::string ProfilePath = Scratch.File("tavlik.INI");

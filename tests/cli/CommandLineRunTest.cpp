@@ -285,6 +285,80 @@ TEST_F(CommandLineRun, ReadingToAnExistingFileNeedsForce)
     }
 }
 
+TEST_F(CommandLineRun, AnOutputThatCannotBeMadeFailsBeforeThePortOpens)
+{
+    const std::string plain = harness.Scratch.Write("plain", "x");
+    std::filesystem::create_directory(harness.Scratch.File("folder"));
+    const struct {
+        std::string File;
+        std::string Reason;
+    } cases[] = {
+        {harness.Scratch.File("missing/flash.hex"), "No such file or directory"},
+        {plain + "/flash.hex", "Not a directory"},
+        {harness.Scratch.File(std::string(300, 'n') + ".hex"), "File name too long"},
+        {harness.Scratch.File("folder"), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"read-program", "read-eeprom"}) {
+            SCOPED_TRACE(std::string(command) + " " + c.Reason);
+            const CliResult result = harness.Run({"-p", "virtual", "--force", "version", command, c.File});
+            EXPECT_EQ(result.Exit, 1);
+            EXPECT_EQ(result.Err, "tavlik-cli: " + std::string(command) + ": cannot write " + c.File + ": " +
+                                      c.Reason + "\n");
+            EXPECT_EQ(result.Out, "");
+            EXPECT_EQ(harness.PortRequested, -1);
+        }
+    }
+    EXPECT_TRUE(harness.Device.Received().empty());
+}
+
+// What another program puts at the output's name while the device is being read.
+enum class Planted { File, Link };
+
+TEST_F(CommandLineRun, ANameTakenDuringTheReadIsRefusedOrReplacedButNeverWrittenThrough)
+{
+    const std::string victim = harness.Scratch.Write("victim", "victim");
+    const struct {
+        Planted What;
+        bool Force;
+    } cases[] = {{Planted::File, false}, {Planted::Link, false}, {Planted::File, true}, {Planted::Link, true}};
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.What)) + (c.Force ? " --force" : ""));
+        const std::string file = harness.Scratch.File("out" + std::to_string(++number) + ".hex");
+        harness.Line.Restart();
+        harness.Line.OnReceive = [&](std::size_t received) {
+            if (received != 100) // well into the read
+                return;
+            if (c.What == Planted::File)
+                WriteWholeFile(file, "planted");
+            else
+                std::filesystem::create_symlink(victim, file);
+        };
+        std::vector<std::string> args = {"-p", "virtual", "read-eeprom", file};
+        if (c.Force)
+            args.insert(args.begin(), "--force");
+        const CliResult result = harness.Run(args);
+        harness.Line.OnReceive = nullptr;
+
+        EXPECT_EQ(ReadFile(victim), "victim");
+        const auto type = std::filesystem::symlink_status(file).type();
+        if (c.Force) {
+            EXPECT_EQ(result.Exit, 0) << result.Err;
+            EXPECT_EQ(type, std::filesystem::file_type::regular);
+            EXPECT_EQ(ReadFile(file).substr(0, 1), ":");
+        } else {
+            EXPECT_EQ(result.Exit, 1);
+            EXPECT_EQ(result.Err, "tavlik-cli: read-eeprom: " + file + " exists; --force replaces it\n");
+            EXPECT_EQ(type, c.What == Planted::File ? std::filesystem::file_type::regular
+                                                    : std::filesystem::file_type::symlink);
+            if (c.What == Planted::File) {
+                EXPECT_EQ(ReadFile(file), "planted");
+            }
+        }
+    }
+}
+
 TEST_F(CommandLineRun, TheEepromReadBackHoldsTheDevicesEeprom)
 {
     const std::vector<std::uint8_t> pattern = VariedBytes(2048, 7);

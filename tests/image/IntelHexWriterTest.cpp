@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,24 +122,78 @@ TEST(SaveHexFile, WritesTheFile)
     EXPECT_TRUE(ui.Events.empty());
 }
 
+// Files may grow to limit bytes while the object lives; a write past it fails (EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) : oldSignal_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lowered = old_;
+        lowered.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    void (*oldSignal_)(int);
+    rlimit old_{};
+};
+
 TEST(SaveHexFile, ReportsOpenAndWriteFailures)
 {
     TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    WriteWholeFile(dir.File("old.hex"), "old");
     const std::vector<std::uint8_t> image(65536, 0xFF);
     const struct {
         std::string Path;
         std::string Text;
+        rlim_t SizeLimit; // 0: none
     } cases[] = {
-        {"/dev/full", "Error write /dev/full"},
-        {dir.File("missing/flash.hex"), "Error open " + dir.File("missing/flash.hex")},
+        {dir.File("missing/flash.hex"), "Error open " + dir.File("missing/flash.hex"), 0},
+        {dir.File("pipe"), "Error open " + dir.File("pipe"), 0},
+        {dir.File("new.hex"), "Error write " + dir.File("new.hex"), 4096},
+        {dir.File("old.hex"), "Error write " + dir.File("old.hex"), 4096},
     };
     for (const auto& c : cases) {
         for (int length : {2048, 65536}) {
+            SCOPED_TRACE(c.Text);
             RecordingWindow ui;
-            EXPECT_EQ(SaveHexFile(c.Path, image.data(), length, ui), 0);
+            {
+                const std::optional<FileSizeLimit> limit =
+                    c.SizeLimit != 0 ? std::optional<FileSizeLimit>(std::in_place, c.SizeLimit) : std::nullopt;
+                EXPECT_EQ(SaveHexFile(c.Path, image.data(), length, ui), 0);
+            }
             EXPECT_EQ(ui.Boxes, (std::vector<ShownBox>{{c.Text, MB_ICONWARNING}}));
-            EXPECT_EQ(ui.Events, (std::vector<std::string>{"box:" + c.Text, "log:" + c.Text + "\r\n"}));
+            EXPECT_EQ(ui.LogText, c.Text + "\r\n");
         }
+    }
+    // Neither a part of a file nor the file written aside is left; the old file stands.
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.hex")));
+    EXPECT_EQ(ReadWholeFile(dir.File("old.hex")), "old");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 2u); // pipe, old.hex
+}
+
+TEST(SaveHexFile, AnExistingNameIsReplacedOnlyWhenTheHostAgrees)
+{
+    TempDir dir;
+    const std::vector<std::uint8_t> image = VariedBytes(2048);
+    const std::string path = dir.File("eeprom.hex");
+    for (const bool agrees : {false, true}) {
+        WriteWholeFile(path, "old");
+        RecordingWindow ui;
+        ui.ReplaceAnswer = agrees;
+        EXPECT_EQ(SaveHexFile(path, image.data(), 2048, ui), agrees ? 1 : 0);
+        EXPECT_EQ(ReadWholeFile(path), agrees ? WriteHexText(image.data(), 2048) : "old");
+        // A refusal is the host's to report.
+        EXPECT_EQ(ui.Events, std::vector<std::string>{"replace:" + path});
     }
 }
 

@@ -68,6 +68,14 @@ public:
         return true;
     }
 
+    // What ReplaceExistingFile answers; each question is an event "replace:<path>".
+    bool ReplaceAnswer = true;
+    bool ReplaceExistingFile(const std::string& path) override
+    {
+        Events.push_back("replace:" + path);
+        return ReplaceAnswer;
+    }
+
     void SetItemText(int id, const std::string& text) override
     {
         Texts[id] = text;

@@ -464,6 +464,33 @@ private slots:
         QVERIFY(!window_->IsItemChecked(IDC_BLB12));
     }
 
+    void theSaveDialogsQuestionLetsTheSaveReplaceALinkButNotWriteThroughIt()
+    {
+        QTemporaryDir directory;
+        const QString victim = directory.filePath(QStringLiteral("victim"));
+        const QString chosen = directory.filePath(QStringLiteral("eeprom.hex"));
+        {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("victim");
+        }
+        QVERIFY(QFile::link(victim, chosen));
+        // The dialog has asked about the existing name, and the user said yes.
+        window_->SetFileDialogRunner([&](QFileDialog& dialog) {
+            dialog.selectFile(chosen);
+            return true;
+        });
+        QVERIFY(window_->RunCommand(IDC_READ_EEPROM));
+        QCOMPARE(window_->LogText(), std::string());
+        QFile target(victim);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("victim"));
+        QVERIFY(!QFileInfo(chosen).isSymLink());
+        QFile saved(chosen);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith(":020000020000FC\n"));
+    }
+
     void clearLogButton()
     {
         window_->AppendLog("x\r\n");

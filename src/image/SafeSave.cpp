@@ -1,0 +1,168 @@
+#include "image/SafeSave.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h> // renameat2
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace tavlik {
+
+namespace {
+
+struct SplitPath {
+    std::string Folder;
+    std::string Name;
+};
+
+SplitPath Split(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool NamesAFolder(const SplitPath& split)
+{
+    return split.Name.empty() || split.Name == "." || split.Name == "..";
+}
+
+// A new, empty file in folder, open for writing, that nobody else has opened; -1 with
+// errno when none can be made. A short name of its own, so a long target name fits.
+int MakeTemporary(const std::string& folder, std::string& tempPath)
+{
+    tempPath = folder + "/.tavlik-save-XXXXXX";
+    return ::mkostemp(tempPath.data(), O_CLOEXEC);
+}
+
+// Read, not set: setting it even for a moment would race with files made elsewhere.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+// Something that a save may replace: a file, or a link (never followed).
+bool MayStandAside(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT; // gone meanwhile: the rename just makes it
+    return S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
+}
+
+int MoveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    const int error = RenameWithoutReplacing(from, to);
+    // Older kernels and some network and FUSE file systems lack the flag.
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
+        return LinkThenUnlink(from, to);
+    return error;
+}
+
+bool WriteAndSync(std::FILE* stream, const std::function<bool(std::FILE*)>& write)
+{
+    bool written = write(stream);
+    written = std::fflush(stream) == 0 && written;
+    // On the disk before the name points at it; a file system without sync says EINVAL.
+    written = (::fsync(::fileno(stream)) == 0 || errno == EINVAL) && written;
+    return std::fclose(stream) == 0 && written;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // the new name survives a crash too; nothing to report if not
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+int RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+int LinkThenUnlink(const std::string& from, const std::string& to)
+{
+    // link() never replaces what has the name, a link included.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+SaveOutcome SaveFileSafely(const std::string& path, const std::function<bool(std::FILE*)>& write,
+                           const std::function<bool()>& mayReplace)
+{
+    const SplitPath split = Split(path);
+    if (NamesAFolder(split))
+        return SaveOutcome::OpenFailed;
+    std::string temp;
+    const int fd = MakeTemporary(split.Folder, temp);
+    if (fd < 0)
+        return SaveOutcome::OpenFailed;
+    ::fchmod(fd, 0666 & ~CurrentUmask());
+    std::FILE* stream = ::fdopen(fd, "w");
+    if (stream == nullptr) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return SaveOutcome::OpenFailed;
+    }
+    if (!WriteAndSync(stream, write)) {
+        ::unlink(temp.c_str());
+        return SaveOutcome::WriteFailed;
+    }
+    int error = MoveWithoutReplacing(temp, path);
+    if (error == EEXIST) {
+        if (!mayReplace()) {
+            ::unlink(temp.c_str());
+            return SaveOutcome::NameTaken;
+        }
+        // A device, a pipe or a folder under that name is no file to replace.
+        error = MayStandAside(path) ? (::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno) : EEXIST;
+    }
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return SaveOutcome::OpenFailed;
+    }
+    SyncFolder(split.Folder);
+    return SaveOutcome::Saved;
+}
+
+std::string SavePathProblem(const std::string& path)
+{
+    const SplitPath split = Split(path);
+    // What a link points to does not matter: a save replaces the link itself.
+    struct stat status;
+    const bool exists = ::lstat(path.c_str(), &status) == 0;
+    if (NamesAFolder(split) || (exists && S_ISDIR(status.st_mode)))
+        return std::strerror(EISDIR);
+    if (exists && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+        return "not a regular file";
+    std::string temp;
+    const int fd = MakeTemporary(split.Folder, temp);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    const long nameMax = ::pathconf(split.Folder.c_str(), _PC_NAME_MAX);
+    if ((nameMax > 0 && split.Name.size() > std::size_t(nameMax)) || path.size() >= PATH_MAX)
+        return std::strerror(ENAMETOOLONG);
+    return {};
+}
+
+} // namespace tavlik
