@@ -1,5 +1,7 @@
 #include "serial/PortListing.h"
 
+#include "serial/SimulatorDirectoryCheck.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -177,13 +179,6 @@ std::vector<std::pair<std::string, std::string>> ByIdLinks(const std::string& de
     return links;
 }
 
-// Only a directory of our own is trusted: anyone could plant links in someone else's.
-bool OwnDirectory(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
-}
-
 // A running tavlik-sim holds the lock; when we can take it, nobody is there.
 bool LockHeldByOther(const std::string& lockPath)
 {
@@ -208,7 +203,8 @@ bool IsCharacterDevice(const std::string& path)
 std::vector<std::string> RunningSimulators(const std::string& directory)
 {
     std::vector<std::pair<unsigned long long, std::string>> found;
-    if (!OwnDirectory(directory))
+    // Only a folder that nobody else can write is trusted.
+    if (!SimulatorDirectoryProblem(directory).empty())
         return {};
     const std::string suffix = ".lock";
     for (const std::string& name : DirectoryEntries(directory)) {
@@ -282,8 +278,9 @@ std::vector<PortDetails> SystemPortLister::Describe()
 
 std::string SimulatorDirectory()
 {
+    // A relative XDG_RUNTIME_DIR is invalid and ignored.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime)
+    if (runtime && runtime[0] == '/')
         return std::string(runtime) + "/tavlik";
     return "/tmp/tavlik-" + std::to_string(getuid());
 }

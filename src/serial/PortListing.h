@@ -45,7 +45,7 @@ private:
 };
 
 // Where a running tavlik-sim keeps the link to its pseudo-terminal:
-// $XDG_RUNTIME_DIR/tavlik, else /tmp/tavlik-<uid>.
+// $XDG_RUNTIME_DIR/tavlik (when absolute), else /tmp/tavlik-<uid>.
 std::string SimulatorDirectory();
 
 } // namespace tavlik

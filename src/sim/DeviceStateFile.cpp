@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,11 +63,25 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
 
 StateLoad LoadDeviceState(const std::string& path, DeviceMemory& memory, std::string& error)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file: reading a FIFO or a device would wait for ever or never
+    // end, and opening a serial device may reset a board. So nothing else is opened;
+    // the open cannot block, and fstat checks what was opened.
+    const std::string notAFile = path + ": not a regular file; the state is kept in a file";
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = notAFile;
+        return StateLoad::Refused;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return StateLoad::Missing;
         error = SystemError(path, "cannot open the state file");
+        return StateLoad::Refused;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        error = notAFile;
         return StateLoad::Refused;
     }
     // One byte more than a state file holds tells a longer file from a right one.

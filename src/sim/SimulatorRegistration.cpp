@@ -1,5 +1,7 @@
 #include "sim/SimulatorRegistration.h"
 
+#include "serial/SimulatorDirectoryCheck.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,12 +27,6 @@ std::string LinkTarget(const std::string& path)
     return n < 0 ? std::string() : std::string(buffer, std::size_t(n));
 }
 
-bool IsOwnDirectory(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
-}
-
 } // namespace
 
 SimulatorRegistration::~SimulatorRegistration()
@@ -40,10 +36,22 @@ SimulatorRegistration::~SimulatorRegistration()
 
 bool SimulatorRegistration::AddLink(const std::string& path, std::string& error)
 {
+    return PlaceLink(path, false, error);
+}
+
+bool SimulatorRegistration::PlaceLink(const std::string& path, bool replaceLive, std::string& error)
+{
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
             error = path + ": exists and is not a symbolic link; left alone";
+            return false;
+        }
+        // A link to a terminal that is still there is another simulator's, or in use.
+        struct stat target {};
+        if (!replaceLive && stat(path.c_str(), &target) == 0) {
+            error = path + ": already leads to " + LinkTarget(path) +
+                    ", which is in use (another tavlik-sim?); stop that one, or remove the link if nothing uses it";
             return false;
         }
         if (unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -61,12 +69,15 @@ bool SimulatorRegistration::AddLink(const std::string& path, std::string& error)
 
 bool SimulatorRegistration::RegisterIn(const std::string& directory, std::string& error)
 {
-    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (mkdir(directory.c_str(), 0700) == 0) {
+        chmod(directory.c_str(), 0700); // whatever the umask took away
+    } else if (errno != EEXIST) {
         error = Describe(directory, "cannot create the directory");
         return false;
     }
-    if (!IsOwnDirectory(directory)) {
-        error = directory + ": not a directory of this user; not used";
+    const std::string problem = SimulatorDirectoryProblem(directory);
+    if (!problem.empty()) {
+        error = problem;
         return false;
     }
     std::string linkError;
@@ -82,7 +93,7 @@ bool SimulatorRegistration::RegisterIn(const std::string& directory, std::string
             continue; // another simulator has this number
         }
         // The number is ours; whatever link is left from an earlier run is stale.
-        if (AddLink(base, linkError)) {
+        if (PlaceLink(base, true, linkError)) {
             lockFd_ = fd;
             knownLink_ = base;
             return true;

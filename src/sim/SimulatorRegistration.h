@@ -16,10 +16,11 @@ public:
     SimulatorRegistration& operator=(const SimulatorRegistration&) = delete;
 
     // Takes the lowest free number N in directory (created mode 0700 if absent; it
-    // must be a real directory of ours) and links "sim<N>" to the target.
+    // must be a real directory of ours with mode 0700) and links "sim<N>" to the target.
     bool RegisterIn(const std::string& directory, std::string& error);
-    // A symbolic link at path to the target; an existing symbolic link there is
-    // replaced, anything else is left alone and refused.
+    // A symbolic link at path to the target. A stale symbolic link there (its target
+    // gone) is replaced; a link whose target is still there (a running simulator's)
+    // and anything else are left alone and refused.
     bool AddLink(const std::string& path, std::string& error);
     // The "sim<N>" link, empty before RegisterIn succeeded.
     const std::string& KnownLink() const { return knownLink_; }
@@ -28,6 +29,8 @@ public:
     void Release();
 
 private:
+    bool PlaceLink(const std::string& path, bool replaceLive, std::string& error);
+
     std::string target_;
     std::string knownLink_;
     std::vector<std::string> links_;

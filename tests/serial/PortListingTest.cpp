@@ -114,7 +114,15 @@ TEST(SystemPortLister, OnlyTrustsARealDirectoryOfItsOwn)
     fs::create_directory(dir);
     HeldLock running(dir + "/sim1.lock");
     fs::create_symlink("/dev/ptmx", dir + "/sim1");
+    ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
     ASSERT_EQ(SystemPortLister(sys.Path(), "/dev", dir).List().size(), 1u);
+
+    // Only mode 0700: anyone else who can write there could plant an entry.
+    for (const mode_t mode : {0770, 0707, 0755, 0500}) {
+        ASSERT_EQ(chmod(dir.c_str(), mode), 0);
+        EXPECT_TRUE(SystemPortLister(sys.Path(), "/dev", dir).List().empty()) << std::oct << mode;
+    }
+    ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
 
     fs::create_directory_symlink(dir, sim / "link");
     EXPECT_TRUE(SystemPortLister(sys.Path(), "/dev", sim / "link").List().empty()) << "a symlinked directory";
@@ -131,6 +139,8 @@ TEST(SystemPortLister, SimulatorDirectoryFollowsXdgRuntimeDir)
     const std::string saved = old ? old : "";
     setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
     EXPECT_EQ(SimulatorDirectory(), "/run/user/1000/tavlik");
+    setenv("XDG_RUNTIME_DIR", "run/user/1000", 1); // relative: invalid, ignored
+    EXPECT_EQ(SimulatorDirectory(), "/tmp/tavlik-" + std::to_string(getuid()));
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(SimulatorDirectory(), "/tmp/tavlik-" + std::to_string(getuid()));
     if (old)

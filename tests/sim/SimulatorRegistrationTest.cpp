@@ -86,16 +86,36 @@ TEST(SimulatorRegistration, RefusesADirectoryThatIsNotReallyOurs)
     ASSERT_EQ(symlink(real.c_str(), (root / "linked").c_str()), 0);
     std::ofstream(root / "file") << "x";
 
-    for (const std::string& dir : {root / "linked", root / "file", root / "missing/parent"}) {
+    const std::string open = root / "open";
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    const std::string others = root / "others";
+    ASSERT_EQ(mkdir(others.c_str(), 0700), 0);
+    const bool canGiveAway = geteuid() == 0 && chown(others.c_str(), geteuid() + 1, getegid()) == 0;
+
+    const struct {
+        std::string Dir;
+        const char* Advice; // what the message tells the user to do
+    } cases[] = {
+        {root / "linked", "remove it, or set XDG_RUNTIME_DIR"},
+        {root / "file", "remove it, or set XDG_RUNTIME_DIR"},
+        {root / "missing/parent", ""},
+        {open, "has mode 0777, not 0700"},
+        {canGiveAway ? others : open, canGiveAway ? "belongs to another user" : "`chmod 700 "},
+    };
+    for (const auto& c : cases) {
         SimulatorRegistration r("/dev/null");
         std::string error;
-        EXPECT_FALSE(r.RegisterIn(dir, error)) << dir;
-        EXPECT_NE(error.find(dir), std::string::npos) << error;
+        EXPECT_FALSE(r.RegisterIn(c.Dir, error)) << c.Dir;
+        EXPECT_NE(error.find(c.Dir), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Advice), std::string::npos) << error;
+        EXPECT_FALSE(Exists(c.Dir + "/sim0.lock")) << c.Dir;
+        EXPECT_FALSE(Exists(c.Dir + "/sim0")) << c.Dir;
     }
     EXPECT_FALSE(Exists(real + "/sim0.lock"));
 }
 
-TEST(SimulatorRegistration, ExtraLinkReplacesOnlyALink)
+TEST(SimulatorRegistration, ExtraLinkReplacesOnlyAStaleLink)
 {
     TempDirectory root;
     std::string error;
@@ -107,6 +127,12 @@ TEST(SimulatorRegistration, ExtraLinkReplacesOnlyALink)
     std::ofstream(root / "file") << "data";
     EXPECT_FALSE(r.AddLink(root / "file", error));
     EXPECT_NE(error.find("not a symbolic link"), std::string::npos) << error;
+
+    // A second simulator does not take over a link that leads to a live terminal.
+    SimulatorRegistration second("/dev/zero");
+    EXPECT_FALSE(second.AddLink(root / "old", error));
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    EXPECT_EQ(LinkTarget(root / "old"), "/dev/null");
 
     // A link someone else has taken over since is theirs now.
     ASSERT_EQ(unlink((root / "old").c_str()), 0);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavlik::sim {
 namespace {
@@ -110,6 +112,22 @@ TEST(DeviceStateFile, RefusesAnythingButAWholeStateFile)
         EXPECT_NE(error.find(path), std::string::npos) << c.Name << ": " << error;
         EXPECT_EQ(memory.Flash[0], 0xFF) << c.Name;
         EXPECT_EQ(memory.FuseBytes, DeviceMemory().FuseBytes) << c.Name;
+    }
+}
+
+// A FIFO would keep the simulator waiting at start for ever, a device would never end.
+TEST(DeviceStateFile, OnlyARegularFileIsRead)
+{
+    TempDirectory dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string linkToZero = dir / "zero";
+    ASSERT_EQ(symlink("/dev/zero", linkToZero.c_str()), 0);
+    for (const std::string& path : {fifo, linkToZero, dir.Path()}) {
+        DeviceMemory memory;
+        std::string error;
+        EXPECT_EQ(LoadDeviceState(path, memory, error), StateLoad::Refused) << path;
+        EXPECT_EQ(error, path + ": not a regular file; the state is kept in a file");
     }
 }
 

@@ -282,6 +282,51 @@ TEST(TavlikSim, StateFileKeepsFlashAcrossRunsAndDamageIsRefused)
     EXPECT_NE(errors.find("damaged"), std::string::npos) << errors;
 }
 
+TEST(TavlikSim, ASecondSimulatorDoesNotTakeOverTheFirstOnesLink)
+{
+    TempDirectory runtime;
+    const std::string link = runtime / "board";
+    SimProcess first(runtime.Path(), {"--link", link});
+    const std::string pty = first.FirstLine();
+    ASSERT_FALSE(pty.empty()) << first.Errors();
+
+    SimProcess second(runtime.Path(), {"--link", link});
+    EXPECT_EQ(second.Wait(), 1);
+    const std::string errors = second.Errors();
+    EXPECT_NE(errors.find(link + ": already leads to " + pty), std::string::npos) << errors;
+    EXPECT_EQ(LinkTarget(link), pty);
+    struct stat st {};
+    EXPECT_NE(lstat((runtime / "tavlik/sim1").c_str(), &st), 0) << "the second one cleaned up";
+    EXPECT_EQ(first.Wait(SIGTERM), 0);
+}
+
+TEST(TavlikSim, AStateThatIsNoRegularFileIsRefusedAtOnce)
+{
+    TempDirectory runtime;
+    const std::string fifo = runtime / "state";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    SimProcess sim(runtime.Path(), {"--state", fifo});
+    EXPECT_EQ(sim.Wait(), 1); // within five seconds: no waiting for a writer
+    EXPECT_NE(sim.Errors().find(fifo + ": not a regular file"), std::string::npos);
+}
+
+TEST(TavlikSim, AnOpenRegistrationFolderIsNotUsed)
+{
+    TempDirectory runtime;
+    const std::string folder = runtime / "tavlik";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    SimProcess sim(runtime.Path(), {});
+    EXPECT_FALSE(sim.FirstLine().empty()); // it still serves its pseudo-terminal
+    const std::string errors = sim.Errors();
+    EXPECT_NE(errors.find("not listed among the serial ports: " + folder + " has mode 0777"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("`chmod 700 " + folder + "`"), std::string::npos) << errors;
+    struct stat st {};
+    EXPECT_NE(lstat((folder + "/sim0").c_str(), &st), 0);
+    EXPECT_EQ(sim.Wait(SIGTERM), 0);
+}
+
 TEST(TavlikSim, BadOptionGivesUsageAndStatus2)
 {
     TempDirectory runtime;
