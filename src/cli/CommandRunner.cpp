@@ -80,6 +80,8 @@ void CommandRunner::ReportClosedPort()
     portReported_ = true;
     if (!port_.IsOpen())
         window_.Report(port_.StatusText);
+    else if (const std::string hint = port_.LatencyHint(); options_.Fast && !hint.empty())
+        window_.Report(hint);
 }
 
 bool CommandRunner::RunCommand(std::size_t index)

@@ -40,7 +40,8 @@ public:
 private:
     bool RunCommand(std::size_t index);
     // Once per run, before the first command that needs the device: why the port is
-    // not open, if it is not.
+    // not open, if it is not; with the fast link, a hint about an adapter that holds
+    // replies back.
     void ReportClosedPort();
 
     CRs232& port_;

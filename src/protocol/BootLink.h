@@ -38,7 +38,8 @@ public:
 
     CRs232& Port() { return port_; }
     LinkTiming Timing() const { return timing_; }
-    void SetTiming(LinkTiming timing) { timing_ = timing; }
+    // Fast timing also asks the port for the driver's low-latency flag.
+    void SetTiming(LinkTiming timing);
 
     // The drain that begins a job (and the window): it always waits for the line to be
     // quiet, in either timing.

@@ -42,6 +42,13 @@ std::int64_t FastQuietMicros(const CRs232& port)
 BootLink::BootLink(CRs232& port, std::function<void(const std::string&)> showReport, LinkTiming timing)
     : port_(port), showReport_(std::move(showReport)), timing_(timing)
 {
+    port_.SetLowLatency(timing_ == LinkTiming::Fast);
+}
+
+void BootLink::SetTiming(LinkTiming timing)
+{
+    timing_ = timing;
+    port_.SetLowLatency(timing_ == LinkTiming::Fast);
 }
 
 void BootLink::DrainInput()

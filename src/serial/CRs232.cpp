@@ -139,6 +139,8 @@ int CRs232::Open(int showMessages)
         return FailOpen(showMessages);
     }
 
+    if (lowLatency_)
+        hCom->SetLowLatency(true);
     StatusText += "\nSuccess Init RS232";
     if (showMessages && env_.ShowStatus)
         env_.ShowStatus(StatusText);
@@ -231,6 +233,15 @@ int CRs232::ReadOneByte()
             return byte;
     }
     return RX_TIMEOUT;
+}
+
+void CRs232::SetLowLatency(bool on)
+{
+    // Only a change is passed to an open device: a flag never asked for stays the
+    // driver's own.
+    if (on != lowLatency_ && hCom)
+        hCom->SetLowLatency(on);
+    lowLatency_ = on;
 }
 
 void CRs232::AwaitReply(int count)

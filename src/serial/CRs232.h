@@ -72,6 +72,11 @@ public:
     // reply's wire time later. 0, a write, Open or Close end the expectation; bytes
     // taken and not yet served stay first in line for every read.
     void AwaitReply(int count);
+    // The driver's low-latency flag, applied now and at every open where the driver
+    // has one (fast link timing asks for it).
+    void SetLowLatency(bool on);
+    // The open device's hint about a latency that holds replies back; empty if none.
+    std::string LatencyHint() const { return hCom ? hCom->LatencyHint() : std::string(); }
 
     int LoadSettings();
     int SaveSettings();
@@ -109,6 +114,7 @@ private:
     int ServeTaken(std::uint8_t* buffer, int count);
 
     PortEnvironment env_;
+    bool lowLatency_ = false;
     int awaitedBytes_ = 0;            // of the awaited reply, not yet read from the device
     std::vector<std::uint8_t> taken_; // read from the device, not yet served
     std::size_t nextTaken_ = 0;

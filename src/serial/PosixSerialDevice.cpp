@@ -1,5 +1,6 @@
 #include "serial/PosixSerialDevice.h"
 
+#include "serial/LatencyTimer.h"
 #include "serial/LineTermios.h"
 #include "serial/LinkPeer.h"
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -41,7 +43,8 @@ int PollUntil(pollfd& p, std::int64_t deadlineMicros, std::int64_t nowMicros)
 
 } // namespace
 
-std::unique_ptr<PosixSerialDevice> PosixSerialDevice::Open(const std::string& path, Clock& clock, int& errorCode)
+std::unique_ptr<PosixSerialDevice> PosixSerialDevice::Open(const std::string& path, Clock& clock, int& errorCode,
+                                                           std::string sysRoot)
 {
     errorCode = 0;
     struct stat before {};
@@ -59,6 +62,8 @@ std::unique_ptr<PosixSerialDevice> PosixSerialDevice::Open(const std::string& pa
         return nullptr;
     }
     std::unique_ptr<PosixSerialDevice> device(new PosixSerialDevice(fd, clock));
+    device->path_ = path;
+    device->sysRoot_ = std::move(sysRoot);
 
     struct stat opened {};
     LineSettings probe;
@@ -306,6 +311,25 @@ void PosixSerialDevice::WaitUntilSent(std::int64_t deadlineMicros)
         const std::int64_t need = std::max<std::int64_t>(std::int64_t(queued) * characterMicros_, 200);
         clock_.SleepUntil(std::min(deadlineMicros, now + need));
     }
+}
+
+bool PosixSerialDevice::SetLowLatency(bool on)
+{
+    // Drivers without the serial-info record (pseudo-terminals, many USB ones) refuse
+    // it; the line works as before then.
+    serial_struct info {};
+    if (ioctl(fd_, TIOCGSERIAL, &info) != 0)
+        return false;
+    if (on)
+        info.flags |= ASYNC_LOW_LATENCY;
+    else
+        info.flags &= ~ASYNC_LOW_LATENCY;
+    return ioctl(fd_, TIOCSSERIAL, &info) == 0;
+}
+
+std::string PosixSerialDevice::LatencyHint() const
+{
+    return LatencyTimerHint(path_, sysRoot_);
 }
 
 bool PosixSerialDevice::ClearError()

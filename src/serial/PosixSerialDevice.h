@@ -17,8 +17,10 @@ class PosixSerialDevice final : public SerialDevice {
 public:
     // Opens an existing terminal device exclusively (TIOCEXCL and flock, so a second
     // open fails with EBUSY even for root). Never creates anything; a path that is not
-    // a terminal fails with ENOTTY. Null with errorCode set on failure.
-    static std::unique_ptr<PosixSerialDevice> Open(const std::string& path, Clock& clock, int& errorCode);
+    // a terminal fails with ENOTTY. Null with errorCode set on failure. sysRoot is where
+    // the latency hint looks for the adapter's timer (tests point it at a fake tree).
+    static std::unique_ptr<PosixSerialDevice> Open(const std::string& path, Clock& clock, int& errorCode,
+                                                   std::string sysRoot = "/sys");
     ~PosixSerialDevice() override;
 
     PosixSerialDevice(const PosixSerialDevice&) = delete;
@@ -36,6 +38,8 @@ public:
     bool ClearError() override;
     bool SetModemLines(unsigned lines, bool active) override;
     int LastError() const override { return lastError_; }
+    bool SetLowLatency(bool on) override;
+    std::string LatencyHint() const override;
 
 private:
     PosixSerialDevice(int fd, Clock& clock);
@@ -51,6 +55,8 @@ private:
 
     int fd_;
     Clock& clock_;
+    std::string path_;
+    std::string sysRoot_;
     SerialTimeouts timeouts_;
     bool exclusive_ = false; // TIOCEXCL set by this object
     bool abortOnError_ = false;

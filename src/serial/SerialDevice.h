@@ -73,6 +73,13 @@ public:
     // What the path to the line adds to a reply's way back (a network port's round
     // trip); the fast drain's quiet time grows by it. 0 for a local line.
     virtual std::int64_t RoundTripMicros() const { return 0; }
+
+    // Asks the driver to pass received bytes on at once (Linux: ASYNC_LOW_LATENCY).
+    // True when the driver has such a flag and took it.
+    virtual bool SetLowLatency(bool /*on*/) { return false; }
+    // A one-line hint when the path to the line holds replies back and the user can
+    // change that (an FTDI adapter's latency timer); empty when there is none.
+    virtual std::string LatencyHint() const { return {}; }
 };
 
 // Opens devices by port name ("COM3", "/dev/ttyUSB0", "ttyUSB0", "virtual").

@@ -61,6 +61,14 @@ public:
         return ok;
     }
     int LastError() const override { return inner_->LastError(); }
+    std::int64_t RoundTripMicros() const override { return inner_->RoundTripMicros(); }
+    bool SetLowLatency(bool on) override
+    {
+        const bool ok = inner_->SetLowLatency(on);
+        Line(std::string("low latency ") + (on ? "on" : "off") + (ok ? "" : " refused"));
+        return ok;
+    }
+    std::string LatencyHint() const override { return inner_->LatencyHint(); }
 
 private:
     bool Moved(char direction, bool ok, const std::uint8_t* bytes, std::size_t count)

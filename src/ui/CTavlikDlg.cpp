@@ -240,8 +240,14 @@ bool CTavlikDlg::RunCommand(int id)
     if (command == nullptr)
         return false;
     return RunAsJob([this, command] {
-        if (command->UsesLink && link_.Timing() == LinkTiming::Fast)
+        if (command->UsesLink && link_.Timing() == LinkTiming::Fast) {
             AppendLog(kFastTimingLog);
+            // Once per window: how to make an adapter that holds replies back faster.
+            if (const std::string hint = port_->LatencyHint(); !hint.empty() && !latencyHintShown_) {
+                latencyHintShown_ = true;
+                AppendLog(hint + "\r\n");
+            }
+        }
         JobContext job{link_, *this, *images_, random_, mode_.FilePagesOnly};
         command->Run(job);
     });

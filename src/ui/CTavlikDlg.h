@@ -97,6 +97,7 @@ private:
     std::minstd_rand random_;
     BootLink link_;
     WindowMode mode_;
+    bool latencyHintShown_ = false;
     std::string LogText_;
 
     ControlMap controls_;

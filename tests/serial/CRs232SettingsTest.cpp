@@ -57,6 +57,38 @@ TEST(CRs232Settings, EachKeyFallsBackAloneWhenAbsentOrMinusOne)
     EXPECT_EQ(SettingsOf(port), (Settings{3, 19200, -2, -7, -3, 0}));
 }
 
+// Rates beyond 115200 without a B-constant of their own reach the device as they are.
+TEST(CRs232Settings, TheProfileTakesTheFasterRates)
+{
+    for (const int baud : {230400, 250000, 460800, 500000, 1000000}) {
+        MemoryPortRig rig;
+        WriteFile(rig.env.ProfilePath, "[RS-232]\nBaudRate=" + std::to_string(baud) + "\n");
+        CRs232 port(rig.env);
+        ASSERT_TRUE(port.IsOpen()) << port.StatusText;
+        EXPECT_EQ(port.BaudRate, baud);
+        EXPECT_EQ(DeviceOf(port).Inner().Config().BaudRate, baud);
+    }
+}
+
+// The low-latency flag goes to the open device when it changes and to every device
+// opened later; one never asked for is left to the driver.
+TEST(CRs232Settings, TheLowLatencyFlagFollowsThePortAcrossOpens)
+{
+    MemoryPortRig rig;
+    CRs232 port(rig.env);
+    ASSERT_TRUE(port.IsOpen());
+    EXPECT_TRUE(DeviceOf(port).lowLatency.empty());
+    port.SetLowLatency(true);
+    port.SetLowLatency(true);
+    EXPECT_EQ(DeviceOf(port).lowLatency, std::vector<bool>{true});
+    ASSERT_EQ(port.Open(0), 1);
+    EXPECT_EQ(DeviceOf(port).lowLatency, std::vector<bool>{true});
+    port.SetLowLatency(false);
+    EXPECT_EQ(DeviceOf(port).lowLatency, (std::vector<bool>{true, false}));
+    ASSERT_EQ(port.Open(0), 1);
+    EXPECT_TRUE(DeviceOf(port).lowLatency.empty());
+}
+
 TEST(CRs232Settings, SaveWritesTheSixKeysThatLoadReadsBack)
 {
     MemoryPortRig rig;

@@ -89,7 +89,13 @@ public:
         return inner_->ClearError();
     }
     int LastError() const override { return inner_->LastError(); }
+    bool SetLowLatency(bool on) override
+    {
+        lowLatency.push_back(on);
+        return true;
+    }
 
+    std::vector<bool> lowLatency; // every SetLowLatency, in order
     int clearErrors = 0;
     int writes = 0;        // write calls, failed ones included
     int failingWrites = 0; // the next this many writes fail

@@ -4,10 +4,12 @@
 
 #include "serial/DeviceFactory.h"
 #include "serial/PosixSerialDevice.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sys/stat.h>
@@ -165,12 +167,42 @@ TEST_F(PtyDevice, ASecondOpenIsRefusedAsBusy)
 
 TEST_F(PtyDevice, ABaudRateWithoutAConstantIsAccepted)
 {
-    for (int baud : {5000, 2400, 115200}) {
+    for (int baud : {5000, 2400, 115200, 250000, 460800, 1000000}) {
         ASSERT_TRUE(device->SetConfig(Line(baud, SerialConfig::NoParity, SerialConfig::OneStopBit))) << baud;
         SerialConfig read;
         ASSERT_TRUE(device->GetConfig(read));
         EXPECT_EQ(read.BaudRate, baud);
     }
+}
+
+// A pseudo-terminal has no low-latency flag: asking is refused and changes nothing.
+// The hint reads the adapter's timer from sysfs, here a fake tree for the pty's name.
+TEST_F(PtyDevice, TheLowLatencyFlagAndTheLatencyHint)
+{
+    ASSERT_TRUE(device->SetConfig(Line(115200, SerialConfig::NoParity, SerialConfig::OneStopBit)));
+    EXPECT_FALSE(device->SetLowLatency(true));
+    std::size_t sent = 0;
+    ASSERT_TRUE(device->Write(Bytes{'M', 3}.data(), 2, sent));
+    EXPECT_EQ(pty.Receive(), (Bytes{'M', 3}));
+    pty.Send({'+'});
+    std::uint8_t byte = 0;
+    std::size_t received = 0;
+    ASSERT_TRUE(device->Read(&byte, 1, received));
+    EXPECT_EQ(received, 1u);
+    EXPECT_EQ(device->LatencyHint(), "") << "no such timer under the real /sys for a pty";
+
+    test::TempDir sys;
+    const std::string name = std::filesystem::path(pty.SlavePath()).filename().string();
+    const std::filesystem::path timer = std::filesystem::path(sys.Path()) / "class/tty" / name / "device";
+    std::filesystem::create_directories(timer);
+    test::WriteWholeFile((timer / "latency_timer").string(), "16\n");
+    device.reset();
+    int error = 0;
+    device = PosixSerialDevice::Open(pty.SlavePath(), clock, error, sys.Path());
+    ASSERT_TRUE(device) << "errno " << error;
+    EXPECT_NE(device->LatencyHint().find("latency timer of 16 ms"), std::string::npos) << device->LatencyHint();
+    test::WriteWholeFile((timer / "latency_timer").string(), "1\n");
+    EXPECT_EQ(device->LatencyHint(), "");
 }
 
 TEST_F(PtyDevice, InvalidLinesAreRefused)
