@@ -2,6 +2,7 @@
 
 #include "serial/OpenFailureReason.h"
 #include "serial/PortListing.h"
+#include "serial/PortNames.h"
 #include "serial/Profile.h"
 #include "serial/LinkPeer.h"
 
@@ -346,9 +347,12 @@ int CRs232::LoadSettings()
         if (key.Field == &CRs232::ComPortNumber)
             PortName = ComName(ComPortNumber);
     }
-    // A device outside the COM scheme (a /dev path, a kernel name, "virtual").
+    // A device outside the COM scheme (a /dev path, a kernel name, "virtual"), while
+    // the number is still that name's: a number typed for another port in the
+    // settings dialog names the port of the next start.
     std::string savedName;
-    if (profile.GetString(kSection, kPortNameKey, savedName) && !savedName.empty())
+    if (profile.GetString(kSection, kPortNameKey, savedName) && !savedName.empty() &&
+        static_cast<unsigned>(ComPortNumber) == PortNumberOfName(savedName))
         PortName = savedName;
     return result;
 }

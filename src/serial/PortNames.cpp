@@ -1,7 +1,10 @@
 #include "serial/PortNames.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <limits>
+#include <string_view>
 
 namespace tavlik {
 namespace {
@@ -27,6 +30,48 @@ bool ParseComName(const std::string& name, unsigned long long& number)
     return true;
 }
 
+bool HasComPrefix(std::string_view name)
+{
+    if (name.size() < 3)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i])
+            return false;
+    }
+    return true;
+}
+
+// The number at the start of text as atoi reads it: blanks, a sign, the digits up to
+// the first other character; 0 without digits. Beyond int it stops at the nearer end.
+int AtoiOf(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    long long value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL + INT_MAX);
+    value = negative ? -value : value;
+    return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+// All of text in decimal; false when empty, another character, or beyond unsigned.
+bool ParseDigits(std::string_view text, unsigned long long& number)
+{
+    number = 0;
+    for (const char c : text) {
+        if (!IsDigit(c))
+            return false;
+        number = number * 10 + unsigned(c - '0');
+        if (number > std::numeric_limits<unsigned>::max())
+            return false;
+    }
+    return !text.empty();
+}
+
 } // namespace
 
 std::string DevicePathForPort(const std::string& portName)
@@ -46,16 +91,19 @@ std::string DevicePathForPort(const std::string& portName)
 
 unsigned PortNumberOfName(const std::string& portName)
 {
+    if (HasComPrefix(portName))
+        return static_cast<unsigned>(AtoiOf(std::string_view(portName).substr(3)));
+    // /dev/ttyS<n>, and its kernel name, is COM<n+1>: the number that opens it again.
+    std::string_view kernelName(portName);
+    if (kernelName.starts_with("/dev/"))
+        kernelName.remove_prefix(5);
+    unsigned long long number = 0;
+    if (kernelName.starts_with("ttyS") && ParseDigits(kernelName.substr(4), number))
+        return number < std::numeric_limits<unsigned>::max() ? unsigned(number + 1) : 0;
     std::size_t start = portName.size();
     while (start > 0 && IsDigit(portName[start - 1]))
         --start;
-    unsigned long long number = 0;
-    for (std::size_t i = start; i < portName.size(); ++i) {
-        number = number * 10 + unsigned(portName[i] - '0');
-        if (number > std::numeric_limits<unsigned>::max())
-            return 0;
-    }
-    return unsigned(number);
+    return ParseDigits(std::string_view(portName).substr(start), number) ? unsigned(number) : 0;
 }
 
 } // namespace tavlik

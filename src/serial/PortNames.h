@@ -13,7 +13,10 @@ inline constexpr const char* kVirtualPortName = "virtual";
 // COM number below 1.
 std::string DevicePathForPort(const std::string& portName);
 
-// The number a port name ends in ("/dev/ttyUSB3" -> 3, "COM12" -> 12); 0 without one.
+// The port number of a name: for "COM<n>" the number from the fourth character, read
+// as atoi reads it ("COM12" -> 12); for /dev/ttyS<n> (or ttyS<n>) n+1, the COM number
+// of that device; otherwise the digits the name ends in ("/dev/ttyUSB3" -> 3), 0
+// without any ("virtual" -> 0).
 unsigned PortNumberOfName(const std::string& portName);
 
 } // namespace tavlik

@@ -5,6 +5,7 @@
 #include "serial/PortNames.h"
 #include "ui/AppIcon.h"
 #include "ui/DialogNumbers.h"
+#include "ui/NumberBoxFit.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -42,6 +43,11 @@ constexpr std::uint32_t kMaxPortNumber = 32;
 constexpr int kMinBaudRate = 2400;
 constexpr int kMaxBaudRate = 115200;
 
+int DecimalDigits(long long value)
+{
+    return int(std::to_string(value).size());
+}
+
 QString RangeMessage(long long low, long long high)
 {
     return QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high);
@@ -59,6 +65,8 @@ CSetComDlg::CSetComDlg(CRs232* port, QWidget* parent, BoxRunner boxes)
     DialogUnits units(font());
     controls_ = BuildControls(*this, kSettingsTemplate, units);
     setFixedSize(units.Size(257, 151));
+    FitNumberBox(*static_cast<QLineEdit*>(Control(IDC_PORT_NUMBER)), DecimalDigits(kMaxPortNumber));
+    FitNumberBox(*static_cast<QLineEdit*>(Control(IDC_BAUD_RATE)), DecimalDigits(kMaxBaudRate));
     PortList = static_cast<QListWidget*>(Control(IDC_PORT_LIST));
 
     connect(static_cast<QPushButton*>(Control(1)), &QPushButton::clicked, this, &CSetComDlg::accept);
@@ -88,6 +96,9 @@ void CSetComDlg::OnInitDialog()
         }
         number = PortNumberOfName(PortNames.front());
     }
+    // Last, so that the listed ports keep their places: a profile that names the
+    // built-in device can be reached again from here.
+    PortList->addItem(QString::fromUtf8(kVirtualPortName));
     PortList->setCurrentRow(0);
     ComPortNumber = number;
     DoDataExchange(false);

@@ -73,7 +73,7 @@ TEST_F(CommandLineRun, VersionPrintsTheLinkTestLine)
 
 TEST_F(CommandLineRun, ThePortComesFromTheProfileUnlessGiven)
 {
-    harness.Scratch.Write("tavlik.INI", "[RS-232]\nPortName=virtual\n");
+    harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=0\nPortName=virtual\n");
     EXPECT_EQ(harness.Run({"version"}).Exit, 0);
 
     const CliResult elsewhere = harness.Run({"-p", "ttyTAVLIKNONE", "version"});

@@ -1,5 +1,6 @@
 #include "MemoryPort.h"
 
+#include "serial/PortNames.h"
 #include "serial/Profile.h"
 
 #include <gtest/gtest.h>
@@ -119,11 +120,13 @@ TEST(CRs232Settings, APortNameOutsideTheComSchemeSurvivesARestart)
         rig.factory.Existing.insert(name);
         {
             CRs232 port(rig.env);
+            // As the settings dialog stores a chosen entry: with that name's number.
+            port.ComPortNumber = int(PortNumberOfName(name));
             ASSERT_EQ(port.OpenPortByName(name, 0), 1);
         }
         CRs232 again(rig.env);
-        EXPECT_EQ(again.PortName, name);
-        EXPECT_EQ(again.ComPortNumber, 1);
+        EXPECT_EQ(again.PortName, name) << ReadFile(rig.env.ProfilePath);
+        EXPECT_EQ(again.ComPortNumber, int(PortNumberOfName(name)));
         EXPECT_EQ(again.bReady, 1) << "the constructor opens the remembered device";
         EXPECT_EQ(again.LoadSettings(), 1) << "the name does not count among the six keys";
 
@@ -186,6 +189,33 @@ TEST(CRs232Settings, AnUnwritableProfileMakesSaveReturn0)
     EXPECT_EQ(port.SaveSettings(), 0);
     EXPECT_EQ(ReadFile(rig.dir / "file"), "not a directory");
     EXPECT_EQ(port.BaudRate, 4800);
+}
+
+struct RememberedPort {
+    const char* Profile; // under [RS-232]
+    const char* Opened;  // the name the start opens
+};
+
+TEST(CRs232Settings, ThePortNameOpensOnlyWhileTheNumberIsStillItsOwn)
+{
+    const RememberedPort cases[] = {
+        {"ComPortNumber=3\nPortName=/dev/ttyUSB3\n", "/dev/ttyUSB3"},
+        {"ComPortNumber=5\nPortName=/dev/ttyUSB3\n", "COM5"}, // typed for another port
+        {"ComPortNumber=0\nPortName=virtual\n", "virtual"},
+        {"ComPortNumber=1\nPortName=virtual\n", "COM1"},
+        {"PortName=virtual\n", "COM1"}, // no number: COM1's
+        {"PortName=/dev/ttyACM1\n", "/dev/ttyACM1"},
+        {"ComPortNumber=3\nPortName=/dev/ttyS2\n", "/dev/ttyS2"},
+        {"ComPortNumber=2\nPortName=/dev/ttyS2\n", "COM2"},
+        {"ComPortNumber=3\nPortName=\n", "COM3"},
+    };
+    for (const RememberedPort& c : cases) {
+        SCOPED_TRACE(c.Profile);
+        MemoryPortRig rig;
+        WriteFile(rig.env.ProfilePath, std::string("[RS-232]\n") + c.Profile);
+        CRs232 port(rig.env);
+        EXPECT_EQ(port.PortName, c.Opened);
+    }
 }
 
 TEST(CRs232Settings, AfterLoadRunsBeforeTheFirstOpenAndSaveOnExitCanBeOff)

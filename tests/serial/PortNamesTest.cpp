@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace tavlik {
 namespace {
 
@@ -27,11 +29,18 @@ TEST(PortNames, NamesMapToDevices)
         EXPECT_EQ(DevicePathForPort(name), device) << name;
 }
 
-TEST(PortNames, TheNumberIsTheTrailingDigits)
+TEST(PortNames, TheNumberOfANameIsTheOneThatOpensItAgain)
 {
     const std::pair<const char*, unsigned> cases[] = {
-        {"COM12", 12}, {"/dev/ttyUSB3", 3}, {"ttyS0", 0}, {"virtual", 0}, {"", 0},
-        {"/tmp/tavlik-0/sim7", 7}, {"x99999999999", 0}, {"COM007", 7},
+        // COM names: atoi from the fourth character.
+        {"COM12", 12}, {"COM007", 7}, {"com3", 3}, {"COM3x", 3}, {"COM 4", 4}, {"COMX", 0}, {"COM", 0},
+        {"COM-2", unsigned(-2)}, {"COM99999999999", unsigned(INT_MAX)},
+        // The on-board UARTs: /dev/ttyS<n> is COM<n+1>.
+        {"/dev/ttyS0", 1}, {"/dev/ttyS2", 3}, {"ttyS2", 3}, {"/dev/ttyS31", 32}, {"/dev/ttyS", 0},
+        {"/dev/ttyS99999999999", 0},
+        // Every other name: its trailing digits.
+        {"/dev/ttyUSB3", 3}, {"/dev/ttySAC2", 2}, {"/tmp/tavlik-0/sim7", 7}, {"virtual", 0}, {"", 0},
+        {"x99999999999", 0}, {"Нет СОМ портов", 0},
     };
     for (const auto& [name, number] : cases)
         EXPECT_EQ(PortNumberOfName(name), number) << name;

@@ -63,6 +63,12 @@ class SettingsDialogTest : public QObject {
     QLineEdit* Edit(int id) const { return qobject_cast<QLineEdit*>(dialog_->Control(id)); }
     QCheckBox* Messages() const { return qobject_cast<QCheckBox*>(dialog_->Control(1001)); }
     void Click(int id) { QTest::mouseClick(dialog_->Control(id), Qt::LeftButton); }
+    // Where the box draws its cursor, after what scrolling its last painting did.
+    static QRect CursorRect(QLineEdit& box)
+    {
+        box.grab();
+        return box.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    }
 
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("tavlik")); }
@@ -97,7 +103,18 @@ private slots:
             QCOMPARE(QString::fromLatin1(control->metaObject()->className()), QString::fromLatin1(row.Kind));
             if (auto* button = qobject_cast<QAbstractButton*>(control))
                 QCOMPARE(button->text(), QString::fromLatin1(row.Text));
-            QCOMPARE(control->geometry(), units.Rect(row.X, row.Y, row.Width, row.Height));
+            const QRect place = units.Rect(row.X, row.Y, row.Width, row.Height);
+            if (qobject_cast<QLineEdit*>(control) != nullptr || qobject_cast<QLabel*>(control) != nullptr) {
+                // A number box may be wider than drawn, to show its values whole, and
+                // the label beside it moves along.
+                QCOMPARE(control->y(), place.y());
+                QCOMPARE(control->height(), place.height());
+                QVERIFY(control->x() >= place.x());
+                QVERIFY(control->width() >= place.width());
+                QVERIFY(control->x() == place.x() || control->width() == place.width());
+            } else {
+                QCOMPARE(control->geometry(), place);
+            }
         }
         const QStringList crossing = test::ControlsCrossingGroupFrames(*dialog_);
         QVERIFY2(crossing.isEmpty(), qPrintable(crossing.join(u',')));
@@ -114,9 +131,10 @@ private slots:
     void opensWithTheFirstListedPort()
     {
         Open({"COM1", "COM3"}); // the port object is on COM3
-        QCOMPARE(dialog_->PortList->count(), 2);
+        QCOMPARE(dialog_->PortList->count(), 3);
         QCOMPARE(dialog_->PortList->item(0)->text(), QStringLiteral("COM1"));
         QCOMPARE(dialog_->PortList->item(1)->text(), QStringLiteral("COM3"));
+        QCOMPARE(dialog_->PortList->item(2)->text(), QStringLiteral("virtual"));
         QCOMPARE(dialog_->PortList->currentRow(), 0);
         QCOMPARE(Edit(1000)->text(), QStringLiteral("1"));
         QCOMPARE(Edit(1005)->text(), QStringLiteral("9600"));
@@ -127,8 +145,9 @@ private slots:
     void opensWithoutPorts()
     {
         Open({});
-        QCOMPARE(dialog_->PortList->count(), 1);
+        QCOMPARE(dialog_->PortList->count(), 2);
         QCOMPARE(dialog_->PortList->item(0)->text(), QString::fromUtf8("Нет СОМ портов"));
+        QCOMPARE(dialog_->PortList->item(1)->text(), QStringLiteral("virtual"));
         QCOMPARE(Edit(1000)->text(), QStringLiteral("4294967295"));
         Click(1);
         QCOMPARE(boxes_.Texts(), QStringList({QStringLiteral("Please enter an integer between 0 and 32.")}));
@@ -220,16 +239,61 @@ private slots:
         QTest::newRow("COM3") << 1 << "3";
         QTest::newRow("COM12") << 2 << "12";
         QTest::newRow("/dev/ttyUSB3") << 3 << "3";
-        QTest::newRow("without digits") << 4 << "0";
+        QTest::newRow("/dev/ttyS2 is COM3") << 4 << "3";
+        QTest::newRow("without digits") << 5 << "0";
+        QTest::newRow("the built-in device, listed last") << 6 << "0";
     }
     void selectionSetsTheEntrysNumber()
     {
         QFETCH(int, row);
         QFETCH(QString, number);
-        Open({"COM1", "COM3", "COM12", "/dev/ttyUSB3", "virtual"});
+        Open({"COM1", "COM3", "COM12", "/dev/ttyUSB3", "/dev/ttyS2", "/dev/serial/by-id/usb-x"});
         dialog_->PortList->setCurrentRow(row);
         QCOMPARE(Edit(1000)->text(), number);
         QVERIFY(boxes_.Boxes.empty());
+    }
+
+    void numberBoxesShowTheirWidestValidValueWhole_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::newRow("1000 port number") << 1000 << 0 << 32;
+        QTest::newRow("1005 baud rate") << 1005 << 2400 << 115200;
+    }
+    void numberBoxesShowTheirWidestValidValueWhole()
+    {
+        QFETCH(int, id);
+        QFETCH(int, low);
+        QFETCH(int, high);
+        Open({"COM1"});
+        QLineEdit* box = Edit(id);
+        QCOMPARE(box->font(), dialog_->font());
+        const QFontMetrics metrics(dialog_->font());
+        QString widest;
+        int widestAdvance = -1;
+        for (int value = low; value <= high; ++value) {
+            const QString text = QString::number(value);
+            if (metrics.horizontalAdvance(text) > widestAdvance) {
+                widest = text;
+                widestAdvance = metrics.horizontalAdvance(text);
+            }
+        }
+        box->setText(widest); // the cursor stands at the end
+        const int end = CursorRect(*box).center().x();
+        box->setCursorPosition(0);
+        const int start = CursorRect(*box).center().x();
+        // Not scrolled to show the end: the whole text lies between the two.
+        QVERIFY2(end - start >= widestAdvance,
+                 qPrintable(widest + QStringLiteral(" scrolled by %1 px").arg(widestAdvance - (end - start))));
+
+        // The box still keeps clear of its label and inside its group's frame.
+        for (QLabel* label : dialog_->findChildren<QLabel*>()) {
+            if (label->y() == box->y())
+                QVERIFY(!label->geometry().intersects(box->geometry()));
+        }
+        const QStringList crossing = test::ControlsCrossingGroupFrames(*dialog_);
+        QVERIFY2(crossing.isEmpty(), qPrintable(crossing.join(u',')));
     }
 
     void selectionWithABadNumberReportsAndRestoresTheOthers()
@@ -261,6 +325,20 @@ private slots:
         // Messages on: the port object shows its report of the reopening.
         QCOMPARE(fixture_->StatusReports.size(), std::size_t(1));
         QVERIFY(QString::fromStdString(fixture_->StatusReports.front()).endsWith(QStringLiteral("Success Init RS232")));
+    }
+
+    void theBuiltInDeviceCanBeChosenAgain()
+    {
+        Open({"COM1"}, "[RS-232]\nComPortNumber=0\nPortName=virtual\nEnbMsg=0\n");
+        CRs232& port = *fixture_->Port;
+        QCOMPARE(port.PortName, std::string("virtual")); // opened at start, the number being its own
+        dialog_->PortList->setCurrentRow(1);
+        QCOMPARE(Edit(1000)->text(), QStringLiteral("0"));
+        Click(1);
+        QCOMPARE(dialog_->result(), int(QDialog::Accepted));
+        QCOMPARE(port.PortName, std::string("virtual"));
+        QCOMPARE(port.ComPortNumber, 0);
+        QVERIFY(port.IsOpen());
     }
 
     void okWithMessagesOffReopensSilently()

@@ -45,7 +45,7 @@ private slots:
     }
     void init()
     {
-        std::ofstream(profilePath_) << "[RS-232]\nComPortNumber=1\nBaudRate=9600\nPortName=virtual\n";
+        std::ofstream(profilePath_) << "[RS-232]\nComPortNumber=0\nBaudRate=9600\nPortName=virtual\n";
     }
 
     void linkTestShowsTheDeviceVersions()
@@ -99,7 +99,7 @@ private slots:
         QVERIFY(closed);
         QVERIFY(app.Port == nullptr);
         const std::string profile = ReadFile(profilePath_);
-        for (const char* key : {"ComPortNumber=1", "BaudRate=9600", "bParityCheck=0", "ParityType=0", "NumStopBits=2",
+        for (const char* key : {"ComPortNumber=0", "BaudRate=9600", "bParityCheck=0", "ParityType=0", "NumStopBits=2",
                                 "EnbMsg=1", "PortName=virtual"})
             QVERIFY2(profile.find(key) != std::string::npos, key);
     }
