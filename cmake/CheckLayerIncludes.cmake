@@ -1,0 +1,48 @@
+# cmake -DROOT=<tree> -DTABLE=<file> [-DUNBUILT=<layer>,<layer>...] -P CheckLayerIncludes.cmake
+#
+# Fails on every #include "x/..." under ROOT that the layer table does not allow. Each
+# line of TABLE reads "<folder>=<allowed>;<allowed>...", the folder relative to ROOT.
+# Every folder of ROOT/src must be in the table, unless this build leaves it out
+# (UNBUILT), so that a new folder cannot slip past the check.
+cmake_minimum_required(VERSION 3.25)
+get_filename_component(ROOT ${ROOT} ABSOLUTE)
+file(STRINGS ${TABLE} rows)
+string(REPLACE "," ";" UNBUILT "${UNBUILT}")
+set(failures)
+set(declared)
+foreach(row ${rows})
+  string(REPLACE "=" ";" fields "${row}")
+  list(POP_FRONT fields folder)
+  string(REPLACE "," ";" allowed "${fields}")
+  list(APPEND declared ${folder})
+  file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h.in)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+      string(REGEX REPLACE "/.*" "" target "${included}")
+      if(NOT target IN_LIST allowed)
+        file(RELATIVE_PATH shown ${ROOT} ${file})
+        string(REPLACE ";" ", " list "${allowed}")
+        list(APPEND failures "${shown} includes \"${included}\": ${folder}/ may include only ${list}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+file(GLOB folders LIST_DIRECTORIES true ${ROOT}/src/*)
+foreach(folder ${folders})
+  if(IS_DIRECTORY ${folder})
+    get_filename_component(layer ${folder} NAME)
+    if(NOT src/${layer} IN_LIST declared AND NOT layer IN_LIST UNBUILT)
+      list(APPEND failures "src/${layer} is not a declared layer (tavlik_layer in its CMakeLists.txt)")
+    endif()
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "Includes that the layer table does not allow:\n${text}")
+endif()
+list(LENGTH declared count)
+message(STATUS "Layer includes: ${count} folders checked")
