@@ -60,14 +60,26 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
               options.Yes),
       link_(port, [this](const std::string& report) { window_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
-      job_{link_, window_, images_, random_, options.OnlyFilePages}
+      job_{link_, window_, images_, random_, options.OnlyFilePages},
+      stopSignal_(streams.StopSignal)
 {
+    // Between the units of a job: after a stop signal the port is closed (and so put
+    // back as it was found), and the job's next exchange fails at once.
+    window_.SetPump([this] {
+        if (StopSignal() != 0)
+            port_.Close();
+    });
 }
 
 int CommandRunner::Run()
 {
     for (std::size_t index = 0; index < options_.Commands.size(); ++index) {
-        if (!RunCommand(index))
+        const bool succeeded = StopSignal() == 0 && RunCommand(index);
+        if (const int signal = StopSignal(); signal != 0) {
+            window_.Report(std::string(kProgramName) + ": stopped by signal " + std::to_string(signal));
+            return SignalExitStatus(signal);
+        }
+        if (!succeeded)
             return 1;
     }
     return 0;

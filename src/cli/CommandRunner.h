@@ -12,6 +12,7 @@
 #include "serial/CRs232.h"
 #include "serial/PortListing.h"
 
+#include <csignal>
 #include <ostream>
 #include <random>
 
@@ -21,7 +22,13 @@ struct ConsoleStreams {
     std::ostream& Out;
     std::ostream& Err;
     bool ErrIsTerminal = false; // the progress line is drawn only on a terminal
+    // The number of a stop signal (SIGINT, SIGTERM) once one has come, else 0. The job
+    // running then ends at its next unit: the port is closed, so every exchange fails.
+    const volatile std::sig_atomic_t* StopSignal = nullptr;
 };
+
+// The exit status of a run that a signal ended.
+inline int SignalExitStatus(int signal) { return 128 + signal; }
 
 class CommandRunner {
 public:
@@ -39,6 +46,7 @@ public:
 
 private:
     bool RunCommand(std::size_t index);
+    int StopSignal() const { return stopSignal_ ? int(*stopSignal_) : 0; }
     // Once per run, before the first command that needs the device: why the port is
     // not open, if it is not; with the fast link, a hint about an adapter that holds
     // replies back.
@@ -53,6 +61,7 @@ private:
     std::minstd_rand random_;
     JobContext job_;
     bool portReported_ = false;
+    const volatile std::sig_atomic_t* stopSignal_;
 };
 
 // A line of the port listing: the name, then its by-id link, its "usb:" name and its

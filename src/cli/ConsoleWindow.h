@@ -7,6 +7,7 @@
 #include "host/WindowServices.h"
 
 #include <array>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -43,7 +44,13 @@ public:
     void AppendLog(const std::string& text) override;
     void ClearLog() override {}
     void SetProgress(int position) override { progress_.SetPosition(position); }
-    void PumpEvents() override {}
+    // Runs between the units of a job.
+    void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
+    void PumpEvents() override
+    {
+        if (pump_)
+            pump_();
+    }
     // The command line has no window to close: a started program just ends the command
     // with its success report.
     void EndWindow() override {}
@@ -56,6 +63,7 @@ private:
     std::string commandFile_;
     std::string replaceRefusal_;
     std::array<bool, 4> lockBoxes_{};
+    std::function<void()> pump_;
 };
 
 } // namespace tavlik::cli

@@ -5,6 +5,20 @@
 
 namespace tavlik {
 
+static_assert(sizeof(termios2) <= sizeof(TerminalSnapshot::Bytes));
+
+bool TakeTerminalSnapshot(int fd, TerminalSnapshot& snapshot)
+{
+    return ioctl(fd, TCGETS2, reinterpret_cast<termios2*>(snapshot.Bytes)) == 0;
+}
+
+bool RestoreTerminalSnapshot(int fd, const TerminalSnapshot& snapshot)
+{
+    // At once, without waiting for output to drain: a write has already waited for its
+    // bytes, and a pseudo-terminal that nobody reads would never drain.
+    return ioctl(fd, TCSETS2, reinterpret_cast<const termios2*>(snapshot.Bytes)) == 0;
+}
+
 bool ApplyLineSettings(int fd, const LineSettings& settings)
 {
     struct termios2 tio {};

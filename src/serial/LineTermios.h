@@ -14,6 +14,14 @@ struct LineSettings {
     bool MarkErrors = false;  // mark bad bytes in the input: 0xff 0x00 byte; 0xff arrives doubled
 };
 
+// A terminal's settings exactly as found, kept to be put back when the line is let go.
+struct TerminalSnapshot {
+    alignas(8) unsigned char Bytes[64] = {};
+};
+// False with errno on failure.
+bool TakeTerminalSnapshot(int fd, TerminalSnapshot& snapshot);
+bool RestoreTerminalSnapshot(int fd, const TerminalSnapshot& snapshot);
+
 // Raw mode: no flow control, no character translation, zero bytes passed on, receiver
 // on, modem status lines ignored, reads return at once. False with errno on failure.
 bool ApplyLineSettings(int fd, const LineSettings& settings);

@@ -71,7 +71,7 @@ std::unique_ptr<PosixSerialDevice> PosixSerialDevice::Open(const std::string& pa
         errorCode = ENOTTY;
         return nullptr;
     }
-    if (!ReadLineSettings(fd, probe)) {
+    if (!ReadLineSettings(fd, probe) || !TakeTerminalSnapshot(fd, device->found_)) {
         errorCode = errno == EINVAL ? ENOTTY : errno;
         return nullptr;
     }
@@ -81,6 +81,7 @@ std::unique_ptr<PosixSerialDevice> PosixSerialDevice::Open(const std::string& pa
         errorCode = errno == EWOULDBLOCK ? EBUSY : errno;
         return nullptr;
     }
+    device->restoreFound_ = true;
     device->exclusive_ = ioctl(fd, TIOCEXCL) == 0;
     HoldModemLinesInactive(fd);
     return device;
@@ -90,6 +91,9 @@ PosixSerialDevice::PosixSerialDevice(int fd, Clock& clock) : fd_(fd), clock_(clo
 
 PosixSerialDevice::~PosixSerialDevice()
 {
+    // The line is left as it was found: speed, framing, modes and control characters.
+    if (restoreFound_)
+        RestoreTerminalSnapshot(fd_, found_);
     // Only our own exclusive mode is given up: a port that another program holds
     // exclusively (root may open it anyway) stays so.
     if (exclusive_)

@@ -3,6 +3,7 @@
 // time-outs, which are measured on the given clock.
 
 #include "serial/Clock.h"
+#include "serial/LineTermios.h"
 #include "serial/MarkedInput.h"
 #include "serial/SerialDevice.h"
 
@@ -59,6 +60,8 @@ private:
     std::string sysRoot_;
     SerialTimeouts timeouts_;
     bool exclusive_ = false; // TIOCEXCL set by this object
+    TerminalSnapshot found_;  // the settings at open, put back at close
+    bool restoreFound_ = false;
     bool abortOnError_ = false;
     // With parity checking and abort-on-error the driver marks bad bytes and a marked
     // byte latches the error state, which fails every transfer until ClearError.

@@ -5,6 +5,10 @@
 #include "cli/HexFile.h"
 
 #include <algorithm>
+#include <csignal>
+#include <optional>
+#include <termios.h>
+#include <thread>
 #include <array>
 #include <functional>
 
@@ -79,6 +83,74 @@ TEST_F(RealTime, AProfileThatIsNoRegularFileGivesTheDefaultsAtOnce)
         EXPECT_EQ(result.ExitCode, 0) << result.Err;
         EXPECT_NE(result.Out.find("NumBytes="), std::string::npos) << result.Out;
         EXPECT_LT(Seconds(result.Elapsed), 5.0);
+    }
+}
+
+// What the settings of a terminal are, as far as a program that uses it can tell.
+std::string TerminalSettings(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios t {};
+    const bool read = fd >= 0 && tcgetattr(fd, &t) == 0;
+    if (fd >= 0)
+        close(fd);
+    if (!read)
+        return "unreadable";
+    std::ostringstream text;
+    text << std::hex << "i=" << t.c_iflag << " o=" << t.c_oflag << " c=" << t.c_cflag << " l=" << t.c_lflag
+         << " speed=" << cfgetospeed(&t) << " cc=";
+    for (const cc_t c : t.c_cc)
+        text << unsigned(c) << ',';
+    return text.str();
+}
+
+// Another program's settings on the line: cooked, 4800, one stop bit, modem control.
+std::string SetForeignSettings(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios t {};
+    if (fd < 0 || tcgetattr(fd, &t) != 0)
+        return "unset";
+    t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    t.c_iflag |= ICRNL;
+    t.c_cflag &= ~tcflag_t(CLOCAL | CSTOPB | PARENB);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    cfsetspeed(&t, B4800);
+    tcsetattr(fd, TCSANOW, &t);
+    close(fd);
+    return TerminalSettings(path);
+}
+
+TEST_F(RealTime, ThePortIsLeftAsItWasFoundAlsoWhenASignalEndsTheRun)
+{
+    const std::string pty = StartSimulator();
+    const std::string found = SetForeignSettings(pty);
+    const ProcessResult version = Cli({"--port", pty, "version"});
+    EXPECT_EQ(version.ExitCode, 0) << version.Err;
+    EXPECT_EQ(TerminalSettings(pty), found);
+
+    // 32 KB at 2400 take minutes: the signal comes in the middle of the job.
+    const std::string program = WriteFile("long.hex", HexText(VariedBytes(32 * 1024, 7)));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        ChildProcess cli({kCliPath, "--port", pty, "-b", "2400", "write-program", program}, environment_);
+        ASSERT_TRUE(cli.Started()) << cli.Error();
+        std::optional<std::string> line;
+        while ((line = cli.ReadLine(10s)) && line->rfind("NumBytes=", 0) != 0) {
+        }
+        ASSERT_TRUE(line) << "the job did not start";
+        std::this_thread::sleep_for(500ms); // into the page writes
+        ASSERT_NE(TerminalSettings(pty), found) << "the tool has the line";
+        const auto sent = std::chrono::steady_clock::now();
+        kill(cli.Pid(), signal);
+        const ProcessResult result = cli.Wait(15s);
+        EXPECT_EQ(result.ExitCode, 128 + signal) << result.Out << result.Err;
+        EXPECT_LT(Seconds(std::chrono::steady_clock::now() - sent), 5.0);
+        EXPECT_NE(result.Err.find("tavlik-cli: stopped by signal " + std::to_string(signal)), std::string::npos)
+            << result.Err;
+        EXPECT_EQ(result.Out.find("WriteProgramOK"), std::string::npos) << result.Out;
+        EXPECT_EQ(TerminalSettings(pty), found);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -281,6 +282,49 @@ TEST(PosixSerialDevice, AWriteReturnsOnceItsBytesCanHaveLeftAtTheLineRate)
     EXPECT_EQ(clock.NowMicros(), later + 10 * 1250);
 
     EXPECT_EQ(pty.Receive().size(), 269u);
+}
+
+TEST(PosixSerialDevice, ClosingPutsTheLineBackAsItWasFound)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.SlavePath().empty());
+    // Another program's settings: a cooked line at 4800 with modem control.
+    const int other = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    termios found {};
+    ASSERT_EQ(tcgetattr(other, &found), 0);
+    found.c_lflag |= ICANON | ECHO | ISIG;
+    found.c_iflag |= ICRNL | IXON;
+    found.c_cflag &= ~tcflag_t(CLOCAL | CSTOPB);
+    found.c_cc[VMIN] = 1;
+    found.c_cc[VTIME] = 3;
+    cfsetspeed(&found, B4800);
+    ASSERT_EQ(tcsetattr(other, TCSANOW, &found), 0);
+    ASSERT_EQ(tcgetattr(other, &found), 0);
+
+    SystemClock clock;
+    int error = 0;
+    auto device = PosixSerialDevice::Open(pty.SlavePath(), clock, error);
+    ASSERT_TRUE(device) << "errno " << error;
+    SerialConfig line;
+    line.BaudRate = 9600;
+    line.Parity = SerialConfig::EvenParity;
+    line.StopBits = SerialConfig::TwoStopBits;
+    ASSERT_TRUE(device->SetConfig(line));
+    termios meanwhile {};
+    ASSERT_EQ(tcgetattr(other, &meanwhile), 0);
+    ASSERT_EQ(meanwhile.c_lflag & ICANON, 0u) << "the tool's settings while it has the line";
+
+    device.reset();
+    termios after {};
+    ASSERT_EQ(tcgetattr(other, &after), 0);
+    close(other);
+    EXPECT_EQ(after.c_iflag, found.c_iflag);
+    EXPECT_EQ(after.c_oflag, found.c_oflag);
+    EXPECT_EQ(after.c_cflag, found.c_cflag);
+    EXPECT_EQ(after.c_lflag, found.c_lflag);
+    EXPECT_EQ(cfgetospeed(&after), speed_t(B4800));
+    EXPECT_TRUE(std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(found.c_cc)));
 }
 
 TEST(PosixSerialDevice, OnlyExistingTerminalsOpenAndNothingIsCreatedOrChanged)
