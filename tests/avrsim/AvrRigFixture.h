@@ -3,21 +3,17 @@
 // ATmega644, paced to real time, on a pseudo-terminal of its own for each test; the
 // host is the real tavlik-cli, or a raw line for requests that no job sends.
 
-#include "integration/ChildProcess.h"
+#include "integration/RealTimeFixture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,14 +21,12 @@
 
 namespace tavlik::test {
 
-using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-inline const std::string kCli = std::string(TAVLIK_BINARY_DIR) + "/src/cli/tavlik-cli";
 inline const std::string kBootElf = TAVLIK_FIRMWARE_BOOT_ELF;
 inline const std::string kBootHex = TAVLIK_FIRMWARE_BOOT_HEX;
 inline const std::string kHelloHex = TAVLIK_FIRMWARE_HELLO_HEX;
-inline const std::string kLoaderBaud = "115200"; // the firmware build's default rate
+inline const std::string kLoaderBaud = TAVLIK_FIRMWARE_BAUD; // the rate the firmware was built for
 
 constexpr std::size_t kFlashBytes = 0x10000;
 constexpr std::size_t kProgramBytes = 248 * 256; // below the boot section
@@ -65,14 +59,6 @@ inline Bytes HexImage(const std::string& text, std::size_t size)
             image[address + i] = byteAt(4 + i);
     }
     return image;
-}
-
-inline std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // tavlik-avrsim for as long as the object lives.
@@ -188,7 +174,7 @@ inline Bytes BlockOf(const Bytes& reply, std::size_t count, std::uint8_t letter)
     return data;
 }
 
-class LoaderOnRig : public ::testing::Test {
+class LoaderOnRig : public RealTime {
 protected:
     void SetUp() override
     {
@@ -196,19 +182,12 @@ protected:
             GTEST_SKIP() << "avr-gcc is not installed: the boot loader was not built (scripts/install-deps)";
         if (!TAVLIK_AVRSIM_AVAILABLE)
             GTEST_SKIP() << "simavr is not installed: no tavlik-avrsim rig (scripts/install-deps)";
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavlik-avr-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        std::filesystem::create_directory(root_ / "config");
-        environment_ = {"XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                        "XDG_RUNTIME_DIR=" + root_.string()};
+        RealTime::SetUp();
     }
     void TearDown() override
     {
         rig_.reset();
-        std::error_code ignored;
-        if (!root_.empty())
-            std::filesystem::remove_all(root_, ignored);
+        RealTime::TearDown();
     }
 
     // Starts the rig (extra options before the loader file); returns its terminal.
@@ -220,35 +199,17 @@ protected:
     }
     const AvrRig& Rig() const { return *rig_; }
 
-    // tavlik-cli on the rig at the loader's rate; extra options come first.
-    ProcessResult Cli(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 60s)
+    // tavlik-cli on the rig at the loader's rate, without progress; options come first.
+    ProcessResult CliOnRig(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 60s)
     {
-        std::vector<std::string> argv = {kCli, "--port", rig_->Path(), "-b", kLoaderBaud, "-q"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunProcess(argv, environment_, timeout);
-    }
-
-    std::string File(const std::string& name) const { return (root_ / name).string(); }
-    std::string WriteFile(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(File(name), std::ios::binary) << text;
-        return File(name);
+        std::vector<std::string> all = {"--port", rig_->Path(), "-b", kLoaderBaud, "-q"};
+        all.insert(all.end(), args.begin(), args.end());
+        return Cli(all, timeout);
     }
 
 private:
-    std::filesystem::path root_;
-    std::vector<std::string> environment_;
     std::unique_ptr<AvrRig> rig_;
 };
-
-inline std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 inline bool HasLine(const std::string& text, const std::string& line)
 {

@@ -11,7 +11,7 @@ namespace {
 TEST_F(LoaderOnRig, VersionOfTheLoaderAndOfAnErasedApplication)
 {
     StartRig();
-    const ProcessResult result = Cli({"version"});
+    const ProcessResult result = CliOnRig({"version"});
     EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
     // The application's version bytes sit below the boot section; erased they read 0xFF.
     EXPECT_EQ(result.Out, "Boot:1.0 Prog:255.255\n");
@@ -24,19 +24,19 @@ TEST_F(LoaderOnRig, AFullProgramIsWrittenVerifiedAndReadBackAtFullSpeed)
     const std::string file = WriteFile("program.hex", HexText(program));
     const std::string back = File("back.hex");
     const auto started = std::chrono::steady_clock::now();
-    const ProcessResult written = Cli({"--fast", "write-program", file, "verify-program", file}, 120s);
+    const ProcessResult written = CliOnRig({"--fast", "write-program", file, "verify-program", file}, 120s);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(written.ExitCode, 0) << written.Out << written.Err;
     EXPECT_TRUE(HasLine(written.Out, "WriteProgramOK")) << written.Out;
     EXPECT_TRUE(HasLine(written.Out, "VerifyProgram OK")) << written.Out;
     RecordProperty("write_and_verify_seconds", std::to_string(seconds));
 
-    const ProcessResult read = Cli({"--fast", "read-program", back}, 120s);
+    const ProcessResult read = CliOnRig({"--fast", "read-program", back}, 120s);
     ASSERT_EQ(read.ExitCode, 0) << read.Out << read.Err;
-    const Bytes flash = HexImage(ReadText(back), kFlashBytes);
+    const Bytes flash = HexImage(ReadWholeFile(back), kFlashBytes);
     // The program byte for byte, and above it the loader's own section as it was built.
     EXPECT_TRUE(std::equal(program.begin(), program.end(), flash.begin())) << "program pages differ";
-    const Bytes loader = HexImage(ReadText(kBootHex), kFlashBytes);
+    const Bytes loader = HexImage(ReadWholeFile(kBootHex), kFlashBytes);
     EXPECT_TRUE(std::equal(loader.begin() + kProgramBytes, loader.end(), flash.begin() + kProgramBytes))
         << "the boot section read back is not the loader";
 }
@@ -44,7 +44,7 @@ TEST_F(LoaderOnRig, AFullProgramIsWrittenVerifiedAndReadBackAtFullSpeed)
 TEST_F(LoaderOnRig, TheSelfTestsPassInStandardTimingAndLeaveTheirPatterns)
 {
     StartRig();
-    const ProcessResult result = Cli({"test-buffer", "test-flash", "test-eeprom"});
+    const ProcessResult result = CliOnRig({"test-buffer", "test-flash", "test-eeprom"});
     EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
     EXPECT_EQ(result.Out, "TestWrBuff OK\nTestWrFlash OK\nTestWrEep OK\n");
 
@@ -65,12 +65,12 @@ TEST_F(LoaderOnRig, AVerifyFailsOnceAFlashByteChangedBehindTheHostsBack)
     // lost its charge or a write by another path would.
     StartRig({"--corrupt-on-usr1", "0x1234"});
     const std::string file = WriteFile("program.hex", HexText(VariedBytes(20 * 256, 5)));
-    const ProcessResult written = Cli({"--fast", "write-program", file, "verify-program", file}, 120s);
+    const ProcessResult written = CliOnRig({"--fast", "write-program", file, "verify-program", file}, 120s);
     ASSERT_EQ(written.ExitCode, 0) << written.Out << written.Err;
     ASSERT_TRUE(HasLine(written.Out, "VerifyProgram OK")) << written.Out;
 
     ASSERT_EQ(kill(Rig().Pid(), SIGUSR1), 0);
-    const ProcessResult verified = Cli({"--fast", "verify-program", file}, 120s);
+    const ProcessResult verified = CliOnRig({"--fast", "verify-program", file}, 120s);
     EXPECT_EQ(verified.ExitCode, 1) << verified.Out;
     EXPECT_TRUE(HasLine(verified.Out, "Ошибка. Число расхождений=1")) << verified.Out;
 }
@@ -81,13 +81,13 @@ TEST_F(LoaderOnRig, TheEepromIsWrittenVerifiedAndReadBack)
     const Bytes data = VariedBytes(700, 8);
     const std::string file = WriteFile("data_eep.hex", HexText(data));
     const std::string back = File("back_eep.hex");
-    const ProcessResult result = Cli({"--fast", "write-eeprom", file, "verify-eeprom", file, "read-eeprom", back}, 120s);
+    const ProcessResult result = CliOnRig({"--fast", "write-eeprom", file, "verify-eeprom", file, "read-eeprom", back}, 120s);
     ASSERT_EQ(result.ExitCode, 0) << result.Out << result.Err;
     EXPECT_TRUE(HasLine(result.Out, "WriteEeprom OK")) << result.Out;
     EXPECT_TRUE(HasLine(result.Out, "VerifyEeprom OK")) << result.Out;
     Bytes expected(kEepromBytes, 0xFF);
     std::copy(data.begin(), data.end(), expected.begin());
-    EXPECT_EQ(HexImage(ReadText(back), kEepromBytes), expected);
+    EXPECT_EQ(HexImage(ReadWholeFile(back), kEepromBytes), expected);
 }
 
 TEST_F(LoaderOnRig, FusesAndWriteLockEndWithTheirSuccessTexts)
@@ -98,21 +98,23 @@ TEST_F(LoaderOnRig, FusesAndWriteLockEndWithTheirSuccessTexts)
     // four addresses in the order low fuse (0), lock (1), extended (2), high (3), by
     // putting distinct bytes there, and that the reply's checksum and end are right.
     StartRig();
-    RawLine line(Rig().Path());
-    ASSERT_TRUE(line.IsOpen());
-    Bytes page(256, 0xFF);
-    page[0] = 0x11;
-    page[1] = 0x22;
-    page[2] = 0x33;
-    page[3] = 0x44;
-    ASSERT_EQ(line.WriteBuffer(page), (Bytes{'W', '+'}));
-    ASSERT_EQ(line.Exchange({'P', 0}, 2), (Bytes{'P', '+'}));
+    {
+        RawLine line(Rig().Path());
+        ASSERT_TRUE(line.IsOpen());
+        Bytes page(256, 0xFF);
+        page[0] = 0x11;
+        page[1] = 0x22;
+        page[2] = 0x33;
+        page[3] = 0x44;
+        ASSERT_EQ(line.WriteBuffer(page), (Bytes{'W', '+'}));
+        ASSERT_EQ(line.Exchange({'P', 0}, 2), (Bytes{'P', '+'}));
+    }
 
-    const ProcessResult fuses = Cli({"fuses"});
+    const ProcessResult fuses = CliOnRig({"fuses"});
     EXPECT_EQ(fuses.ExitCode, 0) << fuses.Out << fuses.Err;
     EXPECT_EQ(fuses.Out, "FuseLowBits=11\nFuseHighBits=44\nFuseExtBits=33\nBlbBits=22\nReadBlbBits OK\n");
 
-    const ProcessResult lock = Cli({"--yes", "write-lock", "blb11", "blb12"});
+    const ProcessResult lock = CliOnRig({"--yes", "write-lock", "blb11", "blb12"});
     EXPECT_EQ(lock.ExitCode, 0) << lock.Out << lock.Err;
     EXPECT_TRUE(HasLine(lock.Out, "WriteBlbBits OK")) << lock.Out;
 }
@@ -120,11 +122,11 @@ TEST_F(LoaderOnRig, FusesAndWriteLockEndWithTheirSuccessTexts)
 TEST_F(LoaderOnRig, StartHandsTheChipToTheApplication)
 {
     StartRig();
-    const ProcessResult written = Cli({"--fast", "write-program", kHelloHex, "version"}, 120s);
+    const ProcessResult written = CliOnRig({"--fast", "write-program", kHelloHex, "version"}, 120s);
     ASSERT_EQ(written.ExitCode, 0) << written.Out << written.Err;
     EXPECT_TRUE(HasLine(written.Out, "Boot:1.0 Prog:1.0")) << written.Out;
 
-    const ProcessResult started = Cli({"start"});
+    const ProcessResult started = CliOnRig({"start"});
     EXPECT_EQ(started.ExitCode, 0) << started.Out << started.Err;
     EXPECT_EQ(started.Out, "TestStart OK\n");
     RawLine line(Rig().Path());
@@ -139,11 +141,11 @@ TEST_F(LoaderOnRig, StartHandsTheChipToTheApplication)
 TEST_F(LoaderOnRig, StartRefusesAnErasedApplication)
 {
     StartRig();
-    const ProcessResult result = Cli({"start"});
+    const ProcessResult result = CliOnRig({"start"});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Out, "Error End StartProgram Status=-(45)\n");
     // Still the loader.
-    EXPECT_EQ(Cli({"version"}).Out, "Boot:1.0 Prog:255.255\n");
+    EXPECT_EQ(CliOnRig({"version"}).Out, "Boot:1.0 Prog:255.255\n");
 }
 
 } // namespace

@@ -69,7 +69,8 @@ TEST_F(LoaderOnRig, AStalledRequestIsDroppedAndTheNextOneAnswered)
     ASSERT_TRUE(line.IsOpen());
     // Half a buffer, then silence: no answer, and no byte of the next request taken as data.
     EXPECT_EQ(line.Exchange(Bytes(1, 'W'), 2, 100ms), Bytes{});
-    EXPECT_EQ(line.Exchange(Bytes(128, 0x42), 2, 600ms), Bytes{});
+    // Zeros: no command letter among them, should the wait run out early.
+    EXPECT_EQ(line.Exchange(Bytes(128, 0x00), 2, 600ms), Bytes{});
     EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{1, 0}));
 }
 
