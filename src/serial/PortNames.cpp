@@ -11,25 +11,7 @@ namespace {
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-// "COM<n>" in any letter case with n in decimal; false for other names.
-bool ParseComName(const std::string& name, unsigned long long& number)
-{
-    if (name.size() < 4)
-        return false;
-    for (int i = 0; i < 3; ++i) {
-        if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i])
-            return false;
-    }
-    number = 0;
-    for (std::size_t i = 3; i < name.size(); ++i) {
-        if (!IsDigit(name[i]))
-            return false;
-        if (number <= std::numeric_limits<unsigned>::max())
-            number = number * 10 + unsigned(name[i] - '0');
-    }
-    return true;
-}
-
+// "COM" in any letter case.
 bool HasComPrefix(std::string_view name)
 {
     if (name.size() < 3)
@@ -37,6 +19,21 @@ bool HasComPrefix(std::string_view name)
     for (int i = 0; i < 3; ++i) {
         if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i])
             return false;
+    }
+    return true;
+}
+
+// "COM<n>" in any letter case with n in decimal; false for other names.
+bool ParseComName(const std::string& name, unsigned long long& number)
+{
+    if (name.size() < 4 || !HasComPrefix(name))
+        return false;
+    number = 0;
+    for (std::size_t i = 3; i < name.size(); ++i) {
+        if (!IsDigit(name[i]))
+            return false;
+        if (number <= std::numeric_limits<unsigned>::max())
+            number = number * 10 + unsigned(name[i] - '0');
     }
     return true;
 }
