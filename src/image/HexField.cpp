@@ -1,5 +1,8 @@
 #include "image/HexField.h"
 
+#include <array>
+#include <cstddef>
+
 namespace tavlik {
 
 namespace {
@@ -9,21 +12,45 @@ bool IsCSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The value of every character as a hexadecimal digit, -1 for the others.
+constexpr auto kDigitValues = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int c = '0'; c <= '9'; ++c)
+        values[std::size_t(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) {
+        values[std::size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+        values[std::size_t(c - 'a' + 'A')] = static_cast<signed char>(c - 'a' + 10);
+    }
+    return values;
+}();
+
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return kDigitValues[static_cast<unsigned char>(c)];
 }
 
 } // namespace
 
 bool ScanHexField(const char* text, const char* limit, int width, unsigned& value)
 {
+    // Nearly every field is width plain digits: no blank, sign or prefix can be among
+    // them, so they convert as they stand.
+    if (limit - text >= width) {
+        unsigned plain = 0;
+        int i = 0;
+        for (; i < width; ++i) {
+            const int digit = HexDigit(text[i]);
+            if (digit < 0)
+                break;
+            plain = plain * 16 + unsigned(digit);
+        }
+        if (i == width) {
+            value = plain;
+            return true;
+        }
+    }
+
     const char* p = text;
     while (p < limit && *p != '\0' && IsCSpace(*p))
         ++p;

@@ -19,25 +19,13 @@ public:
 
     // Reads up to kMaxPiece characters, up to and including a line feed, turning a
     // CR LF pair into one line feed as a text-mode stream does. False when nothing
-    // could be read, or on a read error.
+    // could be read, or on a read error. The stream's lock is taken once for the
+    // piece, so that the characters come from its block buffer without a lock each.
     bool ReadPiece(std::FILE* stream)
     {
-        int stored = 0;
-        while (stored < kMaxPiece) {
-            int c = std::getc(stream);
-            if (c == EOF)
-                break;
-            if (c == '\r') {
-                int next = std::getc(stream);
-                if (next == '\n')
-                    c = '\n';
-                else if (next != EOF)
-                    std::ungetc(next, stream);
-            }
-            text_[stored++] = static_cast<char>(c);
-            if (c == '\n')
-                break;
-        }
+        flockfile(stream);
+        const int stored = TakePiece(stream);
+        funlockfile(stream);
         if (stored == 0 || std::ferror(stream))
             return false;
         text_[stored] = '\0';
@@ -56,6 +44,28 @@ public:
     }
 
 private:
+    // The characters of one piece into text_; returns how many. The stream is locked.
+    int TakePiece(std::FILE* stream)
+    {
+        int stored = 0;
+        while (stored < kMaxPiece) {
+            int c = getc_unlocked(stream);
+            if (c == EOF)
+                break;
+            if (c == '\r') {
+                int next = getc_unlocked(stream);
+                if (next == '\n')
+                    c = '\n';
+                else if (next != EOF)
+                    std::ungetc(next, stream);
+            }
+            text_[stored++] = static_cast<char>(c);
+            if (c == '\n')
+                break;
+        }
+        return stored;
+    }
+
     char text_[kBufferSize] = {};
     int length_ = 0;
 };
