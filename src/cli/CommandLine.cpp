@@ -175,7 +175,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
 bool NeedsDevice(const CliOptions& options)
 {
     for (const CliCommand& command : options.Commands) {
-        if (SpecOf(command.Kind).NeedsDevice)
+        if (EntryOf(command.Kind).NeedsDevice)
             return true;
     }
     return false;

@@ -22,7 +22,7 @@ namespace {
 
 std::string CommandError(const CliCommand& command, const std::string& text)
 {
-    return std::string(kProgramName) + ": " + SpecOf(command.Kind).Name + ": " + text;
+    return std::string(kProgramName) + ": " + EntryOf(command.Kind).Name + ": " + text;
 }
 
 std::string TakenNameText(const CliCommand& command)
@@ -34,7 +34,7 @@ std::string TakenNameText(const CliCommand& command)
 
 std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options)
 {
-    if (options.Force || !SpecOf(command.Kind).SavesFile)
+    if (options.Force || !EntryOf(command.Kind).SavesFile)
         return {};
     std::error_code error;
     // symlink_status: a dangling link is an existing name as well.
@@ -45,7 +45,7 @@ std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options)
 
 std::string SavePathRefusal(const CliCommand& command)
 {
-    if (!SpecOf(command.Kind).SavesFile)
+    if (!EntryOf(command.Kind).SavesFile)
         return {};
     const std::string problem = SavePathProblem(command.File);
     return problem.empty() ? problem : CommandError(command, "cannot write " + command.File + ": " + problem);
@@ -99,7 +99,7 @@ void CommandRunner::ReportClosedPort()
 bool CommandRunner::RunCommand(std::size_t index)
 {
     const CliCommand& command = options_.Commands[index];
-    const CommandEntry& entry = SpecOf(command.Kind);
+    const CommandEntry& entry = EntryOf(command.Kind);
     if (command.Kind == CommandKind::Ports) {
         if (PortLister* ports = port_.Environment().Ports) {
             for (const PortDetails& details : ports->Describe())

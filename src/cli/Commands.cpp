@@ -66,7 +66,7 @@ const CommandEntry* FindCommand(std::string_view name)
     return nullptr;
 }
 
-const CommandEntry& SpecOf(CommandKind kind)
+const CommandEntry& EntryOf(CommandKind kind)
 {
     return *std::ranges::find(kCommands, kind, &CommandEntry::Kind);
 }

@@ -55,7 +55,7 @@ struct CommandEntry {
 std::span<const CommandEntry> AllCommands();
 // Null for a word that names no command.
 const CommandEntry* FindCommand(std::string_view name);
-const CommandEntry& SpecOf(CommandKind kind);
+const CommandEntry& EntryOf(CommandKind kind);
 
 // The write-lock boxes in the order of controls 1019..1022.
 inline constexpr std::array<const char*, 4> kLockBoxNames = {"blb01", "blb02", "blb11", "blb12"};

@@ -8,7 +8,7 @@ bool InputFiles::Load(const std::vector<CliCommand>& commands, ConsoleWindow& wi
     auto images = std::make_unique<MemoryImages>();
     for (std::size_t index = 0; index < commands.size(); ++index) {
         const CliCommand& command = commands[index];
-        const CommandEntry& entry = SpecOf(command.Kind);
+        const CommandEntry& entry = EntryOf(command.Kind);
         if (entry.LoadFirst == nullptr)
             continue;
         window.SetCommandFile(command.File);
