@@ -1,7 +1,7 @@
 // The commands about the device itself: its fuse and lock bytes ('B'), the boot lock
 // bits ('L') and the start of the application program ('S').
 
-#include "protocol/CommandShape.h"
+#include "protocol/CommandFrame.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The EEPROM commands: one 16-byte block written ('E') or read ('O').
 
-#include "protocol/CommandShape.h"
+#include "protocol/CommandFrame.h"
 
 namespace tavlik {
 

@@ -1,7 +1,7 @@
 // The flash commands: the device's page buffer ('W' load, 'R' read back, 'C' compare
 // with a page), programming a page from it ('P') and reading a page ('M').
 
-#include "protocol/CommandShape.h"
+#include "protocol/CommandFrame.h"
 
 namespace tavlik {
 

@@ -3,7 +3,7 @@
 // version query.
 
 #include "protocol/BootLink.h"
-#include "protocol/CommandShape.h"
+#include "protocol/CommandFrame.h"
 #include "protocol/ReceivedCharacter.h"
 #include "serial/LinkPeer.h"
 

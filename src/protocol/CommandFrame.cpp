@@ -1,4 +1,4 @@
-#include "protocol/CommandShape.h"
+#include "protocol/CommandFrame.h"
 
 #include <cstddef>
 #include <string_view>
