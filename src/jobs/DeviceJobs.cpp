@@ -1,7 +1,7 @@
 // The jobs that act on the device itself: versions, start, fuse and lock bytes.
 
 #include "host/ControlIds.h"
-#include "jobs/JobLoop.h"
+#include "jobs/JobConventions.h"
 
 #include <cstdio>
 

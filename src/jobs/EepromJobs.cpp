@@ -1,7 +1,7 @@
 // The EEPROM jobs: write and verify the loaded range, read the whole EEPROM into a file.
 
 #include "image/IntelHex.h"
-#include "jobs/JobLoop.h"
+#include "jobs/JobConventions.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The flash jobs: write the program, verify it, read the whole flash into a file.
 
 #include "image/IntelHex.h"
-#include "jobs/JobLoop.h"
+#include "jobs/JobConventions.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The link self tests: send known data through the device's buffer, flash page 0 or
 // EEPROM block 0 and compare what comes back.
 
-#include "jobs/JobLoop.h"
+#include "jobs/JobConventions.h"
 
 #include <algorithm>
 #include <iterator>

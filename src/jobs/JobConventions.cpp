@@ -1,4 +1,4 @@
-#include "jobs/JobLoop.h"
+#include "jobs/JobConventions.h"
 
 #include "image/IntelHex.h"
 #include "host/ControlIds.h"
