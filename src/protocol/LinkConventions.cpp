@@ -87,6 +87,8 @@ void BootLink::PurgeInput(const char* text)
         if (LinkNowMicros(port_) >= giveUpAt)
             break;
     }
+    // The line is quiet here; a server between us and it drops what it still holds.
+    port_.PurgeFarBuffers();
     if (count == 0)
         return;
 

@@ -78,6 +78,14 @@ public:
     // The open device's hint about a latency that holds replies back; empty if none.
     std::string LatencyHint() const { return hCom ? hCom->LatencyHint() : std::string(); }
 
+    // A port on another machine: drops what its server still holds for the line.
+    // Nothing for a local line.
+    void PurgeFarBuffers()
+    {
+        if (hCom)
+            hCom->PurgeFarBuffers();
+    }
+
     int LoadSettings();
     int SaveSettings();
 

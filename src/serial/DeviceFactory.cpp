@@ -3,6 +3,8 @@
 #include "serial/MemorySerialDevice.h"
 #include "serial/PortNames.h"
 #include "serial/PosixSerialDevice.h"
+#include "serial/RemoteSerialDevice.h"
+#include "serial/RemotePortName.h"
 
 #include <cerrno>
 
@@ -24,6 +26,8 @@ std::unique_ptr<SerialDevice> StandardDeviceFactory::Open(const std::string& por
         }
         return std::make_unique<MemorySerialDevice>(std::move(peer), clock_);
     }
+    if (IsRemotePortName(portName))
+        return RemoteSerialDevice::Open(portName, clock_, errorCode);
     const std::string path = DevicePathForPort(portName);
     if (path.empty()) {
         errorCode = ENOENT;

@@ -1,6 +1,7 @@
 #pragma once
 // Opens port names: "virtual" through a caller-supplied maker of the built-in
-// device, everything else as a POSIX serial device.
+// device, rfc2217://HOST:PORT as a port on another machine, everything else as a
+// POSIX serial device.
 
 #include "serial/Clock.h"
 #include "serial/LinkPeer.h"

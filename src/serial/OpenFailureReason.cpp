@@ -1,6 +1,7 @@
 #include "serial/OpenFailureReason.h"
 
 #include "serial/PortNames.h"
+#include "serial/RemotePortName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -100,8 +101,36 @@ std::optional<std::string> PathAdvice(const std::string& device, const OpeningUs
     return device + " has " + ModeAndOwner(st) + ": only " + owner + " and root can open it.";
 }
 
+// A port on another machine: which of the ways a connection fails it was.
+std::string RemoteAdvice(const std::string& portName, int errorCode)
+{
+    std::string problem;
+    const std::optional<RemotePortName> name = ParseRemotePortName(portName, problem);
+    if (!name)
+        return "the name is not rfc2217://HOST:PORT[?connect-timeout=SECONDS]: " + problem + ".";
+    const std::string host = name->Host;
+    const std::string port = std::to_string(unsigned(name->Port));
+    switch (errorCode) {
+    case ENXIO: return "the host name " + host + " is not known.";
+    case ECONNREFUSED: return host + " refused the connection: nothing serves port " + port + " there.";
+    case ETIMEDOUT: {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", double(name->ConnectTimeoutMicros) / 1e6);
+        return host + " did not answer within " + seconds +
+               " s (the port name's connect-timeout=SECONDS sets the wait).";
+    }
+    case EHOSTUNREACH:
+    case ENETUNREACH: return host + " cannot be reached from this machine.";
+    case ECONNRESET:
+        return host + " closed the connection on port " + port + " at once (another client may hold it).";
+    default: return {};
+    }
+}
+
 std::string Advice(const std::string& portName, int errorCode, const OpeningUser& user)
 {
+    if (IsRemotePortName(portName))
+        return RemoteAdvice(portName, errorCode);
     std::string device = DevicePathForPort(portName);
     if (device.empty())
         device = portName;

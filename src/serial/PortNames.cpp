@@ -1,6 +1,8 @@
 #include "serial/PortNames.h"
 
 #include <algorithm>
+#include "serial/RemotePortName.h"
+
 #include <cctype>
 #include <climits>
 #include <limits>
@@ -73,7 +75,7 @@ bool ParseDigits(std::string_view text, unsigned long long& number)
 
 std::string DevicePathForPort(const std::string& portName)
 {
-    if (portName.empty() || portName == kVirtualPortName)
+    if (portName.empty() || portName == kVirtualPortName || IsRemotePortName(portName))
         return {};
     if (portName.front() == '/')
         return portName;

@@ -9,8 +9,8 @@ namespace tavlik {
 inline constexpr const char* kVirtualPortName = "virtual";
 
 // "COM<n>" -> /dev/ttyS<n-1>; a name that starts with '/' is a path; a bare kernel
-// name ("ttyUSB0") -> /dev/ttyUSB0. Returns an empty text for "virtual" and for a
-// COM number below 1.
+// name ("ttyUSB0") -> /dev/ttyUSB0. Returns an empty text for "virtual", for a port
+// on another machine (rfc2217://...) and for a COM number below 1.
 std::string DevicePathForPort(const std::string& portName);
 
 // The port number of a name: for "COM<n>" the number from the fourth character, read

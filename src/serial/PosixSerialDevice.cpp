@@ -123,14 +123,7 @@ bool PosixSerialDevice::GetConfig(SerialConfig& config)
 
 bool PosixSerialDevice::SetConfig(const SerialConfig& config)
 {
-    // The combinations the original platform refuses: 1.5 stop bits only with 5 data
-    // bits, 2 stop bits not with 5.
-    const bool sizeOk = config.ByteSize >= 5 && config.ByteSize <= 8;
-    const bool stopOk = (config.StopBits == SerialConfig::OneStopBit) ||
-                        (config.StopBits == SerialConfig::OnePointFiveStopBits && config.ByteSize == 5) ||
-                        (config.StopBits == SerialConfig::TwoStopBits && config.ByteSize != 5);
-    const bool parityOk = config.Parity >= SerialConfig::NoParity && config.Parity <= SerialConfig::EvenParity;
-    if (!sizeOk || !stopOk || !parityOk || config.BaudRate <= 0)
+    if (!IsAcceptedLineConfig(config))
         return Fail(EINVAL);
 
     LineSettings line;

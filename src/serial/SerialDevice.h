@@ -1,11 +1,13 @@
 #pragma once
 // The platform serial layer: what the port object needs of an open line.
-// Implementations: POSIX (PosixSerialDevice) and in memory (MemorySerialDevice).
+// Implementations: POSIX (PosixSerialDevice), in memory (MemorySerialDevice) and a port
+// on another machine (RemoteSerialDevice).
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavlik {
 
@@ -26,6 +28,18 @@ struct SerialConfig {
 
 // The modem-control output lines, as bits for SerialDevice::SetModemLines.
 enum ModemLine : unsigned { kModemDtr = 1u, kModemRts = 2u };
+
+// The combinations the original platform takes: 5 to 8 data bits, 1.5 stop bits only
+// with 5 data bits, 2 stop bits not with 5, a known parity, a positive rate.
+inline bool IsAcceptedLineConfig(const SerialConfig& config)
+{
+    const bool sizeOk = config.ByteSize >= 5 && config.ByteSize <= 8;
+    const bool stopOk = (config.StopBits == SerialConfig::OneStopBit) ||
+                        (config.StopBits == SerialConfig::OnePointFiveStopBits && config.ByteSize == 5) ||
+                        (config.StopBits == SerialConfig::TwoStopBits && config.ByteSize != 5);
+    const bool parityOk = config.Parity >= SerialConfig::NoParity && config.Parity <= SerialConfig::EvenParity;
+    return sizeOk && stopOk && parityOk && config.BaudRate > 0;
+}
 
 // Milliseconds, as the original platform's time-out record.
 struct SerialTimeouts {
@@ -80,9 +94,15 @@ public:
     // A one-line hint when the path to the line holds replies back and the user can
     // change that (an FTDI adapter's latency timer); empty when there is none.
     virtual std::string LatencyHint() const { return {}; }
+    // Asks the server of a port on another machine to drop what it still holds for the
+    // line in either direction; a local line holds nothing beyond this machine.
+    virtual void PurgeFarBuffers() {}
+    // What the far end refused or reported since the last call, for the trace.
+    virtual std::vector<std::string> TakeNotes() { return {}; }
 };
 
-// Opens devices by port name ("COM3", "/dev/ttyUSB0", "ttyUSB0", "virtual").
+// Opens devices by port name ("COM3", "/dev/ttyUSB0", "ttyUSB0", "virtual",
+// "rfc2217://host:4000").
 class SerialDeviceFactory {
 public:
     virtual ~SerialDeviceFactory() = default;

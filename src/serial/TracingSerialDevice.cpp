@@ -18,13 +18,19 @@ public:
     }
 
     std::uintptr_t HandleValue() const override { return inner_->HandleValue(); }
-    bool GetConfig(SerialConfig& config) override { return inner_->GetConfig(config); }
+    bool GetConfig(SerialConfig& config) override
+    {
+        const bool ok = inner_->GetConfig(config);
+        Notes();
+        return ok;
+    }
     bool SetConfig(const SerialConfig& config) override
     {
         const bool ok = inner_->SetConfig(config);
         if (ok)
             Line("line " + std::to_string(config.BaudRate) + " " + std::to_string(config.ByteSize) + " parity " +
                  std::to_string(config.Parity) + " stop " + std::to_string(config.StopBits));
+        Notes();
         return ok;
     }
     bool SetTimeouts(const SerialTimeouts& timeouts) override { return inner_->SetTimeouts(timeouts); }
@@ -69,8 +75,21 @@ public:
         return ok;
     }
     std::string LatencyHint() const override { return inner_->LatencyHint(); }
+    void PurgeFarBuffers() override
+    {
+        inner_->PurgeFarBuffers();
+        Notes();
+    }
+    std::vector<std::string> TakeNotes() override { return inner_->TakeNotes(); }
 
 private:
+    // What the far end refused or reported, each once.
+    void Notes()
+    {
+        for (const std::string& note : inner_->TakeNotes())
+            Line("note: " + note);
+    }
+
     bool Moved(char direction, bool ok, const std::uint8_t* bytes, std::size_t count)
     {
         if (count > 0) {
