@@ -1,0 +1,171 @@
+// tavlik-cli on rfc2217:// ports: a real ser2net on 127.0.0.1 serving a tavlik-sim
+// pseudo-terminal, and the ways a connection fails.
+
+#include "RealTimeFixture.h"
+#include "Ser2net.h"
+#include "cli/HexFile.h"
+
+#include <fcntl.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace tavlik::test {
+namespace {
+
+class RemotePort : public RealTime {
+protected:
+    void SetUp() override
+    {
+        RealTime::SetUp();
+        if (const std::optional<std::string> why = Ser2netUnavailable())
+            GTEST_SKIP() << "ser2net cannot run here: " << *why;
+    }
+
+    // ser2net serving a fresh tavlik-sim; its port name.
+    std::string StartServer()
+    {
+        pty_ = StartSimulator();
+        server_ = std::make_unique<Ser2net>(pty_, std::filesystem::path(File("")));
+        EXPECT_TRUE(server_->Running()) << "ser2net did not start serving " << pty_;
+        return server_->PortName();
+    }
+
+    // The line settings that the far side of the simulator's pseudo-terminal carries.
+    termios FarLine() const
+    {
+        termios line{};
+        const int fd = open(pty_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << pty_;
+        if (fd >= 0) {
+            tcgetattr(fd, &line);
+            close(fd);
+        }
+        return line;
+    }
+
+    std::string pty_;
+    std::unique_ptr<Ser2net> server_;
+};
+
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+TEST_F(RemotePort, TheVersionComesThroughSer2netAndTheLineSettingsReachTheFarPort)
+{
+    const std::string port = StartServer();
+    const ProcessResult result = Cli({"--trace", "-p", port, "-b", "19200", "version"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Boot:1.2 Prog:3.4\n");
+    EXPECT_LT(Seconds(result.Elapsed), 3.0);
+
+    const termios line = FarLine();
+    EXPECT_EQ(cfgetospeed(&line), speed_t(B19200));
+    EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_NE(line.c_cflag & CSTOPB, 0u); // the profile's default: two stop bits
+    EXPECT_EQ(line.c_cflag & CRTSCTS, 0u);
+
+    // A pseudo-terminal has no modem lines: ser2net cannot set them and does not
+    // answer. The trace says so once, and the run goes on.
+    EXPECT_EQ(Occurrences(result.Err, "DTR off"), 1u) << result.Err;
+    EXPECT_EQ(Occurrences(result.Err, "RTS off"), 1u) << result.Err;
+    EXPECT_NE(result.Err.find("round trip"), std::string::npos) << result.Err;
+}
+
+TEST_F(RemotePort, ASixteenPageProgramIsWrittenAndVerifiedThroughSer2net)
+{
+    const std::string port = StartServer();
+    const std::string program = WriteFile("program.hex", HexText(VariedBytes(16 * 256, 7)));
+    const ProcessResult result =
+        Cli({"-q", "-p", port, "-b", "115200", "--fast", "write-program", program, "verify-program", program}, 120s);
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    const std::vector<std::string> lines = Lines(result.Out);
+    ASSERT_EQ(lines.size(), 8u) << result.Out;
+    EXPECT_EQ(lines[2], "NumBytes=4096");
+    EXPECT_EQ(lines[3], "WriteProgramOK");
+    EXPECT_EQ(lines[7], "VerifyProgram OK");
+    const termios line = FarLine();
+    EXPECT_EQ(cfgetospeed(&line), speed_t(B115200));
+}
+
+TEST_F(RemotePort, AServerKilledMidJobEndsTheJobWithItsFailureText)
+{
+    const std::string port = StartServer();
+    const std::string program = WriteFile("program.hex", HexText(VariedBytes(16 * 256, 3)));
+    ChildProcess cli({kCliPath, "-q", "-p", port, "-b", "115200", "--fast", "write-program", program},
+                     environment_);
+    ASSERT_TRUE(cli.Started()) << cli.Error();
+    // The whole write takes several seconds; end the server in the middle of it.
+    std::this_thread::sleep_for(1500ms);
+    const auto killed = std::chrono::steady_clock::now();
+    server_->Kill();
+    const ProcessResult result = cli.Wait(30s);
+    const double afterKill = Seconds(std::chrono::steady_clock::now() - killed);
+
+    EXPECT_FALSE(result.TimedOut);
+    EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
+    // One failed command's reply wait at the most (three 100 ms attempts per byte).
+    EXPECT_LT(afterKill, 3.0);
+    const std::vector<std::string> lines = Lines(result.Out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Error ", 0), 0u) << result.Out;
+    EXPECT_EQ(result.Out.find("WriteProgramOK"), std::string::npos);
+}
+
+TEST_F(RealTime, ARefusedConnectionIsReportedAsSuch)
+{
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::string name = "rfc2217://127.0.0.1:" + std::to_string(port);
+    const ProcessResult result = Cli({"-p", name, "version"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "ErrorExchange\n");
+    EXPECT_NE(result.Err.find("Error Init Com Port " + name), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("Connection refused"), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("nothing serves port " + std::to_string(port)), std::string::npos) << result.Err;
+    EXPECT_LT(Seconds(result.Elapsed), 2.0);
+}
+
+TEST_F(RealTime, AServerThatNeverAnswersEndsAfterTheConnectTimeout)
+{
+    // A listening socket whose queue is full drops further connection requests, as an
+    // unreachable host does: the connection is never made.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(filler);
+    }
+    std::this_thread::sleep_for(100ms);
+
+    const std::string name =
+        "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "?connect-timeout=0.5";
+    const ProcessResult result = Cli({"-p", name, "version"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "ErrorExchange\n");
+    EXPECT_NE(result.Err.find("did not answer within 0.5 s"), std::string::npos) << result.Err;
+    EXPECT_GE(Seconds(result.Elapsed), 0.5);
+    EXPECT_LT(Seconds(result.Elapsed), 2.5);
+
+    for (const int filler : fillers)
+        close(filler);
+    close(listener);
+}
+
+} // namespace
+} // namespace tavlik::test
