@@ -228,10 +228,9 @@ bool RemoteSerialDevice::SetConfig(const SerialConfig& config)
     if (!Ask(line, clock_.NowMicros() + answerWaitMicros_))
         return false;
     if (!modemLinesSet_) {
+        // DTR and RTS inactive from the open on; a refusal is only noted.
         modemLinesSet_ = true;
-        std::vector<FarRequest> lines = {{FarSetting::Dtr, kFarLineOff}, {FarSetting::Rts, kFarLineOff}};
-        const std::int64_t wait = std::max(kShortestModemWait, kModemWaitRoundTrips * roundTripMicros_);
-        if (!Ask(lines, clock_.NowMicros() + wait))
+        if (!SetModemLines(kModemDtr | kModemRts, false) && Lost())
             return false;
     }
     if (roundTripKnown_) {
@@ -241,6 +240,28 @@ bool RemoteSerialDevice::SetConfig(const SerialConfig& config)
     }
     config_ = config;
     characterMicros_ = CharacterMicros(config.BaudRate, config.Parity, config.StopBits);
+    return true;
+}
+
+bool RemoteSerialDevice::SetModemLines(unsigned lines, bool active)
+{
+    if (Lost())
+        return false;
+    const unsigned value = active ? kFarLineOn : kFarLineOff;
+    std::vector<FarRequest> asked;
+    if ((lines & kModemDtr) != 0)
+        asked.push_back({FarSetting::Dtr, value});
+    if ((lines & kModemRts) != 0)
+        asked.push_back({FarSetting::Rts, value});
+    const std::int64_t wait = std::max(kShortestModemWait, kModemWaitRoundTrips * roundTripMicros_);
+    if (!Ask(asked, clock_.NowMicros() + wait))
+        return false;
+    for (const FarRequest& request : asked) {
+        if (!request.Answered)
+            return Fail(ETIMEDOUT);
+        if (request.Error != 0 || request.Value != request.Wanted)
+            return Fail(EIO);
+    }
     return true;
 }
 

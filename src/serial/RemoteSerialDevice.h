@@ -31,6 +31,9 @@ public:
                     std::size_t& received) override;
     bool Write(const std::uint8_t* data, std::size_t count, std::size_t& sent) override;
     bool ClearError() override { return true; }
+    // Answered by the server, or false: ETIMEDOUT when it stays silent (ser2net over a
+    // pseudo-terminal), EIO when it refuses.
+    bool SetModemLines(unsigned lines, bool active) override;
     int LastError() const override { return lastError_; }
     std::int64_t RoundTripMicros() const override { return roundTripMicros_; }
     void PurgeFarBuffers() override;
