@@ -82,14 +82,15 @@ TEST_F(RemotePort, ASixteenPageProgramIsWrittenAndVerifiedThroughSer2net)
 {
     const std::string port = StartServer();
     const std::string program = WriteFile("program.hex", HexText(VariedBytes(16 * 256, 7)));
-    const ProcessResult result =
-        Cli({"-q", "-p", port, "-b", "115200", "--fast", "write-program", program, "verify-program", program}, 120s);
+    const ProcessResult result = Cli({"-q", "-p", port, "-b", "115200", "--fast", "--only-file-pages",
+                                      "write-program", program, "verify-program", program});
     EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
     const std::vector<std::string> lines = Lines(result.Out);
-    ASSERT_EQ(lines.size(), 8u) << result.Out;
+    const std::vector<std::string> tail = {"File pages only: 16 of 248 pages", "WriteProgramOK",
+                                           "File pages only: 16 of 248 pages", "VerifyProgram OK"};
+    ASSERT_EQ(lines.size(), 6 + tail.size()) << result.Out;
     EXPECT_EQ(lines[2], "NumBytes=4096");
-    EXPECT_EQ(lines[3], "WriteProgramOK");
-    EXPECT_EQ(lines[7], "VerifyProgram OK");
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), lines.end() - std::ptrdiff_t(tail.size()))) << result.Out;
     const termios line = FarLine();
     EXPECT_EQ(cfgetospeed(&line), speed_t(B115200));
 }
