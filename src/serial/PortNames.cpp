@@ -1,8 +1,8 @@
 #include "serial/PortNames.h"
 
-#include <algorithm>
 #include "serial/RemotePortName.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <limits>
