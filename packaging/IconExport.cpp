@@ -1,6 +1,6 @@
-// tavlik-icon-export DIRECTORY: writes the theme icons, drawn from the window's own icon
-// painting, as DIRECTORY/SIZExSIZE/apps/tavlik.png and DIRECTORY/scalable/apps/tavlik.svg.
-// A build step, not installed.
+// tavlik-icon-export DIRECTORY SIZE...: writes the theme icons, drawn by the window's own
+// icon painting, as DIRECTORY/SIZExSIZE/apps/tavlik.png for each SIZE and as
+// DIRECTORY/scalable/apps/tavlik.svg. A build step, not installed.
 
 #include "ui/AppIcon.h"
 
@@ -10,10 +10,10 @@
 #include <QSvgGenerator>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr int kPixelSizes[] = {16, 32, 48, 256};
 constexpr int kScalableSize = 32; // the painting's own grid
 
 bool WritePng(const QDir& root, int size)
@@ -49,14 +49,15 @@ bool WriteSvg(const QDir& root)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fputs("usage: tavlik-icon-export DIRECTORY\n", stderr);
+    if (argc < 2) {
+        std::fputs("usage: tavlik-icon-export DIRECTORY SIZE...\n", stderr);
         return 2;
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
-    for (int size : kPixelSizes) {
-        if (!WritePng(root, size)) {
-            std::fprintf(stderr, "tavlik-icon-export: cannot write the %d px icon\n", size);
+    for (int i = 2; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size <= 0 || size > 1024 || !WritePng(root, size)) {
+            std::fprintf(stderr, "tavlik-icon-export: cannot write the %s px icon\n", argv[i]);
             return 1;
         }
     }
