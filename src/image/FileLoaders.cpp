@@ -1,7 +1,8 @@
 #include "image/FileLoaders.h"
 
-#include "image/IntelHex.h"
+#include "host/BoxThenLog.h"
 #include "host/ControlIds.h"
+#include "image/IntelHex.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,12 +26,6 @@ struct LoaderSide {
     int& MaxAddress;
     HexPageMarks Marks; // the program side notes the pages of its file
 };
-
-void Report(WindowServices& ui, const std::string& text)
-{
-    ui.MessageBox(text, MB_OK);
-    ui.AppendLog(text + "\r\n");
-}
 
 void SetJobs(WindowServices& ui, const LoaderSide& side, bool enable, int numBytes, int maxAddress)
 {
@@ -58,7 +53,7 @@ int LoadHexFile(const LoaderSide& side, WindowServices& ui)
 
     std::FILE* stream = std::fopen(chosen.c_str(), "r");
     if (stream == nullptr) {
-        Report(ui, "Error open " + chosen);
+        BoxThenLog(ui, "Error open " + chosen, MB_OK);
         SetJobs(ui, side, false, 0, 0);
         return 0;
     }
@@ -67,10 +62,10 @@ int LoadHexFile(const LoaderSide& side, WindowServices& ui)
     int maxAddress = 0;
     const int loaded = ReadHex(stream, side.Image, side.Size, numBytes, maxAddress, ui, side.Marks);
     if (loaded) {
-        Report(ui, side.SuccessText + std::to_string(numBytes));
+        BoxThenLog(ui, side.SuccessText + std::to_string(numBytes), MB_OK);
         SetJobs(ui, side, true, numBytes, maxAddress);
     } else {
-        Report(ui, "Error read hex file");
+        BoxThenLog(ui, "Error read hex file", MB_OK);
         SetJobs(ui, side, false, 0, 0);
     }
     std::fclose(stream);

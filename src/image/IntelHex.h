@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace tavlik {
@@ -17,10 +18,28 @@ struct HexPageMarks {
     int PageSize = 1;
 };
 
-// Reads a file opened in text mode into image (size bytes, first set to 0xFF).
-// Reports success ("Max Real Data Address = ...") and every failure itself through
-// ui (message box, then AppendLog). Writes byteCount and maxAddress only on success.
-// Returns 1 on success, 0 on failure.
+// Where a file went wrong: the box's text, and the log's, which is the same for all
+// records but one.
+struct HexFailure {
+    const char* BoxText;
+    const char* LogText;
+};
+
+// How a read ended: a failure, or the count of data bytes stored and the highest
+// position stored.
+struct HexReadOutcome {
+    std::optional<HexFailure> Failure;
+    int ByteCount = 0;
+    int MaxAddress = 0;
+};
+
+// Reads a file opened in text mode into image (size bytes, first set to 0xFF), up to
+// and including the end record ":00000001FF". Reports nothing.
+HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const HexPageMarks& marks = {});
+
+// ParseHex, then its outcome reported through ui, box then log line: success as
+// "Max Real Data Address = ...", a failure with its text. Writes byteCount and
+// maxAddress only on success. Returns 1 on success, 0 on failure.
 int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
             WindowServices& ui, const HexPageMarks& marks = {});
 

@@ -1,6 +1,8 @@
 #include "image/HexField.h"
 #include "image/IntelHex.h"
 
+#include "host/BoxThenLog.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -70,141 +72,205 @@ private:
     int length_ = 0;
 };
 
-int Fail(WindowServices& ui, const char* boxText, const std::string& logText)
+HexFailure Failure(const char* text)
 {
-    ui.MessageBox(boxText, MB_OK);
-    ui.AppendLog(logText);
-    return 0;
+    return {text, text};
 }
 
-int Fail(WindowServices& ui, const char* text)
-{
-    return Fail(ui, text, std::string(text) + "\r\n");
-}
+// One record: its header fields, where its data begins, and the checksum of the
+// header so far.
+struct Record {
+    unsigned Count = 0;
+    unsigned Address = 0;
+    unsigned Type = 0;
+    int Position = 0; // of the first data field
+    int End = 0;      // the line's length
+    std::uint8_t Checksum = 0;
+};
+
+// One read of a file into an image: what the records so far stored there.
+class HexParse {
+public:
+    HexParse(std::uint8_t* image, int size, const HexPageMarks& marks)
+        : image_(image), size_(size), marks_(marks)
+    {
+        if (size > 0)
+            std::memset(image, 0xFF, static_cast<std::size_t>(size));
+        if (marks.Pages != nullptr && size > 0)
+            std::fill_n(marks.Pages, (size + marks.PageSize - 1) / marks.PageSize, false);
+    }
+
+    HexReadOutcome Run(std::FILE* stream)
+    {
+        for (;;) {
+            if (!line_.ReadPiece(stream))
+                return {Failure("ReadHex:Error record string read")};
+            Record record;
+            if (auto failure = ReadHeader(record))
+                return {failure};
+            if (auto failure = ReadBody(record))
+                return {failure};
+            if (ended_)
+                return {std::nullopt, numBytes_, highest_};
+        }
+    }
+
+private:
+    using Step = std::optional<HexFailure>; // a failure, or none to go on
+
+    Step ReadHeader(Record& record)
+    {
+        record.End = line_.Length();
+        if (line_.At(0) != ':')
+            return Failure("ReadHex:Error record begin");
+        int p = 1;
+        if (p >= record.End)
+            return Failure("ReadHex:Error record decode");
+        if (!line_.Scan(p, 2, record.Count))
+            return Failure("ReadHex:Error scanf num bytes");
+        record.Checksum = static_cast<std::uint8_t>(record.Count);
+        p += 2;
+        if (2 * static_cast<int>(record.Count) > record.End - 6)
+            return Failure("ReadHex:Error record length");
+        if (!line_.Scan(p, 4, record.Address))
+            return Failure("ReadHex:Error scanf start address");
+        Add(record, (record.Address & 0xFF) + (record.Address >> 8));
+        p += 4;
+        if (!line_.Scan(p, 2, record.Type))
+            return Failure("ReadHex:Error scanf rec_type");
+        p += 2;
+        Add(record, record.Type);
+        record.Position = p;
+        return std::nullopt;
+    }
+
+    Step ReadBody(Record& record)
+    {
+        switch (record.Type) {
+        case 0x00: return ReadData(record);
+        case 0x01: return ReadEnd(record);
+        case 0x02: return ReadSegment(record);
+        case 0x03: return ReadStartAddress(record);
+        default: return Failure("ReadHex:Error record type");
+        }
+    }
+
+    Step ReadData(Record& record)
+    {
+        unsigned byte = 0;
+        for (unsigned i = 0; i < record.Count; ++i) {
+            if (!line_.Scan(record.Position, 2, byte))
+                return Failure("ReadHex:Error scanf data");
+            const long position = static_cast<long>(record.Address) + base_ + static_cast<long>(i);
+            if (position >= size_)
+                return Failure("ReadHex:Error max num data");
+            Store(position, static_cast<std::uint8_t>(byte));
+            Add(record, byte);
+            record.Position += 2;
+            if (record.Position >= record.End)
+                return Failure("ReadHex:Error record decode");
+        }
+        if (!line_.Scan(record.Position, 2, byte))
+            return Failure("ReadHex:Error scanf data");
+        Add(record, byte);
+        if (record.Checksum != 0)
+            return Failure("ReadHex:Error record CRS");
+        return std::nullopt;
+    }
+
+    // Only ":00000001FF" ends the file; any other end record is skipped.
+    Step ReadEnd(const Record& record)
+    {
+        unsigned byte = 0;
+        if (!line_.Scan(record.Position, 2, byte))
+            return Failure("ReadHex:Error scanf EOF data");
+        ended_ = record.Count == 0 && record.Address == 0 && byte == 0xFF;
+        return std::nullopt;
+    }
+
+    // Both data bytes form the segment, high byte first; base = segment × 16. Only the
+    // high byte must convert: the count, the low byte and the checksum are not
+    // examined, so a low byte that does not convert counts as 0.
+    Step ReadSegment(const Record& record)
+    {
+        unsigned high = 0;
+        unsigned low = 0;
+        if (!line_.Scan(record.Position, 2, high))
+            return Failure("ReadHex:Error scanf offset");
+        line_.Scan(record.Position + 2, 2, low);
+        base_ = static_cast<long>((high << 8) | low) * 16;
+        return std::nullopt;
+    }
+
+    // The start address is checked but not kept.
+    Step ReadStartAddress(Record& record)
+    {
+        unsigned byte = 0;
+        for (unsigned i = 0; i < record.Count; ++i) {
+            if (!line_.Scan(record.Position, 2, byte))
+                return Failure("ReadHex:Error scanf start adr");
+            Add(record, byte);
+            record.Position += 2;
+            if (record.Position >= record.End)
+                return Failure("ReadHex:Error start adr decode");
+        }
+        if (!line_.Scan(record.Position, 2, byte))
+            return HexFailure{"ReadHex:Error scanf start adr data", "ReadHex:Error scanf start adrdata"};
+        Add(record, byte);
+        if (record.Checksum != 0)
+            return Failure("ReadHex:Error start adr record CRS");
+        return std::nullopt;
+    }
+
+    static void Add(Record& record, unsigned value)
+    {
+        record.Checksum = static_cast<std::uint8_t>(record.Checksum + value);
+    }
+
+    void Store(long position, std::uint8_t byte)
+    {
+        image_[position] = byte;
+        if (marks_.Pages != nullptr)
+            marks_.Pages[position / marks_.PageSize] = true;
+        if (position > highest_)
+            highest_ = static_cast<int>(position);
+        ++numBytes_;
+    }
+
+    std::uint8_t* image_;
+    int size_;
+    HexPageMarks marks_;
+    HexLine line_;
+    // Wider than a segment's 16 bits: an extended segment address puts the base up to
+    // 0xFFFF0, and the size check refuses what lies beyond the image.
+    long base_ = 0;
+    int numBytes_ = 0;
+    int highest_ = 0;
+    bool ended_ = false;
+};
 
 } // namespace
+
+HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const HexPageMarks& marks)
+{
+    return HexParse(image, size, marks).Run(stream);
+}
 
 int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
             WindowServices& ui, const HexPageMarks& marks)
 {
-    if (size > 0)
-        std::memset(image, 0xFF, static_cast<std::size_t>(size));
-    if (marks.Pages != nullptr && size > 0)
-        std::fill_n(marks.Pages, (size + marks.PageSize - 1) / marks.PageSize, false);
-    // Wider than a segment's 16 bits: an extended segment address puts the base up to
-    // 0xFFFF0, and the size check refuses what lies beyond the image.
-    long base = 0;
-    int numBytes = 0;
-    int highest = 0;
-    HexLine line;
-
-    for (;;) {
-        if (!line.ReadPiece(stream))
-            return Fail(ui, "ReadHex:Error record string read");
-        const int end = line.Length();
-        if (line.At(0) != ':')
-            return Fail(ui, "ReadHex:Error record begin");
-        int p = 1;
-        if (p >= end)
-            return Fail(ui, "ReadHex:Error record decode");
-
-        unsigned count = 0;
-        if (!line.Scan(p, 2, count))
-            return Fail(ui, "ReadHex:Error scanf num bytes");
-        std::uint8_t checksum = static_cast<std::uint8_t>(count);
-        p += 2;
-        if (2 * static_cast<int>(count) > end - 6)
-            return Fail(ui, "ReadHex:Error record length");
-
-        unsigned address = 0;
-        if (!line.Scan(p, 4, address))
-            return Fail(ui, "ReadHex:Error scanf start address");
-        checksum = static_cast<std::uint8_t>(checksum + (address & 0xFF) + (address >> 8));
-        p += 4;
-
-        unsigned type = 0;
-        if (!line.Scan(p, 2, type))
-            return Fail(ui, "ReadHex:Error scanf rec_type");
-        p += 2;
-        checksum = static_cast<std::uint8_t>(checksum + type);
-
-        unsigned byte = 0;
-        switch (type) {
-        case 0x00:
-            for (unsigned i = 0; i < count; ++i) {
-                if (!line.Scan(p, 2, byte))
-                    return Fail(ui, "ReadHex:Error scanf data");
-                const long position = static_cast<long>(address) + base + static_cast<long>(i);
-                if (position >= size)
-                    return Fail(ui, "ReadHex:Error max num data");
-                image[position] = static_cast<std::uint8_t>(byte);
-                if (marks.Pages != nullptr)
-                    marks.Pages[position / marks.PageSize] = true;
-                if (position > highest)
-                    highest = static_cast<int>(position);
-                ++numBytes;
-                checksum = static_cast<std::uint8_t>(checksum + byte);
-                p += 2;
-                if (p >= end)
-                    return Fail(ui, "ReadHex:Error record decode");
-            }
-            if (!line.Scan(p, 2, byte))
-                return Fail(ui, "ReadHex:Error scanf data");
-            checksum = static_cast<std::uint8_t>(checksum + byte);
-            if (checksum != 0)
-                return Fail(ui, "ReadHex:Error record CRS");
-            break;
-
-        case 0x01:
-            if (!line.Scan(p, 2, byte))
-                return Fail(ui, "ReadHex:Error scanf EOF data");
-            if (count == 0 && address == 0 && byte == 0xFF) {
-                byteCount = numBytes;
-                maxAddress = highest;
-                char report[64];
-                std::snprintf(report, sizeof report, "Max Real Data Address = %d (%x h)", highest,
-                              static_cast<unsigned>(highest));
-                ui.MessageBox(report, MB_ICONINFORMATION);
-                ui.AppendLog(std::string(report) + "\r\n");
-                return 1;
-            }
-            break; // any other end record is skipped
-
-        case 0x02: {
-            // Both data bytes form the segment, high byte first; base = segment × 16.
-            // Only the high byte must convert: the count, the low byte and the
-            // checksum are not examined, so a low byte that does not convert counts as 0.
-            unsigned high = 0;
-            unsigned low = 0;
-            if (!line.Scan(p, 2, high))
-                return Fail(ui, "ReadHex:Error scanf offset");
-            line.Scan(p + 2, 2, low);
-            base = static_cast<long>((high << 8) | low) * 16;
-            break;
-        }
-
-        case 0x03:
-            // The start address is checked but not kept.
-            for (unsigned i = 0; i < count; ++i) {
-                if (!line.Scan(p, 2, byte))
-                    return Fail(ui, "ReadHex:Error scanf start adr");
-                checksum = static_cast<std::uint8_t>(checksum + byte);
-                p += 2;
-                if (p >= end)
-                    return Fail(ui, "ReadHex:Error start adr decode");
-            }
-            if (!line.Scan(p, 2, byte))
-                return Fail(ui, "ReadHex:Error scanf start adr data",
-                            "ReadHex:Error scanf start adrdata\r\n");
-            checksum = static_cast<std::uint8_t>(checksum + byte);
-            if (checksum != 0)
-                return Fail(ui, "ReadHex:Error start adr record CRS");
-            break;
-
-        default:
-            return Fail(ui, "ReadHex:Error record type");
-        }
+    const HexReadOutcome outcome = ParseHex(stream, image, size, marks);
+    if (outcome.Failure) {
+        BoxThenLog(ui, outcome.Failure->BoxText, MB_OK, std::string(outcome.Failure->LogText) + "\r\n");
+        return 0;
     }
+    byteCount = outcome.ByteCount;
+    maxAddress = outcome.MaxAddress;
+    char report[64];
+    std::snprintf(report, sizeof report, "Max Real Data Address = %d (%x h)", outcome.MaxAddress,
+                  static_cast<unsigned>(outcome.MaxAddress));
+    BoxThenLog(ui, report, MB_ICONINFORMATION);
+    return 1;
 }
 
 } // namespace tavlik

@@ -1,21 +1,11 @@
 #include "image/IntelHex.h"
 
+#include "host/BoxThenLog.h"
 #include "image/SafeSave.h"
 
 #include <string>
 
 namespace tavlik {
-
-namespace {
-
-int Warn(WindowServices& ui, const std::string& text)
-{
-    ui.MessageBox(text, MB_ICONWARNING);
-    ui.AppendLog(text + "\r\n");
-    return 0;
-}
-
-} // namespace
 
 int WriteHex(std::FILE* stream, const std::uint8_t* image, int length)
 {
@@ -48,10 +38,11 @@ int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, 
     switch (outcome) {
     case SaveOutcome::Saved: return 1;
     case SaveOutcome::NameTaken: return 0;
-    case SaveOutcome::OpenFailed: return Warn(ui, "Error open " + path);
+    case SaveOutcome::OpenFailed: BoxThenLog(ui, "Error open " + path, MB_ICONWARNING); return 0;
     case SaveOutcome::WriteFailed: break;
     }
-    return Warn(ui, "Error write " + path);
+    BoxThenLog(ui, "Error write " + path, MB_ICONWARNING);
+    return 0;
 }
 
 } // namespace tavlik

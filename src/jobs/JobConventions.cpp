@@ -1,7 +1,8 @@
 #include "jobs/JobConventions.h"
 
-#include "image/IntelHex.h"
+#include "host/BoxThenLog.h"
 #include "host/ControlIds.h"
+#include "image/IntelHex.h"
 
 #include <charconv>
 
@@ -51,8 +52,7 @@ void ShowAllUnitsDone(WindowServices& ui)
 
 int ReportProblem(WindowServices& ui, const std::string& text)
 {
-    ui.MessageBox(text, MB_ICONWARNING);
-    ui.AppendLog(text + "\r\n");
+    BoxThenLog(ui, text, MB_ICONWARNING);
     return 0;
 }
 
@@ -64,8 +64,7 @@ int ReportCommandFailure(JobContext& job, const std::string& errorText)
 
 int ReportSuccess(WindowServices& ui, const std::string& boxText, const std::string& logLine)
 {
-    ui.MessageBox(boxText, MB_ICONINFORMATION);
-    ui.AppendLog(logLine);
+    BoxThenLog(ui, boxText, MB_ICONINFORMATION, logLine);
     return 1;
 }
 

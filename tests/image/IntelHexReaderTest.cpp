@@ -189,6 +189,30 @@ TEST_P(ReadHexCases, ReportsAndStoresAsExpected)
     }
 }
 
+// The pure parse gives the same outcome without a window to report to.
+TEST_P(ReadHexCases, ParseReturnsTheOutcome)
+{
+    const HexCase& c = GetParam();
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(std::max(c.Size, 1)), 0x5A);
+    char empty = 0;
+    std::FILE* stream = fmemopen(c.Input.empty() ? &empty : const_cast<char*>(c.Input.data()), c.Input.size(), "r");
+    ASSERT_NE(stream, nullptr);
+    const HexReadOutcome outcome = ParseHex(stream, image.data(), c.Size);
+    std::fclose(stream);
+
+    if (c.Succeeds) {
+        EXPECT_FALSE(outcome.Failure) << outcome.Failure->BoxText;
+        EXPECT_EQ(outcome.ByteCount, c.ByteCount);
+        EXPECT_EQ(outcome.MaxAddress, c.MaxAddress);
+    } else {
+        ASSERT_TRUE(outcome.Failure);
+        EXPECT_EQ(outcome.Failure->BoxText, c.Failure);
+        EXPECT_EQ(std::string(outcome.Failure->LogText) + "\r\n", c.FailureLog);
+    }
+    for (const auto& [position, value] : c.Stored)
+        EXPECT_EQ(image[position], value) << "image byte " << position;
+}
+
 INSTANTIATE_TEST_SUITE_P(IntelHex, ReadHexCases, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<HexCase>& caseInfo) { return caseInfo.param.Name; });
 
