@@ -131,7 +131,7 @@ TEST_F(LoaderOnRig, StartHandsTheChipToTheApplication)
     EXPECT_EQ(started.Out, "TestStart OK\n");
     RawLine line(Rig().Path());
     ASSERT_TRUE(line.IsOpen());
-    const std::string text = line.ReadUntil("Tavlik hello application 1.0\r\n", 3s);
+    const std::string text = line.ReadUntil("Tavlik hello application 1.0\r\n", 5s);
     EXPECT_NE(text.find("Tavlik hello application 1.0\r\n"), std::string::npos) << text;
     // The loader has left: it no longer answers.
     const Bytes reply = line.Exchange({'V'}, 2, 300ms);

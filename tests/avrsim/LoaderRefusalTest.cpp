@@ -69,8 +69,10 @@ TEST_F(LoaderOnRig, AStalledRequestIsDroppedAndTheNextOneAnswered)
     ASSERT_TRUE(line.IsOpen());
     // Half a buffer, then silence: no answer, and no byte of the next request taken as data.
     EXPECT_EQ(line.Exchange(Bytes(1, 'W'), 2, 100ms), Bytes{});
-    // Zeros: no command letter among them, should the wait run out early.
-    EXPECT_EQ(line.Exchange(Bytes(128, 0x00), 2, 600ms), Bytes{});
+    // Zeros: no command letter among them, should the wait run out early. The loader
+    // drops the request after 250 ms of its own time; a rig on a busy machine may lag
+    // the clock, hence the longer wait here.
+    EXPECT_EQ(line.Exchange(Bytes(128, 0x00), 2, 1500ms), Bytes{});
     EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{1, 0}));
 }
 

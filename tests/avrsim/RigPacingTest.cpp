@@ -1,4 +1,5 @@
-// The rig itself: paced, simulated time does not run ahead of the clock.
+// The rig itself: paced, simulated time does not run ahead of the clock, and the
+// host's bytes reach the USART at the line rate.
 
 #include "AvrRigFixture.h"
 
@@ -21,6 +22,20 @@ TEST_F(LoaderOnRig, ThePacedRigRunsNoFasterThanRealTime)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
     EXPECT_EQ(text, announcement + announcement + announcement + announcement);
     EXPECT_GE(seconds, 1.9) << "four more lines in " << seconds << " s";
+}
+
+TEST_F(LoaderOnRig, BytesFromTheHostTakeTheirTimeOnTheLine)
+{
+    // 258 bytes of 12 bits each (8E2) written at once: the loader can answer only
+    // once the last has crossed the line, as on a real one.
+    StartRig();
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(line.WriteBuffer(Bytes(256, 0x5A)), (Bytes{'W', '+'}));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double lineSeconds = 258 * 12 / std::stod(kLoaderBaud);
+    EXPECT_GE(seconds, lineSeconds) << "the line time is " << lineSeconds << " s";
 }
 
 } // namespace

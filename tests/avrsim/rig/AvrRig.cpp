@@ -1,6 +1,7 @@
 #include "AvrRig.h"
 
 #include "FirmwareFile.h"
+#include "LineRateInput.h"
 
 extern "C" {
 #include <avr_uart.h>
@@ -16,6 +17,7 @@ namespace tavlik::avrsim {
 
 struct AvrRig::Parts {
     uart_pty_t Pty{};
+    std::unique_ptr<LineRateInput> Input;
 };
 
 AvrRig::AvrRig() : parts_(std::make_unique<Parts>()) {}
@@ -49,6 +51,7 @@ bool AvrRig::Start(const RigOptions& options, std::string& error)
 
     uart_pty_init(avr_, &parts_->Pty);
     uart_pty_connect(&parts_->Pty, '0');
+    parts_->Input = std::make_unique<LineRateInput>(avr_, parts_->Pty.irq + IRQ_UART_PTY_BYTE_OUT);
     // By default the simulated USART sleeps on every status poll, which slows a polling
     // loader by orders of magnitude.
     std::uint32_t flags = 0;
@@ -81,6 +84,7 @@ bool AvrRig::Run(RigSignals& signals, std::string& error)
         }
         if (signals.Stop)
             return true;
+        parts_->Input->Service();
         while (signals.Corrupt > 0 && options_.CorruptAddress) {
             avr_->flash[*options_.CorruptAddress] ^= 0xFF;
             signals.Corrupt = signals.Corrupt - 1;
