@@ -1,8 +1,14 @@
 #include "cli/CliMain.h"
 
+#include "cli/GangRunner.h"
+#include "cli/InputFiles.h"
+#include "cli/PortSession.h"
+
+#include <sstream>
+
 namespace tavlik::cli {
 
-int RunCommandLine(int argc, char* argv[], const PortMaker& makePort, ConsoleStreams streams)
+int RunCommandLine(int argc, char* argv[], PortSystem& system, ConsoleStreams streams)
 {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     switch (parsed.Outcome) {
@@ -29,17 +35,24 @@ int RunCommandLine(int argc, char* argv[], const PortMaker& makePort, ConsoleStr
             return kExitFailure;
         }
     }
-    // Every input file before the port: some boards reset when it opens.
+    const bool sharedOutput = options.Ports.size() > 1 || options.Json || !options.LogFile.empty();
+    // Every input file once, before any port opens: some boards reset when it opens,
+    // and every board of a gang gets the same bytes. With several ports the loaders'
+    // texts are each port's, so they are kept for the ports to show.
     InputFiles inputs;
+    std::ostringstream loadOut;
+    std::ostringstream loadErr;
+    bool loaded = false;
     {
-        ConsoleWindow loading(streams.Out, streams.Err, false, options.Yes);
-        if (!inputs.Load(options.Commands, loading))
-            return kExitFailure;
+        ConsoleWindow loading(sharedOutput ? loadOut : streams.Out, sharedOutput ? loadErr : streams.Err, false,
+                              options.Yes);
+        loaded = inputs.Load(options.Commands, loading);
     }
-    const std::unique_ptr<CRs232> port = makePort(options, NeedsDevice(options));
-    // The runner holds the four images: too large for the stack of every caller.
-    const auto runner = std::make_unique<CommandRunner>(*port, options, streams, inputs);
-    return runner->Run();
+    if (sharedOutput)
+        return RunGang(system, options, {inputs, loaded, loadOut.str(), loadErr.str()}, streams);
+    if (!loaded)
+        return kExitFailure;
+    return RunPortSession(system, options, SinglePort(options), inputs, streams);
 }
 
 } // namespace tavlik::cli

@@ -1,16 +1,34 @@
 #include "cli/CommandLine.h"
 
+#include "serial/PortNames.h"
+#include "serial/PortResolver.h"
+
 #include <getopt.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace tavlik::cli {
 namespace {
 
-enum LongOnly : int { kFast = 256, kYes, kForce, kTrace, kVersion, kOnlyFilePages };
+enum LongOnly : int {
+    kFast = 256,
+    kYes,
+    kForce,
+    kTrace,
+    kVersion,
+    kOnlyFilePages,
+    kReset,
+    kResetPulse,
+    kResetSettle,
+    kWait,
+    kWaitPort,
+    kJson,
+    kLog,
+};
 
 constexpr option kLongOptions[] = {
     {"port", required_argument, nullptr, 'p'},
@@ -21,6 +39,13 @@ constexpr option kLongOptions[] = {
     {"force", no_argument, nullptr, kForce},
     {"quiet", no_argument, nullptr, 'q'},
     {"trace", no_argument, nullptr, kTrace},
+    {"reset", required_argument, nullptr, kReset},
+    {"reset-pulse", required_argument, nullptr, kResetPulse},
+    {"reset-settle", required_argument, nullptr, kResetSettle},
+    {"wait", required_argument, nullptr, kWait},
+    {"wait-port", required_argument, nullptr, kWaitPort},
+    {"json", no_argument, nullptr, kJson},
+    {"log", required_argument, nullptr, kLog},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -58,17 +83,102 @@ std::string AcceptedBauds()
     return text;
 }
 
+std::string Quoted(const std::string& word)
+{
+    return "'" + word + "'";
+}
+
+// Whole milliseconds from 0 to maxMillis.
+std::optional<int> ParseMillis(const char* text, int maxMillis)
+{
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || stop == text || value < 0 || value > maxMillis)
+        return std::nullopt;
+    return value;
+}
+
+// Seconds, with a fraction if wanted ("2.5"), from 0 to an hour, as milliseconds.
+std::optional<int> ParseSeconds(const char* text)
+{
+    double value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || stop == text || !(value >= 0 && value <= 3600))
+        return std::nullopt;
+    return int(value * 1000 + 0.5);
+}
+
+std::optional<unsigned> ParseResetLines(const std::string& text)
+{
+    if (text == "dtr")
+        return kModemDtr;
+    if (text == "rts")
+        return kModemRts;
+    if (text == "both")
+        return kModemDtr | kModemRts;
+    return std::nullopt;
+}
+
+// -p NAME or -p NAME,NAME,...: appends the names; the error when one is empty or repeated.
+std::string AddPorts(const std::string& list, std::vector<std::string>& ports)
+{
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string name = list.substr(start, comma - start);
+        if (name.empty())
+            return "empty port name";
+        if (const std::string error = UsbPortNameError(name); !error.empty())
+            return error;
+        if (std::find(ports.begin(), ports.end(), name) != ports.end())
+            return "port " + Quoted(name) + " given twice";
+        ports.push_back(name);
+        if (comma == std::string::npos)
+            return {};
+        start = comma + 1;
+    }
+}
+
+// Two names of one device ("ttyUSB0" and "/dev/ttyUSB0", a link and its target) would
+// fight over the port.
+std::string SameDeviceTwice(const std::vector<std::string>& ports)
+{
+    std::vector<std::string> devices;
+    for (const std::string& name : ports) {
+        std::string device = DevicePathForPort(name);
+        if (device.empty())
+            device = name;
+        std::error_code error;
+        const std::filesystem::path canonical = std::filesystem::canonical(device, error);
+        if (!error)
+            device = canonical.string();
+        const auto earlier = std::find(devices.begin(), devices.end(), device);
+        if (earlier != devices.end())
+            return "ports " + Quoted(ports[std::size_t(earlier - devices.begin())]) + " and " + Quoted(name) +
+                   " are the same port";
+        devices.push_back(device);
+    }
+    return {};
+}
+
+// Every board of a gang would write the same FILE.
+std::string OneFilePerPort(const std::vector<CliCommand>& commands)
+{
+    for (const CliCommand& command : commands) {
+        if (SpecOf(command.Kind).SavesFile)
+            return std::string(SpecOf(command.Kind).Name) + " writes one FILE: it runs on one port at a time";
+    }
+    return {};
+}
+
 // The option that getopt_long has just refused, as the user wrote it.
 std::string RefusedOption(char* argv[])
 {
     if (optopt > 0 && optopt < 256)
         return std::string("-") + char(optopt); // may sit inside a group such as -qx
     return argv[optind - 1];
-}
-
-std::string Quoted(const std::string& word)
-{
-    return "'" + word + "'";
 }
 
 // Reads the commands from argv[first] on; fills commands or returns the error.
@@ -131,9 +241,8 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
             break;
         switch (c) {
         case 'p':
-            if (optarg[0] == '\0')
-                return UsageError("empty port name");
-            options.Port = optarg;
+            if (std::string error = AddPorts(optarg, options.Ports); !error.empty())
+                return UsageError(std::move(error));
             break;
         case 'b': {
             const std::optional<int> baud = ParseBaud(optarg);
@@ -148,6 +257,37 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
         case kForce: options.Force = true; break;
         case 'q': options.Quiet = true; break;
         case kTrace: options.Trace = true; break;
+        case kReset: {
+            const std::optional<unsigned> lines = ParseResetLines(optarg);
+            if (!lines)
+                return UsageError("bad --reset " + Quoted(optarg) + " (dtr, rts or both)");
+            options.Reset.Lines = *lines;
+            break;
+        }
+        case kResetPulse:
+        case kResetSettle: {
+            const std::optional<int> millis = ParseMillis(optarg, kMaxResetMillis);
+            if (!millis)
+                return UsageError("bad " + std::string(c == kResetPulse ? "--reset-pulse " : "--reset-settle ") +
+                                  Quoted(optarg) + " (milliseconds, 0 to " + std::to_string(kMaxResetMillis) + ")");
+            (c == kResetPulse ? options.Reset.PulseMillis : options.Reset.SettleMillis) = *millis;
+            break;
+        }
+        case kWait:
+        case kWaitPort: {
+            const std::optional<int> millis = ParseSeconds(optarg);
+            if (!millis)
+                return UsageError("bad " + std::string(c == kWait ? "--wait " : "--wait-port ") + Quoted(optarg) +
+                                  " (seconds, 0 to 3600)");
+            (c == kWait ? options.WaitMillis : options.WaitPortMillis) = *millis;
+            break;
+        }
+        case kJson: options.Json = true; break;
+        case kLog:
+            if (optarg[0] == '\0')
+                return UsageError("empty --log file name");
+            options.LogFile = optarg;
+            break;
         case 'h': help = true; break;
         case kVersion: version = true; break;
         case ':':
@@ -166,10 +306,21 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
         return parsed;
     }
     std::string error = ParseCommands(optind, argc, argv, options.Commands);
+    if (error.empty())
+        error = SameDeviceTwice(options.Ports);
+    if (error.empty() && options.Ports.size() > 1)
+        error = OneFilePerPort(options.Commands);
     if (!error.empty())
         return UsageError(std::move(error));
     parsed.Outcome = ParseOutcome::Run;
     return parsed;
+}
+
+std::optional<std::string> SinglePort(const CliOptions& options)
+{
+    if (options.Ports.empty())
+        return std::nullopt;
+    return options.Ports.front();
 }
 
 bool NeedsDevice(const CliOptions& options)
@@ -192,9 +343,13 @@ std::string HelpText()
     std::ostringstream text;
     text << "Usage: " << kProgramName << " [OPTIONS] COMMAND [ARG] [COMMAND [ARG] ...]\n"
          << "Runs the commands in order on one port; the first that fails ends the run.\n"
+         << "With several ports the commands run on each at once, every line begins with its\n"
+         << "port, and a summary line per port ends the run.\n"
          << "start, when given, must be the last command.\n"
          << "\nOptions (before the first command):\n"
-         << "  -p, --port NAME    device path, kernel name (ttyUSB0), COMn or 'virtual'; default: the profile's\n"
+         << "  -p, --port NAME    device path, kernel name (ttyUSB0), COMn, /dev/serial/by-id path,\n"
+         << "                     usb:VID:PID[:SERIAL] or 'virtual'; default: the profile's. Repeat it, or give\n"
+         << "                     NAME,NAME,..., to run on several ports at once\n"
          << "  -b, --baud N       line speed, " << AcceptedBauds() << "; default: the profile's\n"
          << "      --fast         fast link timing: no quiet wait after a command ended with '+',\n"
          << "                     one write per request, replies taken in one read\n"
@@ -202,6 +357,13 @@ std::string HelpText()
          << "                     file holds data in (default: all 248 pages)\n"
          << "      --yes          answer Yes to the question of write-lock\n"
          << "      --force        let read-program and read-eeprom replace an existing FILE\n"
+         << "      --reset dtr|rts|both  pulse these lines once after open, to reset the board into its loader\n"
+         << "      --reset-pulse MS      how long the lines stay active (default " << ResetPulse{}.PulseMillis << ")\n"
+         << "      --reset-settle MS     the wait after the pulse (default " << ResetPulse{}.SettleMillis << ")\n"
+         << "      --wait SECONDS        after open (and reset), retry the version query until the loader answers\n"
+         << "      --wait-port SECONDS   wait for a port that is not there yet\n"
+         << "      --json         results as JSON Lines on stdout instead of the log text\n"
+         << "      --log FILE     append every stdout line, time-stamped, with its port, to FILE\n"
          << "  -q, --quiet        no progress display\n"
          << "      --trace        every byte sent and received, with its time, on stderr\n"
          << "  -h, --help         show this text\n"
@@ -218,7 +380,7 @@ std::string HelpText()
     text << "\nBOX: blb01, blb02: no writing to, no reading from the application section;\n"
          << "     blb11, blb12: the same for the boot section\n"
          << "\nThe log goes to stdout; message-only reports, progress and errors to stderr.\n"
-         << "Exit status: 0 every command succeeded, 1 a command failed, 2 usage error.\n";
+         << "Exit status: 0 every command succeeded (on every port), 1 a command failed, 2 usage error.\n";
     return text.str();
 }
 

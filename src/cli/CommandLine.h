@@ -2,6 +2,7 @@
 // The command line of tavlik-cli: options, then commands with their arguments.
 
 #include "cli/Commands.h"
+#include "serial/ResetPulse.h"
 #include "version/TavlikVersion.h"
 
 #include <array>
@@ -15,6 +16,7 @@ inline constexpr int kMinBaud = 2400;
 inline constexpr int kMaxBaud = 115200;
 // Beyond the range: rates that AVR clocks reach exactly and USB adapters carry.
 inline constexpr std::array<int, 5> kFasterBauds = {230400, 250000, 460800, 500000, 1000000};
+inline constexpr int kMaxResetMillis = 10000;
 
 struct CliCommand {
     CommandKind Kind;
@@ -24,7 +26,8 @@ struct CliCommand {
 };
 
 struct CliOptions {
-    std::optional<std::string> Port;
+    // Every -p name in order; empty: the profile's port. Several run at once.
+    std::vector<std::string> Ports;
     std::optional<int> Baud;
     bool Fast = false;
     bool OnlyFilePages = false;
@@ -32,6 +35,11 @@ struct CliOptions {
     bool Force = false;
     bool Quiet = false;
     bool Trace = false;
+    ResetPulse Reset;           // --reset, --reset-pulse, --reset-settle
+    int WaitMillis = 0;         // --wait: retry the version query this long; 0: no retry
+    int WaitPortMillis = 0;     // --wait-port: wait this long for the port to appear
+    bool Json = false;          // JSON Lines on stdout instead of the log text
+    std::string LogFile;        // --log; empty: none
     std::vector<CliCommand> Commands;
 };
 
@@ -46,6 +54,9 @@ struct ParsedCommandLine {
 // argv as main receives it (argv[0] is the program). Uses getopt_long, which keeps its
 // state in the C library; every call starts it afresh.
 ParsedCommandLine ParseCommandLine(int argc, char* argv[]);
+
+// The port the run's only port object opens, or the profile's when none is named.
+std::optional<std::string> SinglePort(const CliOptions& options);
 
 // True when at least one command talks to the device.
 bool NeedsDevice(const CliOptions& options);

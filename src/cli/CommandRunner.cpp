@@ -57,7 +57,7 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
       options_(options),
       inputs_(inputs),
       window_(streams.Out, streams.Err, streams.ErrIsTerminal && !options.Quiet && !options.Trace,
-              options.Yes),
+              options.Yes, std::move(streams.Progress)),
       link_(port, [this](const std::string& report) { window_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
       job_{link_, window_, images_, random_, options.OnlyFilePages},
@@ -79,6 +79,8 @@ int CommandRunner::Run()
             window_.Report(std::string(kProgramName) + ": stopped by signal " + std::to_string(signal));
             return SignalExitStatus(signal);
         }
+        if (ended_)
+            ended_(options_.Commands[index], succeeded);
         if (!succeeded)
             return 1;
     }

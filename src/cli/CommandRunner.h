@@ -13,6 +13,7 @@
 #include "serial/PortListing.h"
 
 #include <csignal>
+#include <functional>
 #include <ostream>
 #include <random>
 
@@ -25,6 +26,9 @@ struct ConsoleStreams {
     // The number of a stop signal (SIGINT, SIGTERM) once one has come, else 0. The job
     // running then ends at its next unit: the port is closed, so every exchange fails.
     const volatile std::sig_atomic_t* StopSignal = nullptr;
+    // Where the progress goes instead of a line of its own on Err (several ports share
+    // one display). May be empty.
+    ProgressHook Progress;
 };
 
 // The exit status of a run that a signal ended.
@@ -41,6 +45,10 @@ public:
     // 0 when every command ended with its success report, 1 at the first that did not
     // (the later ones do not run).
     int Run();
+    // Called after each command with whether it succeeded.
+    void OnCommandEnded(std::function<void(const CliCommand&, bool ok)> ended) { ended_ = std::move(ended); }
+    // Texts of the command line's own (a port that will not prepare) as the port's report.
+    void Report(const std::string& text) { window_.Report(text); }
 
     const MemoryImages& Images() const { return images_; }
 
@@ -55,6 +63,7 @@ private:
     CRs232& port_;
     const CliOptions& options_;
     const InputFiles& inputs_;
+    std::function<void(const CliCommand&, bool ok)> ended_;
     ConsoleWindow window_;
     BootLink link_;
     MemoryImages images_{};

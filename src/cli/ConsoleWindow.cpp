@@ -18,8 +18,9 @@ std::string ConsoleLines(const std::string& text)
     return lines;
 }
 
-ConsoleWindow::ConsoleWindow(std::ostream& out, std::ostream& err, bool showProgress, bool answerYes)
-    : out_(out), err_(err), progress_(err, showProgress), answerYes_(answerYes)
+ConsoleWindow::ConsoleWindow(std::ostream& out, std::ostream& err, bool showProgress, bool answerYes,
+                             ProgressHook progressHook)
+    : out_(out), err_(err), progress_(err, showProgress, std::move(progressHook)), answerYes_(answerYes)
 {
 }
 

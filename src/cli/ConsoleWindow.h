@@ -18,7 +18,9 @@ std::string ConsoleLines(const std::string& text);
 
 class ConsoleWindow final : public WindowServices {
 public:
-    ConsoleWindow(std::ostream& out, std::ostream& err, bool showProgress, bool answerYes);
+    // A progress hook, when given, takes the progress instead of a line on err.
+    ConsoleWindow(std::ostream& out, std::ostream& err, bool showProgress, bool answerYes,
+                  ProgressHook progressHook = {});
 
     // What the file dialogs return while the current command runs (empty: cancel).
     void SetCommandFile(const std::string& path) { commandFile_ = path; }

@@ -1,13 +1,31 @@
 #include "cli/PortSetup.h"
 
 #include "serial/Profile.h"
+#include "serial/TracingSerialDevice.h"
 #include "sim/VirtualDevice.h"
 
 namespace tavlik::cli {
+namespace {
 
-PortEnvironment CommandLinePortEnvironment(const CliOptions& options, SerialDeviceFactory* devices,
-                                           Clock& clock, PortLister* ports, std::string profilePath,
-                                           std::ostream& err)
+// The trace wrapper must outlive the port object that opens devices through it, and
+// must exist before the port object opens its device in its constructor.
+struct TraceHolder {
+    std::unique_ptr<TracingDeviceFactory> Trace;
+};
+
+class TracedPort final : private TraceHolder, public CRs232 {
+public:
+    TracedPort(std::unique_ptr<TracingDeviceFactory> trace, const std::function<PortEnvironment(SerialDeviceFactory*)>& environment)
+        : TraceHolder{std::move(trace)}, CRs232(environment(Trace.get()))
+    {
+    }
+};
+
+} // namespace
+
+PortEnvironment CommandLinePortEnvironment(const std::optional<std::string>& portName, const CliOptions& options,
+                                           SerialDeviceFactory* devices, Clock& clock, PortLister* ports,
+                                           std::string profilePath, std::ostream& err)
 {
     PortEnvironment environment;
     environment.Devices = devices;
@@ -15,10 +33,10 @@ PortEnvironment CommandLinePortEnvironment(const CliOptions& options, SerialDevi
     environment.ProfilePath = std::move(profilePath);
     environment.ShowStatus = [&err](const std::string& status) { err << status << '\n' << std::flush; };
     environment.Ports = ports;
-    environment.AfterLoad = [port = options.Port, baud = options.Baud](CRs232& rs232) {
+    environment.AfterLoad = [portName, baud = options.Baud](CRs232& rs232) {
         // The name replaces whatever the profile chose, its "PortName" key included.
-        if (port)
-            rs232.PortName = *port;
+        if (portName)
+            rs232.PortName = *portName;
         if (baud)
             rs232.BaudRate = *baud;
     };
@@ -26,20 +44,20 @@ PortEnvironment CommandLinePortEnvironment(const CliOptions& options, SerialDevi
     return environment;
 }
 
-SystemPorts::SystemPorts(const CliOptions& options, std::ostream& err)
-    : devices_(clock_, [] { return std::make_unique<sim::VirtualDevice>(); }),
-      tracing_(options.Trace ? std::make_unique<TracingDeviceFactory>(devices_, clock_, err) : nullptr),
-      err_(err)
+SystemPorts::SystemPorts() : devices_(clock_, [] { return std::make_unique<sim::VirtualDevice>(); })
 {
 }
 
-std::unique_ptr<CRs232> SystemPorts::MakePort(const CliOptions& options, bool openDevice)
+std::unique_ptr<CRs232> SystemPorts::MakePort(const CliOptions& options, const std::optional<std::string>& portName,
+                                              bool openDevice, std::ostream& err)
 {
-    SerialDeviceFactory* devices = nullptr;
-    if (openDevice)
-        devices = tracing_ ? static_cast<SerialDeviceFactory*>(tracing_.get()) : &devices_;
-    return std::make_unique<CRs232>(CommandLinePortEnvironment(
-        options, devices, clock_, &ports_, DefaultProfilePath(kWindowTitle), err_));
+    const auto environment = [&](SerialDeviceFactory* devices) {
+        return CommandLinePortEnvironment(portName, options, openDevice ? devices : nullptr, clock_, &ports_,
+                                          DefaultProfilePath(kWindowTitle), err);
+    };
+    if (options.Trace && openDevice)
+        return std::make_unique<TracedPort>(std::make_unique<TracingDeviceFactory>(devices_, clock_, err), environment);
+    return std::make_unique<CRs232>(environment(&devices_));
 }
 
 } // namespace tavlik::cli

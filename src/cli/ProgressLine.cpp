@@ -13,6 +13,10 @@ constexpr int kBarWidth = 40;
 
 void ProgressLine::SetLabel(const std::string& label)
 {
+    if (hook_) {
+        hook_(position_, label);
+        return;
+    }
     if (!enabled_)
         return;
     // A position past the range (the flash read goes to page 255) shows a full bar.

@@ -39,12 +39,8 @@ int main(int argc, char* argv[])
     CatchStopSignals();
     const bool stdoutClosed = ReserveStandardDescriptors();
     DescriptorStream out(stdoutClosed ? -1 : STDOUT_FILENO);
-    std::unique_ptr<SystemPorts> system;
-    const PortMaker makePort = [&system](const CliOptions& options, bool openDevice) {
-        system = std::make_unique<SystemPorts>(options, std::cerr);
-        return system->MakePort(options, openDevice);
-    };
+    SystemPorts system;
     const int status =
-        RunCommandLine(argc, argv, makePort, {out, std::cerr, isatty(STDERR_FILENO) == 1, &stopSignal});
+        RunCommandLine(argc, argv, system, {out, std::cerr, isatty(STDERR_FILENO) == 1, &stopSignal, {}});
     return CheckedExitStatus(status, out, std::cerr);
 }

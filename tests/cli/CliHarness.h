@@ -15,11 +15,50 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace tavlik::test {
+
+// An in-memory line whose modem-line changes outlive it.
+class ModemLinesKept final : public SerialDevice {
+public:
+    ModemLinesKept(std::unique_ptr<MemorySerialDevice> inner, std::vector<ModemLineChange>& kept)
+        : inner_(std::move(inner)), kept_(kept)
+    {
+    }
+    ~ModemLinesKept() override
+    {
+        kept_.insert(kept_.end(), inner_->ModemLineChanges().begin(), inner_->ModemLineChanges().end());
+    }
+    std::uintptr_t HandleValue() const override { return inner_->HandleValue(); }
+    bool GetConfig(SerialConfig& config) override { return inner_->GetConfig(config); }
+    bool SetConfig(const SerialConfig& config) override { return inner_->SetConfig(config); }
+    bool SetTimeouts(const SerialTimeouts& timeouts) override { return inner_->SetTimeouts(timeouts); }
+    bool SetEventMask() override { return inner_->SetEventMask(); }
+    bool Read(std::uint8_t* buffer, std::size_t count, std::size_t& received) override
+    {
+        return inner_->Read(buffer, count, received);
+    }
+    bool ReadWithin(std::uint8_t* buffer, std::size_t count, std::int64_t timeoutMicros,
+                    std::size_t& received) override
+    {
+        return inner_->ReadWithin(buffer, count, timeoutMicros, received);
+    }
+    bool Write(const std::uint8_t* data, std::size_t count, std::size_t& sent) override
+    {
+        return inner_->Write(data, count, sent);
+    }
+    bool ClearError() override { return inner_->ClearError(); }
+    bool SetModemLines(unsigned lines, bool active) override { return inner_->SetModemLines(lines, active); }
+    int LastError() const override { return inner_->LastError(); }
+
+private:
+    std::unique_ptr<MemorySerialDevice> inner_;
+    std::vector<ModemLineChange>& kept_;
+};
 
 // "virtual" reaches the harness's device; every other name fails as a missing device.
 class HarnessDevices final : public SerialDeviceFactory {
@@ -28,14 +67,18 @@ public:
     std::unique_ptr<SerialDevice> Open(const std::string& portName, int& errorCode) override
     {
         ++Opens;
-        if (portName != "virtual") {
+        OpenedNames.push_back(portName);
+        if (portName != "virtual" || Opens <= MissingOpens) {
             errorCode = ENOENT;
             return nullptr;
         }
         errorCode = 0;
-        return std::make_unique<MemorySerialDevice>(peer_, clock_);
+        return std::make_unique<ModemLinesKept>(std::make_unique<MemorySerialDevice>(peer_, clock_), ModemLines);
     }
     int Opens = 0;
+    int MissingOpens = 0; // the first opens find no device, as before a board is plugged in
+    std::vector<std::string> OpenedNames;
+    std::vector<ModemLineChange> ModemLines; // of every device opened, kept after it closes
 
 private:
     LinkPeer& peer_;
@@ -70,7 +113,9 @@ private:
 class FixedPorts final : public PortLister {
 public:
     std::vector<std::string> Names;
+    std::vector<PortDetails> Details; // when given, what Describe answers
     std::vector<std::string> List() override { return Names; }
+    std::vector<PortDetails> Describe() override { return Details.empty() ? PortLister::Describe() : Details; }
 };
 
 struct CliResult {
@@ -98,6 +143,25 @@ inline std::string ReadFile(const std::string& path)
 }
 
 class CliHarness {
+    // The harness's line, clock and listing, for one thread.
+    class HarnessSystem final : public cli::PortSystem {
+    public:
+        explicit HarnessSystem(CliHarness& harness) : harness_(harness) {}
+        std::unique_ptr<CRs232> MakePort(const cli::CliOptions& options, const std::optional<std::string>& portName,
+                                         bool openDevice, std::ostream& err) override
+        {
+            harness_.PortRequested = openDevice ? 1 : 0;
+            return std::make_unique<CRs232>(cli::CommandLinePortEnvironment(
+                portName, options, openDevice ? &harness_.Devices : nullptr, harness_.Clock, &harness_.Ports,
+                harness_.ProfilePath, err));
+        }
+        std::vector<PortDetails> DescribePorts() override { return harness_.Ports.Describe(); }
+        tavlik::Clock& Time() override { return harness_.Clock; }
+
+    private:
+        CliHarness& harness_;
+    };
+
 public:
     ManualClock Clock;
     sim::VirtualDevice Device;
@@ -122,13 +186,9 @@ public:
         PortRequested = -1;
         std::ostringstream out;
         std::ostringstream err;
-        const cli::PortMaker makePort = [&](const cli::CliOptions& options, bool openDevice) {
-            PortRequested = openDevice ? 1 : 0;
-            return std::make_unique<CRs232>(cli::CommandLinePortEnvironment(
-                options, openDevice ? &Devices : nullptr, Clock, &Ports, ProfilePath, err));
-        };
+        HarnessSystem system(*this);
         CliResult result;
-        result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), makePort, {out, err, errIsTerminal});
+        result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), system, {out, err, errIsTerminal, {}});
         result.Out = out.str();
         result.Err = err.str();
         return result;

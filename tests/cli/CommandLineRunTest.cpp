@@ -442,9 +442,8 @@ TEST(PortSetup, TheProfileIsReadNeverWrittenAndTheOptionsWin)
     harness.Scratch.Write("tavlik.INI", profileText);
     {
         cli::CliOptions options;
-        options.Port = "virtual";
         options.Baud = 57600;
-        CRs232 port(cli::CommandLinePortEnvironment(options, &harness.Devices, harness.Clock, nullptr,
+        CRs232 port(cli::CommandLinePortEnvironment("virtual", options, &harness.Devices, harness.Clock, nullptr,
                                                     harness.ProfilePath, std::cerr));
         EXPECT_TRUE(port.IsOpen()) << port.StatusText;
         EXPECT_EQ(port.PortName, "virtual");
@@ -454,7 +453,7 @@ TEST(PortSetup, TheProfileIsReadNeverWrittenAndTheOptionsWin)
         EXPECT_EQ(port.Dcb.StopBits, SerialConfig::OneStopBit);
     }
     {
-        CRs232 port(cli::CommandLinePortEnvironment(cli::CliOptions(), &harness.Devices, harness.Clock, nullptr,
+        CRs232 port(cli::CommandLinePortEnvironment(std::nullopt, cli::CliOptions(), &harness.Devices, harness.Clock, nullptr,
                                                     harness.ProfilePath, std::cerr));
         EXPECT_EQ(port.PortName, "COM3");
         EXPECT_EQ(port.BaudRate, 19200);

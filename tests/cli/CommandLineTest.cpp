@@ -66,13 +66,13 @@ TEST(CommandLine, OptionsComeBeforeTheCommands)
         Parse({"-p", "/dev/ttyUSB0", "-b", "115200", "--fast", "--yes", "--force", "-q", "--trace", "version"});
     ASSERT_EQ(parsed.Outcome, ParseOutcome::Run) << parsed.Error;
     const CliOptions& options = parsed.Options;
-    EXPECT_EQ(options.Port, "/dev/ttyUSB0");
+    EXPECT_EQ(options.Ports, std::vector<std::string>{"/dev/ttyUSB0"});
     EXPECT_EQ(options.Baud, 115200);
     EXPECT_TRUE(options.Fast && options.Yes && options.Force && options.Quiet && options.Trace);
 
     const ParsedCommandLine longForms = Parse({"--port=virtual", "--baud", "2400", "--quiet", "fuses"});
     ASSERT_EQ(longForms.Outcome, ParseOutcome::Run) << longForms.Error;
-    EXPECT_EQ(longForms.Options.Port, "virtual");
+    EXPECT_EQ(longForms.Options.Ports, std::vector<std::string>{"virtual"});
     EXPECT_EQ(longForms.Options.Baud, 2400);
     EXPECT_TRUE(longForms.Options.Quiet);
     EXPECT_FALSE(longForms.Options.Fast || longForms.Options.Yes || longForms.Options.Force);
@@ -80,10 +80,10 @@ TEST(CommandLine, OptionsComeBeforeTheCommands)
     const ParsedCommandLine grouped = Parse({"-qpCOM3", "version"});
     ASSERT_EQ(grouped.Outcome, ParseOutcome::Run) << grouped.Error;
     EXPECT_TRUE(grouped.Options.Quiet);
-    EXPECT_EQ(grouped.Options.Port, "COM3");
+    EXPECT_EQ(grouped.Options.Ports, std::vector<std::string>{"COM3"});
 
     const ParsedCommandLine defaults = Parse({"version"});
-    EXPECT_FALSE(defaults.Options.Port.has_value());
+    EXPECT_TRUE(defaults.Options.Ports.empty());
     EXPECT_FALSE(defaults.Options.Baud.has_value());
     EXPECT_FALSE(defaults.Options.OnlyFilePages);
 
@@ -126,7 +126,7 @@ TEST(CommandLine, ParsingTwiceGivesTheSameResult)
     const ParsedCommandLine second = Parse({"-q", "-p", "virtual", "fuses"});
     ASSERT_EQ(second.Outcome, ParseOutcome::Run) << second.Error;
     EXPECT_EQ(second.Options.Commands, first.Options.Commands);
-    EXPECT_EQ(second.Options.Port, "virtual");
+    EXPECT_EQ(second.Options.Ports, std::vector<std::string>{"virtual"});
 }
 
 TEST(CommandLine, HelpListsEveryOptionAndCommandOnALineOfItsOwn)

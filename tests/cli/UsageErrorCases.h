@@ -43,6 +43,20 @@ inline std::vector<UsageCase> UsageErrors()
         {{"fuses", "start", "start"}, "start must be the last command"},
         {{"start", "hex-info", "a.hex"}, "start must be the last command"},
         {{"write-lock", "blb11", "start", "ports"}, "start must be the last command"},
+        {{"-p", "virtual,", "version"}, "empty port name"},
+        {{"-p", "a,,b", "version"}, "empty port name"},
+        {{"-p", "ttyUSB7,ttyUSB7", "version"}, "port 'ttyUSB7' given twice"},
+        {{"-p", "ttyUSB7", "-p", "/dev/ttyUSB7", "version"}, "ports 'ttyUSB7' and '/dev/ttyUSB7' are the same port"},
+        {{"-p", "COM1", "-p", "ttyS0", "version"}, "are the same port"},
+        {{"-p", "usb:0403", "version"}, "bad USB port name 'usb:0403'"},
+        {{"-p", "a,b", "read-eeprom", "x.hex"}, "read-eeprom writes one FILE"},
+        {{"--reset", "dsr", "version"}, "bad --reset 'dsr' (dtr, rts or both)"},
+        {{"--reset-pulse", "10001", "version"}, "bad --reset-pulse '10001'"},
+        {{"--reset-settle", "-1", "version"}, "bad --reset-settle '-1'"},
+        {{"--wait", "soon", "version"}, "bad --wait 'soon'"},
+        {{"--wait-port", "3601", "version"}, "bad --wait-port '3601'"},
+        {{"--wait-port", "nan", "version"}, "bad --wait-port 'nan'"},
+        {{"--log", "", "version"}, "empty --log file name"},
     };
 }
 

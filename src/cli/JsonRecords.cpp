@@ -1,0 +1,54 @@
+#include "cli/JsonRecords.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tavlik::cli {
+namespace {
+
+// Kept in the order written, so that a person reading the lines finds the port first.
+using json = nlohmann::ordered_json;
+
+json TextOrNull(const std::string& text)
+{
+    return text.empty() ? json(nullptr) : json(text);
+}
+
+std::string OneLine(const json& object)
+{
+    // Texts come from files, devices and the command line: whatever they hold, the line
+    // stays valid UTF-8 and one line.
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+} // namespace
+
+std::string CommandRecordJson(const CommandRecord& record)
+{
+    json object = {
+        {"type", "command"},
+        {"port", record.Port},
+        {"command", record.Command},
+        {"argument", TextOrNull(record.Argument)},
+        {"ok", record.Ok},
+        {"log", record.Log},
+        {"box", record.Box},
+        {"seconds", record.Seconds},
+    };
+    if (record.Mismatches)
+        object["mismatches"] = *record.Mismatches;
+    return OneLine(object);
+}
+
+std::string PortSummaryJson(const PortSummary& summary)
+{
+    return OneLine({
+        {"type", "summary"},
+        {"port", summary.Port},
+        {"ok", summary.Ok},
+        {"failed_command", TextOrNull(summary.FailedCommand)},
+        {"text", TextOrNull(summary.FailedText)},
+        {"seconds", summary.Seconds},
+    });
+}
+
+} // namespace tavlik::cli

@@ -1,0 +1,33 @@
+#pragma once
+// The objects of --json, one per line (JSON Lines): one per finished command, one
+// summary per port. Every text is made valid UTF-8 (a bad sequence becomes U+FFFD).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavlik::cli {
+
+struct CommandRecord {
+    std::string Port;
+    std::string Command;  // "write-program", ...; "open" and "wait" for the steps before
+    std::string Argument; // the FILE, the write-lock boxes; empty: none
+    bool Ok = false;
+    std::vector<std::string> Log; // the lines the log showed
+    std::vector<std::string> Box; // the lines only a message box showed
+    double Seconds = 0;
+    std::optional<int> Mismatches; // verify commands that compared
+};
+
+struct PortSummary {
+    std::string Port;
+    bool Ok = false;
+    std::string FailedCommand; // empty when ok
+    std::string FailedText;
+    double Seconds = 0;
+};
+
+std::string CommandRecordJson(const CommandRecord& record);
+std::string PortSummaryJson(const PortSummary& summary);
+
+} // namespace tavlik::cli
