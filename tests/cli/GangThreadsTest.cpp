@@ -1,0 +1,77 @@
+// The gang in one process: several virtual boards in real time, one thread each, so
+// that ThreadSanitizer sees every piece the ports run through (the CI's TSan step runs
+// this suite).
+
+#include "CliHarness.h"
+#include "HexFile.h"
+
+#include <gtest/gtest.h>
+
+namespace tavlik::test {
+namespace {
+
+// "board<N>" is a fresh virtual device on a line of its own, in real time.
+class VirtualBoards final : public cli::PortSystem, private SerialDeviceFactory {
+public:
+    explicit VirtualBoards(std::string profilePath) : profilePath_(std::move(profilePath)) {}
+    std::unique_ptr<CRs232> MakePort(const cli::CliOptions& options, const std::optional<std::string>& portName,
+                                     bool openDevice, std::ostream& err) override
+    {
+        return std::make_unique<CRs232>(cli::CommandLinePortEnvironment(
+            portName, options, openDevice ? this : nullptr, clock_, nullptr, profilePath_, err));
+    }
+    std::vector<PortDetails> DescribePorts() override { return {}; }
+    tavlik::Clock& Time() override { return clock_; }
+
+private:
+    std::unique_ptr<SerialDevice> Open(const std::string& portName, int& errorCode) override
+    {
+        errorCode = 0;
+        auto device = std::make_unique<sim::VirtualDevice>();
+        if (portName == "board-silent")
+            device->Faults().Silent = true;
+        return std::make_unique<MemorySerialDevice>(std::move(device), clock_);
+    }
+
+    SystemClock clock_;
+    std::string profilePath_;
+};
+
+CliResult RunGang(std::vector<std::string> args, const std::string& profilePath)
+{
+    args.insert(args.begin(), "tavlik-cli");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    VirtualBoards boards(profilePath);
+    std::ostringstream out;
+    std::ostringstream err;
+    CliResult result;
+    result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), boards, {out, err, true, {}});
+    result.Out = out.str();
+    result.Err = err.str();
+    return result;
+}
+
+TEST(GangThreads, FourBoardsAtOnceOneSilent)
+{
+    ScratchDirectory scratch;
+    const std::string eeprom = scratch.Write("data_eep.hex", HexText(VariedBytes(64, 2)));
+    const CliResult result =
+        RunGang({"-p", "board1,board2,board3,board-silent", "-b", "115200", "--fast", "--json", "--log",
+                 scratch.File("run.log"), "version", "test-buffer", "write-eeprom", eeprom, "verify-eeprom", eeprom},
+                scratch.File("tavlik.INI"));
+    EXPECT_EQ(result.Exit, 1);
+    for (const char* board : {"board1", "board2", "board3"}) {
+        EXPECT_NE(result.Out.find(std::string(R"({"type":"summary","port":")") + board + R"(","ok":true)"),
+                  std::string::npos)
+            << result.Out;
+    }
+    EXPECT_NE(result.Out.find(R"({"type":"summary","port":"board-silent","ok":false,"failed_command":"version")"),
+              std::string::npos)
+        << result.Out;
+}
+
+} // namespace
+} // namespace tavlik::test
