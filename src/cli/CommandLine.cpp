@@ -167,8 +167,8 @@ std::string SameDeviceTwice(const std::vector<std::string>& ports)
 std::string OneFilePerPort(const std::vector<CliCommand>& commands)
 {
     for (const CliCommand& command : commands) {
-        if (SpecOf(command.Kind).SavesFile)
-            return std::string(SpecOf(command.Kind).Name) + " writes one FILE: it runs on one port at a time";
+        if (EntryOf(command.Kind).SavesFile)
+            return std::string(EntryOf(command.Kind).Name) + " writes one FILE: it runs on one port at a time";
     }
     return {};
 }

@@ -63,7 +63,7 @@ std::string SecondsText(int millis)
 
 std::string ArgumentText(const CliCommand& command)
 {
-    if (SpecOf(command.Kind).Argument != ArgumentKind::LockBoxes)
+    if (EntryOf(command.Kind).Argument != ArgumentKind::LockBoxes)
         return command.File;
     std::string boxes;
     for (std::size_t i = 0; i < kLockBoxNames.size(); ++i) {
@@ -115,7 +115,7 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
     }
     if (hooks.Ended) {
         runner->OnCommandEnded([&hooks](const CliCommand& command, bool ok) {
-            hooks.Ended(SpecOf(command.Kind).Name, ArgumentText(command), ok);
+            hooks.Ended(EntryOf(command.Kind).Name, ArgumentText(command), ok);
         });
     }
     return runner->Run();
