@@ -53,19 +53,16 @@ static void compare(uint8_t page)
         link_send('E'); /* in place of the code byte, with no status */
 }
 
-static void write_eeprom(void)
+static void write_eeprom(uint8_t block)
 {
-    /* Block number, 16 data bytes, checksum; the checksum covers the data only. */
-    const int16_t block = link_receive_within_gap();
-    if (block == LINK_QUIET)
-        return;
+    /* 16 data bytes after the block number, then a checksum over the data only. */
     const int8_t whole = link_receive_block(incoming, EEPROM_BLOCK_SIZE);
     if (whole == LINK_QUIET)
         return;
     /* A block past the EEPROM is refused rather than wrapped onto another one. */
-    const uint8_t accepted = whole && (uint8_t)block < EEPROM_BLOCK_COUNT;
+    const uint8_t accepted = whole && block < EEPROM_BLOCK_COUNT;
     if (accepted)
-        eeprom_write_block_at((uint8_t)block, incoming);
+        eeprom_write_block_at(block, incoming);
     link_send_end('E', accepted);
 }
 
@@ -115,10 +112,10 @@ uint8_t command_known(uint8_t letter)
     return strchr("VvWRPMCEOBLS", letter) != NULL && letter != 0;
 }
 
-/* The commands whose request carries one parameter byte after the letter. */
+/* The commands whose request carries a page, block or lock byte after the letter. */
 static uint8_t takes_parameter(uint8_t letter)
 {
-    return strchr("PMCOL", letter) != NULL && letter != 0;
+    return strchr("PMCEOL", letter) != NULL && letter != 0;
 }
 
 void command_run(uint8_t letter)
@@ -140,7 +137,7 @@ void command_run(uint8_t letter)
     case 'P': page_write(parameter); break;
     case 'M': read_page(parameter); break;
     case 'C': compare(parameter); break;
-    case 'E': write_eeprom(); break;
+    case 'E': write_eeprom(parameter); break;
     case 'O': read_eeprom(parameter); break;
     case 'B': read_fuses(); break;
     case 'L': write_lock(parameter); break;

@@ -35,7 +35,6 @@ bool AvrRig::Start(const RigOptions& options, std::string& error)
         return false;
     }
     avr_init(avr_);
-    avr_->frequency = options.Frequency;
     if (!options.Application.empty() && !LoadFlashFile(avr_, options.Application, error))
         return false;
     if (!LoadFlashFile(avr_, options.Loader, error))
@@ -47,7 +46,7 @@ bool AvrRig::Start(const RigOptions& options, std::string& error)
     // What the BOOTRST fuse does on the part; simavr does not apply fuses itself.
     avr_->reset_pc = kBootSectionStart;
     avr_->pc = kBootSectionStart;
-    avr_->frequency = options.Frequency; // a loaded ELF may have brought its own
+    avr_->frequency = options.Frequency; // after loading: an ELF may bring its own
 
     uart_pty_init(avr_, &parts_->Pty);
     uart_pty_connect(&parts_->Pty, '0');
@@ -70,8 +69,9 @@ std::string AvrRig::TerminalPath() const
 bool AvrRig::Run(RigSignals& signals, std::string& error)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point started = Clock::now();
-    const avr_cycle_count_t firstCycle = avr_->cycle;
+    // Simulated time since this point may not run ahead of the clock.
+    Clock::time_point since = Clock::now();
+    avr_cycle_count_t sinceCycle = avr_->cycle;
     // Checking the clock after every instruction would cost more than the instruction.
     constexpr int kStepsBetweenChecks = 2048;
     for (;;) {
@@ -90,10 +90,17 @@ bool AvrRig::Run(RigSignals& signals, std::string& error)
             signals.Corrupt = signals.Corrupt - 1;
         }
         if (options_.Pace) {
-            const auto simulated = std::chrono::nanoseconds(avr_cycles_to_nsec(avr_, avr_->cycle - firstCycle));
-            const auto ahead = simulated - (Clock::now() - started);
-            if (ahead > std::chrono::milliseconds(1))
+            const Clock::time_point now = Clock::now();
+            const auto simulated = std::chrono::nanoseconds(avr_cycles_to_nsec(avr_, avr_->cycle - sinceCycle));
+            const auto ahead = simulated - (now - since);
+            if (ahead > std::chrono::milliseconds(1)) {
                 std::this_thread::sleep_for(ahead);
+            } else if (ahead < -std::chrono::milliseconds(2)) {
+                // Behind, on a busy machine: the chip was slow for a while, and must not
+                // race to catch up, or a burst of bytes would cross the line too fast.
+                since = now;
+                sinceCycle = avr_->cycle;
+            }
         }
     }
 }
