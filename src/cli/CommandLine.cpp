@@ -199,14 +199,14 @@ std::string ParseCommands(int first, int argc, char* argv[], std::vector<CliComm
             break;
         case ArgumentKind::File:
             if (i >= argc || argv[i][0] == '\0')
-                return std::string(entry->Name) + ": FILE missing";
+                return std::string(entry->CommandName) + ": FILE missing";
             command.File = argv[i++];
             break;
         case ArgumentKind::LockBoxes:
             while (i < argc && FindCommand(argv[i]) == nullptr) {
                 const int box = LockBoxIndex(argv[i]);
                 if (box < 0)
-                    return std::string(entry->Name) + ": unknown box name " + Quoted(argv[i]) +
+                    return std::string(entry->CommandName) + ": unknown box name " + Quoted(argv[i]) +
                            " (blb01, blb02, blb11, blb12)";
                 command.LockBoxes[std::size_t(box)] = true;
                 ++i;
@@ -370,7 +370,7 @@ std::string HelpText()
          << "      --version      show the version\n"
          << "\nCommands:\n";
     for (const CommandEntry& entry : AllCommands()) {
-        std::string usage = entry.Name;
+        std::string usage = entry.CommandName;
         if (entry.Argument == ArgumentKind::File)
             usage += " FILE";
         else if (entry.Argument == ArgumentKind::LockBoxes)

@@ -22,7 +22,7 @@ namespace {
 
 std::string CommandError(const CliCommand& command, const std::string& text)
 {
-    return std::string(kProgramName) + ": " + EntryOf(command.Kind).Name + ": " + text;
+    return std::string(kProgramName) + ": " + EntryOf(command.Kind).CommandName + ": " + text;
 }
 
 std::string TakenNameText(const CliCommand& command)

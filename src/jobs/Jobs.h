@@ -1,7 +1,8 @@
 #pragma once
-// The jobs behind the main window's buttons. Each runs to its end, reports through
-// the window services, and returns 1 when it ended with its success report (or, for
-// the two read-to-file jobs, with the file written), else 0.
+// The jobs behind the window's buttons and the command line's commands, which
+// jobs/JobTable.h binds. Each runs to its end, reports through the window services,
+// and returns 1 when it ended with its success report (or, for the two read-to-file
+// jobs, with the file written), else 0.
 
 #include "image/MemoryImages.h"
 #include "host/WindowServices.h"
@@ -22,18 +23,18 @@ struct JobContext {
     bool FilePagesOnly = false;
 };
 
-int LinkTest(JobContext& job);          // buttons 1005, 1006
-int WriteProgram(JobContext& job);      // 1007
-int VerifyProgram(JobContext& job);     // 1008
-int ReadProgramToFile(JobContext& job); // 1025
-int WriteEeprom(JobContext& job);       // 1009
-int VerifyEeprom(JobContext& job);      // 1010
-int ReadEepromToFile(JobContext& job);  // 1023
-int TestWrBuff(JobContext& job);        // 1013
-int TestWrFlash(JobContext& job);       // 1014
-int TestWrEep(JobContext& job);         // 1015
-int TestStart(JobContext& job);         // 1016
-int ReadBlbBits(JobContext& job);       // 1017
-int WriteLockBits(JobContext& job);     // 1018
+int LinkTest(JobContext& job);
+int WriteProgram(JobContext& job);
+int VerifyProgram(JobContext& job);
+int ReadProgramToFile(JobContext& job);
+int WriteEeprom(JobContext& job);
+int VerifyEeprom(JobContext& job);
+int ReadEepromToFile(JobContext& job);
+int TestWrBuff(JobContext& job);
+int TestWrFlash(JobContext& job);
+int TestWrEep(JobContext& job);
+int TestStart(JobContext& job);
+int ReadBlbBits(JobContext& job);
+int WriteLockBits(JobContext& job);
 
 } // namespace tavlik

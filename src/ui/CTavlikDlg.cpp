@@ -1,8 +1,7 @@
 #include "ui/CTavlikDlg.h"
 
-#include "image/FileLoaders.h"
 #include "host/ControlIds.h"
-#include "jobs/Jobs.h"
+#include "jobs/JobTable.h"
 #include "ui/AppIcon.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSetComDlg.h"
@@ -68,44 +67,8 @@ constexpr ControlTemplate kMainTemplate[] = {
 constexpr int kWindowWidth = 412;
 constexpr int kWindowHeight = 221;
 
-int RunLoadProgram(JobContext& job) { return LoadProgramFile(job.Images, job.Ui); }
-int RunLoadEeprom(JobContext& job) { return LoadEepromFile(job.Images, job.Ui); }
-int RunClearLog(JobContext& job)
-{
-    job.Ui.ClearLog();
-    return 1;
-}
-
-struct ButtonCommand {
-    int Id;
-    int (*Run)(JobContext&);
-    bool UsesLink = true; // a job on the device, not a load or the log
-};
-
-// Every button but Exit, bound to its handler.
-constexpr ButtonCommand kButtonCommands[] = {
-    {IDC_LOAD_PROGRAM, RunLoadProgram, false}, {IDC_LOAD_EEPROM, RunLoadEeprom, false},
-    {IDC_LINK_TEST, LinkTest},                 {IDC_READ_VERSION, LinkTest},
-    {IDC_WRITE_PROGRAM, WriteProgram},         {IDC_VERIFY_PROGRAM, VerifyProgram},
-    {IDC_WRITE_EEPROM, WriteEeprom},           {IDC_VERIFY_EEPROM, VerifyEeprom},
-    {IDC_TEST_BUFFER, TestWrBuff},             {IDC_TEST_FLASH, TestWrFlash},
-    {IDC_TEST_EEPROM, TestWrEep},              {IDC_START, TestStart},
-    {IDC_READ_FUSES, ReadBlbBits},             {IDC_WRITE_LOCK, WriteLockBits},
-    {IDC_READ_EEPROM, ReadEepromToFile},       {IDC_CLEAR_LOG, RunClearLog, false},
-    {IDC_READ_PROGRAM, ReadProgramToFile},
-};
-
 // The log line before a device job run with the fast timing; the standard one says nothing.
 constexpr const char* kFastTimingLog = "Link timing: fast\r\n";
-
-const ButtonCommand* FindButtonCommand(int id)
-{
-    for (const ButtonCommand& command : kButtonCommands) {
-        if (command.Id == id)
-            return &command;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -135,8 +98,10 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     controls_ = BuildControls(*client, kMainTemplate, units);
 
     connect(static_cast<QPushButton*>(Control(IDC_EXIT)), &QPushButton::clicked, this, &CTavlikDlg::accept);
-    for (const ButtonCommand& command : kButtonCommands) {
-        int id = command.Id;
+    for (const JobEntry& entry : AllJobs()) {
+        if (entry.ControlId == 0)
+            continue;
+        const int id = entry.ControlId;
         connect(static_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
                 [this, id] { RunCommand(id); });
     }
@@ -236,11 +201,11 @@ bool CTavlikDlg::RunCommand(int id)
         OpenAboutBox();
         return true;
     }
-    const ButtonCommand* command = FindButtonCommand(id);
-    if (command == nullptr)
+    const JobEntry* entry = EntryOfControl(id);
+    if (entry == nullptr)
         return false;
-    return RunAsJob([this, command] {
-        if (command->UsesLink && link_.Timing() == LinkTiming::Fast) {
+    return RunAsJob([this, entry] {
+        if (entry->NeedsDevice && link_.Timing() == LinkTiming::Fast) {
             AppendLog(kFastTimingLog);
             // Once per window: how to make an adapter that holds replies back faster.
             if (const std::string hint = port_->LatencyHint(); !hint.empty() && !latencyHintShown_) {
@@ -248,8 +213,13 @@ bool CTavlikDlg::RunCommand(int id)
                 AppendLog(hint + "\r\n");
             }
         }
+        // A job button works on what the "..." buttons loaded; those run their load alone.
+        if (entry->RunJob == nullptr) {
+            entry->LoadFirst(*images_, *this);
+            return;
+        }
         JobContext job{link_, *this, *images_, random_, mode_.FilePagesOnly};
-        command->Run(job);
+        entry->RunJob(job);
     });
 }
 

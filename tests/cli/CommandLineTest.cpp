@@ -150,7 +150,7 @@ TEST(CommandLine, HelpListsEveryOptionAndCommandOnALineOfItsOwn)
                                "      --version"})
         EXPECT_TRUE(lineStartingWith(option)) << option;
     for (const CommandEntry& entry : AllCommands())
-        EXPECT_TRUE(lineStartingWith(std::string("  ") + entry.Name + " ")) << entry.Name;
+        EXPECT_TRUE(lineStartingWith(std::string("  ") + entry.CommandName + " ")) << entry.CommandName;
 }
 
 TEST(CommandLine, OnlyPortsAndTheHexInfoCommandsWorkWithoutADevice)
