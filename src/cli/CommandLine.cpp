@@ -168,7 +168,7 @@ std::string OneFilePerPort(const std::vector<CliCommand>& commands)
 {
     for (const CliCommand& command : commands) {
         if (EntryOf(command.Kind).SavesFile)
-            return std::string(EntryOf(command.Kind).Name) + " writes one FILE: it runs on one port at a time";
+            return std::string(EntryOf(command.Kind).CommandName) + " writes one FILE: it runs on one port at a time";
     }
     return {};
 }

@@ -115,7 +115,7 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
     }
     if (hooks.Ended) {
         runner->OnCommandEnded([&hooks](const CliCommand& command, bool ok) {
-            hooks.Ended(EntryOf(command.Kind).Name, ArgumentText(command), ok);
+            hooks.Ended(EntryOf(command.Kind).CommandName, ArgumentText(command), ok);
         });
     }
     return runner->Run();
