@@ -1,6 +1,7 @@
 #include "bench/BenchCase.h"
 
 #include "ChildProcess.h"
+#include "image/IntelHex.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
 #include "serial/CRs232.h"
@@ -25,7 +26,7 @@ public:
     std::string LastLog;
     int MessageBox(const std::string&, unsigned) override { return IDOK; }
     bool FileDialog(const FileDialogRequest&, std::string&) override { return false; }
-    bool ReplaceExistingFile(const std::string&) override { return false; }
+    bool ReplaceExistingFile(const std::string&) override { return true; } // the run's own scratch files
     void SetItemText(int, const std::string&) override {}
     void EnableItem(int, bool) override {}
     void CheckItem(int, bool) override {}
@@ -37,56 +38,52 @@ public:
     void EndWindow() override {}
 };
 
-// User and system time.
 double CpuSeconds(const rusage& usage)
 {
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double HostCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return CpuSeconds(usage);
-}
+double Seconds(std::chrono::steady_clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
 
-// Runs job over pages pages and fills in its figures.
+// Runs exchange and fills in its figures.
 template <typename Exchange>
-JobFigures Measure(FlashJob job, int pages, const CaseSettings& settings, Exchange&& exchange)
+JobFigures Measure(const char* job, int pages, const LinkFloor& floor, Exchange&& exchange)
 {
     JobFigures figures;
     figures.Job = job;
     figures.Pages = pages;
-    figures.Floor = FloorOf(job, pages, settings.Timing, settings.BaudRate);
+    figures.Floor = floor;
     const double cpuBefore = HostCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     figures.Succeeded = exchange(figures.Failure);
-    figures.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.WallSeconds = Seconds(std::chrono::steady_clock::now() - start);
     figures.HostCpuSeconds = HostCpuSeconds() - cpuBefore;
     return figures;
 }
 
-} // namespace
-
-CaseFigures RunCase(const CaseSettings& settings, int pages, const std::string& simulatorPath,
-                    const std::string& scratchDirectory)
+// The program every case writes: random bytes over the whole program range (none
+// 0xFF, so that every page carries data), or one page of them.
+std::unique_ptr<MemoryImages> ProgramImage(int programBytes)
 {
-    CaseFigures figures;
-    // Its own runtime directory: the benchmark's simulator is nobody else's port.
-    test::ChildProcess simulator({simulatorPath}, {"XDG_RUNTIME_DIR=" + scratchDirectory});
-    const std::string pty = simulator.Started() ? simulator.ReadLine(5s).value_or("") : "";
-    if (pty.empty()) {
-        figures.Error = "tavlik-sim did not start: " + simulatorPath + " " + simulator.Error();
-        return figures;
-    }
+    auto images = std::make_unique<MemoryImages>();
+    std::fill(std::begin(images->FlashImage), std::end(images->FlashImage), 0xFF);
+    std::minstd_rand random;
+    std::uniform_int_distribution<int> byte(0, 254);
+    for (int i = 0; i < programBytes; ++i)
+        images->FlashImage[i] = std::uint8_t(byte(random));
+    return images;
+}
 
+void RunJobs(const CaseSettings& settings, int pages, const std::string& pty, const BenchPaths& paths,
+             CaseFigures& figures)
+{
     SystemClock clock;
     StandardDeviceFactory devices(clock, {});
     PortEnvironment environment;
     environment.Devices = &devices;
     environment.Time = &clock;
-    environment.ProfilePath = scratchDirectory + "/no-profile.INI"; // the defaults: 8E2
+    environment.ProfilePath = paths.Scratch + "/no-profile.INI"; // the defaults: 8E2
     environment.AfterLoad = [&](CRs232& port) {
         port.PortName = pty;
         port.BaudRate = settings.BaudRate;
@@ -95,20 +92,17 @@ CaseFigures RunCase(const CaseSettings& settings, int pages, const std::string& 
     CRs232 port(std::move(environment));
     if (!port.IsOpen()) {
         figures.Error = port.StatusText;
-        return figures;
+        return;
     }
     BootLink link(port, [](const std::string& report) { std::cerr << report << '\n'; }, settings.Timing);
-
-    const auto images = std::make_unique<MemoryImages>();
+    const auto images = ProgramImage(kProgramPages * kPageSize);
     std::minstd_rand random;
-    std::uniform_int_distribution<int> byte(0, 254);
-    for (std::uint8_t& b : images->FlashImage)
-        b = std::uint8_t(byte(random));
     QuietWindow window;
     JobContext job{link, window, *images, random};
     const bool wholeJobs = pages == kProgramPages;
 
-    figures.Jobs.push_back(Measure(FlashJob::Write, pages, settings, [&](std::string& failure) {
+    figures.Jobs.push_back(Measure("write", pages, FloorOf(FlashJob::Write, pages, settings.Timing, settings.BaudRate),
+                                   [&](std::string& failure) {
         if (wholeJobs) {
             const bool ok = WriteProgram(job) == 1;
             failure = ok ? "" : window.LastLog;
@@ -121,7 +115,9 @@ CaseFigures RunCase(const CaseSettings& settings, int pages, const std::string& 
         }
         return true;
     }));
-    figures.Jobs.push_back(Measure(FlashJob::Verify, pages, settings, [&](std::string& failure) {
+    figures.Jobs.push_back(Measure("verify", pages,
+                                   FloorOf(FlashJob::Verify, pages, settings.Timing, settings.BaudRate),
+                                   [&](std::string& failure) {
         if (wholeJobs) {
             const bool ok = VerifyProgram(job) == 1;
             failure = ok ? "" : window.LastLog;
@@ -139,10 +135,74 @@ CaseFigures RunCase(const CaseSettings& settings, int pages, const std::string& 
         }
         return true;
     }));
+}
+
+// tavlik-cli writing and verifying file on the simulator's line, timed from its start
+// to its exit; its own profile directory, so that no user's settings count.
+void RunCommandLine(const CaseSettings& settings, const std::string& pty, const std::string& file, int pages,
+                    bool onlyFilePages, const BenchPaths& paths, CaseFigures& figures)
+{
+    std::vector<std::string> argv = {paths.CommandLine, "-p", pty, "-b", std::to_string(settings.BaudRate), "--fast",
+                                     "-q"};
+    if (onlyFilePages)
+        argv.push_back("--only-file-pages");
+    for (const char* command : {"write-program", "verify-program"}) {
+        argv.push_back(command);
+        argv.push_back(file);
+    }
+    const test::ProcessResult run = test::RunProcess(argv, {"XDG_CONFIG_HOME=" + paths.Scratch}, 120s);
+    JobFigures job;
+    job.Job = "write+verify";
+    job.Pages = pages;
+    job.Floor = FloorOf(FlashJob::Write, pages, LinkTiming::Fast, settings.BaudRate) +
+                FloorOf(FlashJob::Verify, pages, LinkTiming::Fast, settings.BaudRate);
+    job.Succeeded = run.ExitCode == 0;
+    job.Failure = job.Succeeded ? "" : run.Out + run.Err;
+    job.WallSeconds = Seconds(run.Elapsed);
+    job.HostCpuSeconds = CpuSeconds(run.Usage);
+    figures.Jobs.push_back(job);
+}
+
+} // namespace
+
+double HostCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return CpuSeconds(usage);
+}
+
+CaseFigures RunCase(const CaseSettings& settings, int pages, const BenchPaths& paths)
+{
+    CaseFigures figures;
+    // Its own runtime directory: the benchmark's simulator is nobody else's port.
+    test::ChildProcess simulator({paths.Simulator}, {"XDG_RUNTIME_DIR=" + paths.Scratch});
+    const std::string pty = simulator.Started() ? simulator.ReadLine(5s).value_or("") : "";
+    if (pty.empty()) {
+        figures.Error = "tavlik-sim did not start: " + paths.Simulator + " " + simulator.Error();
+        return figures;
+    }
+
+    const int filePages = settings.Kind == CaseKind::OnePage ? 1 : kProgramPages;
+    const std::string file = paths.Scratch + "/program-" + std::to_string(filePages) + ".hex";
+    if (settings.Kind != CaseKind::Jobs) {
+        QuietWindow window;
+        const auto images = ProgramImage(filePages * kPageSize);
+        if (!SaveHexFile(file, images->FlashImage, filePages * kPageSize, window)) {
+            figures.Error = "cannot write " + file;
+            return figures;
+        }
+    }
+    switch (settings.Kind) {
+    case CaseKind::Jobs: RunJobs(settings, pages, pty, paths, figures); break;
+    case CaseKind::CommandLine: RunCommandLine(settings, pty, file, kProgramPages, false, paths, figures); break;
+    case CaseKind::OnePage: RunCommandLine(settings, pty, file, 1, true, paths, figures); break;
+    case CaseKind::Window: RunWindowCase(pty, file, paths, figures); break;
+    }
 
     const test::ProcessResult ended = simulator.Wait(0ms); // stops it
     figures.SimulatorCpuSeconds = CpuSeconds(ended.Usage);
-    figures.SimulatorWallSeconds = std::chrono::duration<double>(ended.Elapsed).count();
+    figures.SimulatorWallSeconds = Seconds(ended.Elapsed);
     return figures;
 }
 

@@ -27,8 +27,10 @@ LinkFloor FloorOf(FlashJob job, int pages, LinkTiming timing, int baudRate)
     const double drain = timing == LinkTiming::Standard
                              ? kStandardDrainSeconds
                              : std::max(kMinimumQuietSeconds, kQuietCharacters * character);
-    // One drain starts the job; PageWrite drains twice (its own and its buffer load's).
-    const int drainsPerPage = job == FlashJob::Write ? 2 : 1;
+    // One drain starts the job. With standard timing PageWrite drains twice (its own
+    // and its buffer load's) and ReadPage once; fast timing waits for none of them,
+    // since each follows a command that ended with '+'.
+    const int drainsPerPage = timing == LinkTiming::Fast ? 0 : job == FlashJob::Write ? 2 : 1;
 
     LinkFloor floor;
     floor.DrainSeconds = drain * (1 + drainsPerPage * pages);

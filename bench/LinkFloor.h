@@ -17,12 +17,20 @@ struct LinkFloor {
     double ReplySeconds = 0;      // characters from the device
     double DeviceSeconds = 0;     // page programming
     double Total() const { return DrainSeconds + HostBytesSeconds + ReplySeconds + DeviceSeconds; }
-    // tavlik-sim takes the host's bytes as they are read from the pseudo-terminal, so
-    // they cost it no line time.
-    double WithoutHostBytes() const { return Total() - HostBytesSeconds; }
+    // The least possible host: no waits at all, only every character at the line rate
+    // both ways (tavlik-sim takes the host's bytes at the line rate too) and the
+    // device's own time.
+    double LeastHost() const { return Total() - DrainSeconds; }
+    LinkFloor operator+(const LinkFloor& other) const
+    {
+        return {DrainSeconds + other.DrainSeconds, HostBytesSeconds + other.HostBytesSeconds,
+                ReplySeconds + other.ReplySeconds, DeviceSeconds + other.DeviceSeconds};
+    }
 };
 
-// One job over pages pages at baudRate, 8 data bits, even parity, two stop bits.
+// One job over pages pages at baudRate, 8 data bits, even parity, two stop bits. The
+// drains are those the timing must keep: with standard timing before every command,
+// with fast timing only the job's first.
 LinkFloor FloorOf(FlashJob job, int pages, LinkTiming timing, int baudRate);
 
 } // namespace tavlik::bench

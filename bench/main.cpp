@@ -1,7 +1,7 @@
 // tavlik-bench: how fast the program is written and verified over a pseudo-terminal
-// against tavlik-sim, which paces its replies at the line rate, compared with what the
-// link must cost; and how much CPU the host spends meanwhile. Not a test: standard
-// timing at 9600 takes minutes (choose cases and pages).
+// against tavlik-sim, which takes and paces every byte at the line rate, compared with
+// the least possible host on the same line; and how much CPU the host spends meanwhile.
+// Not a test: the standard cases take many minutes (choose cases and pages).
 
 #include "bench/BenchCase.h"
 
@@ -20,26 +20,38 @@ using namespace tavlik;
 using namespace tavlik::bench;
 
 const std::vector<CaseSettings> kCases = {
-    {"standard-9600", LinkTiming::Standard, 9600},
-    {"standard-115200", LinkTiming::Standard, 115200},
-    {"fast-9600", LinkTiming::Fast, 9600},
-    {"fast-115200", LinkTiming::Fast, 115200},
+    {"standard-9600", CaseKind::Jobs, LinkTiming::Standard, 9600},
+    {"standard-115200", CaseKind::Jobs, LinkTiming::Standard, 115200},
+    {"fast-9600", CaseKind::Jobs, LinkTiming::Fast, 9600},
+    {"fast-115200", CaseKind::Jobs, LinkTiming::Fast, 115200},
+    {"cli-fast-115200", CaseKind::CommandLine, LinkTiming::Fast, 115200},
+    {"window-fast-115200", CaseKind::Window, LinkTiming::Fast, 115200},
+    {"one-page-115200", CaseKind::OnePage, LinkTiming::Fast, 115200},
 };
+// What one run measures by default: the fast link at 115200 every way a user can
+// take it, in minutes rather than the hour that the standard cases need.
+const char* const kDefaultCases = "fast-115200,cli-fast-115200,window-fast-115200,one-page-115200";
 
 void PrintUsage(std::FILE* to)
 {
     std::fprintf(to,
-                 "Usage: tavlik-bench [--cases LIST] [--pages N] [--sim PATH]\n"
-                 "  --cases LIST   comma-separated, of standard-9600 standard-115200 fast-9600 fast-115200"
-                 " (default: all)\n"
-                 "  --pages N      pages per job, 1 to %d (default %d: the jobs themselves; fewer run the\n"
-                 "                 same exchange over the first N pages, and the ratios hold per page)\n"
-                 "  --sim PATH     the tavlik-sim to run (default: the one of this build)\n",
-                 kProgramPages, kProgramPages);
+                 "Usage: tavlik-bench [--cases LIST] [--pages N] [--sim PATH] [--cli PATH]\n"
+                 "  --cases LIST   comma-separated, of standard-9600 standard-115200 fast-9600 fast-115200\n"
+                 "                 cli-fast-115200 window-fast-115200 one-page-115200, or all\n"
+                 "                 (default: %s)\n"
+                 "  --pages N      pages per job of the in-process cases, 1 to %d (default %d: the jobs\n"
+                 "                 themselves; fewer run the same exchange over the first N pages)\n"
+                 "  --sim PATH     the tavlik-sim to run (default: the one of this build)\n"
+                 "  --cli PATH     the tavlik-cli to run (default: the one of this build)\n",
+                 kDefaultCases, kProgramPages, kProgramPages);
 }
 
 bool SelectCases(const std::string& list, std::vector<CaseSettings>& chosen)
 {
+    if (list == "all") {
+        chosen = kCases;
+        return true;
+    }
     std::istringstream names(list);
     for (std::string name; std::getline(names, name, ',');) {
         const auto found = std::find_if(kCases.begin(), kCases.end(), [&](const CaseSettings& c) { return c.Name == name; });
@@ -50,24 +62,31 @@ bool SelectCases(const std::string& list, std::vector<CaseSettings>& chosen)
     return !chosen.empty();
 }
 
-const char* JobName(FlashJob job) { return job == FlashJob::Write ? "write" : "verify"; }
+// The figures the goals are judged by, gathered over the cases of the run.
+struct Summary {
+    double CommandLineSeconds = 0;
+    double WindowSeconds = 0;
+};
 
-void PrintFigures(const CaseSettings& settings, const CaseFigures& figures)
+void PrintFigures(const CaseSettings& settings, const CaseFigures& figures, Summary& summary)
 {
     if (!figures.Error.empty()) {
-        std::printf("%-16s could not run: %s\n", settings.Name.c_str(), figures.Error.c_str());
+        std::printf("%-19s could not run: %s\n", settings.Name.c_str(), figures.Error.c_str());
         return;
     }
     for (const JobFigures& job : figures.Jobs) {
-        const double floor = job.Floor.Total();
-        const double ptyFloor = job.Floor.WithoutHostBytes();
-        std::printf("%-16s %-6s %5d %9.2f %9.2f %6.2f %9.2f %6.2f %8.2f%%  %s\n", settings.Name.c_str(),
-                    JobName(job.Job), job.Pages, job.WallSeconds, floor, job.WallSeconds / floor, ptyFloor,
-                    job.WallSeconds / ptyFloor, 100.0 * job.HostCpuSeconds / job.WallSeconds,
+        const double least = job.Floor.LeastHost();
+        std::printf("%-19s %-12s %5d %8.3f %8.3f %6.3f %8.2f%%  %s\n", settings.Name.c_str(), job.Job.c_str(),
+                    job.Pages, job.WallSeconds, least, job.WallSeconds / least,
+                    100.0 * job.HostCpuSeconds / job.WallSeconds,
                     job.Succeeded ? "ok" : ("FAILED: " + job.Failure).c_str());
+        if (settings.Kind == CaseKind::CommandLine)
+            summary.CommandLineSeconds = job.WallSeconds;
+        if (settings.Kind == CaseKind::Window)
+            summary.WindowSeconds = job.WallSeconds;
     }
     if (figures.SimulatorWallSeconds > 0)
-        std::printf("%-16s tavlik-sim CPU %.2f%% of its %.1f s\n", settings.Name.c_str(),
+        std::printf("%-19s tavlik-sim CPU %.2f%% of its %.1f s\n", settings.Name.c_str(),
                     100.0 * figures.SimulatorCpuSeconds / figures.SimulatorWallSeconds, figures.SimulatorWallSeconds);
     std::fflush(stdout);
 }
@@ -78,12 +97,15 @@ int main(int argc, char* argv[])
 {
     std::vector<CaseSettings> cases;
     int pages = kProgramPages;
-    std::string simulator = std::string(TAVLIK_BINARY_DIR) + "/src/sim/tavlik-sim";
+    BenchPaths paths;
+    paths.Simulator = std::string(TAVLIK_BINARY_DIR) + "/src/sim/tavlik-sim";
+    paths.CommandLine = std::string(TAVLIK_BINARY_DIR) + "/src/cli/tavlik-cli";
 
     const option longOptions[] = {
         {"cases", required_argument, nullptr, 'c'},
         {"pages", required_argument, nullptr, 'n'},
         {"sim", required_argument, nullptr, 's'},
+        {"cli", required_argument, nullptr, 'l'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -105,7 +127,8 @@ int main(int argc, char* argv[])
             pages = int(n);
             break;
         }
-        case 's': simulator = optarg; break;
+        case 's': paths.Simulator = optarg; break;
+        case 'l': paths.CommandLine = optarg; break;
         case 'h': PrintUsage(stdout); return 0;
         default: PrintUsage(stderr); return 2;
         }
@@ -115,26 +138,30 @@ int main(int argc, char* argv[])
         return 2;
     }
     if (cases.empty())
-        cases = kCases;
+        SelectCases(kDefaultCases, cases);
 
     std::string scratch = (std::filesystem::temp_directory_path() / "tavlik-bench-XXXXXX").string();
     if (mkdtemp(scratch.data()) == nullptr) {
         std::perror("tavlik-bench: mkdtemp");
         return 1;
     }
-    std::printf("floor: the drains, every character at the line rate (8E2, 12 bits) and the device's"
-                " programming time;\npty floor: the same without the host's characters, which tavlik-sim"
-                " takes as they are read\n\n");
-    std::printf("%-16s %-6s %5s %9s %9s %6s %9s %6s %9s\n", "case", "job", "pages", "wall s", "floor s", "ratio",
-                "pty fl s", "ratio", "host CPU");
+    paths.Scratch = scratch;
+    std::printf("least host: no waits at all, every character at the line rate both ways (8E2, 12 bits),\n"
+                "and the device's programming time; CPU: the host's process, user and system, over wall time\n\n");
+    std::printf("%-19s %-12s %5s %8s %8s %6s %9s\n", "case", "job", "pages", "wall s", "least s", "ratio",
+                "host CPU");
     bool allSucceeded = true;
+    Summary summary;
     for (const CaseSettings& settings : cases) {
-        const CaseFigures figures = RunCase(settings, pages, simulator, scratch);
-        PrintFigures(settings, figures);
+        const CaseFigures figures = RunCase(settings, pages, paths);
+        PrintFigures(settings, figures, summary);
         allSucceeded = allSucceeded && figures.Error.empty();
         for (const JobFigures& job : figures.Jobs)
             allSucceeded = allSucceeded && job.Succeeded;
     }
+    if (summary.CommandLineSeconds > 0 && summary.WindowSeconds > 0)
+        std::printf("\nwindow with FastLink=1 / tavlik-cli --fast: %.4f\n",
+                    summary.WindowSeconds / summary.CommandLineSeconds);
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
     return allSucceeded ? 0 : 1;

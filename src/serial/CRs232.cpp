@@ -252,13 +252,24 @@ void CRs232::AwaitReply(int count)
 
 void CRs232::CollectAwaitedReply()
 {
-    if (awaitedBytes_ == 0 || !hCom || !env_.Time)
+    if (!hCom || !env_.Time)
         return;
-    // One sleep for the whole rest of the reply instead of a wake-up per byte.
+    // What has come with the first byte, then one sleep for the rest of the reply
+    // instead of a wake-up per byte. A short rest is left to GetByte, which wakes as
+    // each byte arrives: sooner than a sleep that guesses when the last one is due.
+    TakeArrived();
+    if (awaitedBytes_ < kSleptReplyBytes)
+        return;
     Clock& clock = *env_.Time;
-    const std::int64_t wire =
-        std::int64_t(awaitedBytes_) * CharacterMicros(Dcb.BaudRate, Dcb.Parity, Dcb.StopBits);
-    clock.SleepUntil(clock.NowMicros() + wire);
+    clock.SleepUntil(clock.NowMicros() +
+                     std::int64_t(awaitedBytes_) * CharacterMicros(Dcb.BaudRate, Dcb.Parity, Dcb.StopBits));
+    TakeArrived();
+}
+
+void CRs232::TakeArrived()
+{
+    if (awaitedBytes_ == 0)
+        return;
     if (nextTaken_ == taken_.size()) {
         taken_.clear();
         nextTaken_ = 0;

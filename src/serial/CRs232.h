@@ -118,6 +118,10 @@ private:
     int ReadOneByte();
     // After a byte of an awaited reply: the rest of it, once it can have arrived.
     void CollectAwaitedReply();
+    // Takes what of the awaited reply has already arrived, without waiting.
+    void TakeArrived();
+    // Below this many bytes the rest of a reply is read as it comes.
+    static constexpr int kSleptReplyBytes = 8;
     // Moves up to count taken bytes into buffer; returns how many.
     int ServeTaken(std::uint8_t* buffer, int count);
 

@@ -11,6 +11,7 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -312,6 +313,10 @@ void PosixSerialDevice::WaitUntilSent(std::int64_t deadlineMicros)
 
 bool PosixSerialDevice::SetLowLatency(bool on)
 {
+    // The fast link's waits are a character time or two; the thread's default timer
+    // slack of 50 us would add to every one of them.
+    if (on)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     // Drivers without the serial-info record (pseudo-terminals, many USB ones) refuse
     // it; the line works as before then.
     serial_struct info {};

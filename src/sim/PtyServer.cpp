@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +33,9 @@ bool ServePseudoTerminal(PseudoTerminal& pty, VirtualDevice& device, Clock& cloc
                          const volatile std::sig_atomic_t& stop, const ServeSettings& settings,
                          std::string& error)
 {
+    // A UART sends each byte when it is due: without the default timer slack of 50 us,
+    // which would make every reply byte late.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     ConfigureFromLine(pty, device, settings.FixedBaud);
     std::vector<std::uint8_t> unsent; // taken from the device, not yet accepted by the master
     std::uint8_t input[kChunk];

@@ -1,0 +1,84 @@
+// The window's two program jobs with FastLink=1, as a user runs them: load the file
+// with the upper "...", then "Записать программу" and "Сверить программу". Offscreen,
+// every message box answered at once.
+
+#include "bench/BenchCase.h"
+
+#include "host/ControlIds.h"
+#include "serial/Clock.h"
+#include "serial/DeviceFactory.h"
+#include "ui/CTavlikDlg.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace tavlik::bench {
+namespace {
+
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "tavlik-bench";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> application;
+    if (!application) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    return *application;
+}
+
+} // namespace
+
+bool WindowCaseAvailable() { return true; }
+
+void RunWindowCase(const std::string& pty, const std::string& hexFile, const BenchPaths& paths,
+                   CaseFigures& figures)
+{
+    Application();
+    const std::string profile = paths.Scratch + "/window.INI";
+    std::ofstream(profile) << "[RS-232]\nPortName=" << pty << "\nBaudRate=115200\nFastLink=1\n";
+
+    SystemClock clock;
+    StandardDeviceFactory devices(clock, {});
+    PortEnvironment environment;
+    environment.Devices = &devices;
+    environment.Time = &clock;
+    environment.ProfilePath = profile;
+    environment.SaveOnExit = false;
+    CRs232 port(std::move(environment));
+    if (!port.IsOpen()) {
+        figures.Error = port.StatusText;
+        return;
+    }
+    CTavlikDlg window(&port);
+    window.SetBoxRunner([](QMessageBox&) { return IDOK; });
+    window.SetFileDialogRunner([&](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(hexFile));
+        return true;
+    });
+
+    JobFigures job;
+    job.Job = "write+verify";
+    job.Pages = kProgramPages;
+    job.Floor = FloorOf(FlashJob::Write, kProgramPages, LinkTiming::Fast, 115200) +
+                FloorOf(FlashJob::Verify, kProgramPages, LinkTiming::Fast, 115200);
+    const double cpuBefore = HostCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    window.RunCommand(IDC_LOAD_PROGRAM);
+    window.RunCommand(IDC_WRITE_PROGRAM);
+    window.RunCommand(IDC_VERIFY_PROGRAM);
+    job.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    job.HostCpuSeconds = HostCpuSeconds() - cpuBefore;
+    const std::string& log = window.LogText();
+    job.Succeeded = window.Mode().FastLink && log.find("WriteProgramOK") != std::string::npos &&
+                    log.find("VerifyProgram OK") != std::string::npos;
+    job.Failure = job.Succeeded ? "" : log;
+    figures.Jobs.push_back(job);
+}
+
+} // namespace tavlik::bench
