@@ -35,7 +35,10 @@ TEST_F(LoaderOnRig, BytesFromTheHostTakeTheirTimeOnTheLine)
     ASSERT_EQ(line.WriteBuffer(Bytes(256, 0x5A)), (Bytes{'W', '+'}));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double lineSeconds = 258 * 12 / std::stod(kLoaderBaud);
-    EXPECT_GE(seconds, lineSeconds) << "the line time is " << lineSeconds << " s";
+    // The paced rig may be up to 1 ms ahead of the clock between two of its checks, at
+    // the start of the burst as at its end; bytes taken for free would come in half the time.
+    const double rigSlack = 0.001;
+    EXPECT_GE(seconds, lineSeconds - rigSlack) << "the line time is " << lineSeconds << " s";
 }
 
 } // namespace
