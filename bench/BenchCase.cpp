@@ -84,10 +84,8 @@ void RunJobs(const CaseSettings& settings, int pages, const std::string& pty, co
     environment.Devices = &devices;
     environment.Time = &clock;
     environment.ProfilePath = paths.Scratch + "/no-profile.INI"; // the defaults: 8E2
-    environment.AfterLoad = [&](CRs232& port) {
-        port.PortName = pty;
-        port.BaudRate = settings.BaudRate;
-    };
+    environment.PortNameOverride = pty;
+    environment.BaudRateOverride = settings.BaudRate;
     environment.SaveOnExit = false;
     CRs232 port(std::move(environment));
     if (!port.IsOpen()) {

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "serial/CRs232.h"
 #include "serial/PortNames.h"
 #include "serial/PortResolver.h"
 
@@ -69,7 +70,7 @@ std::optional<int> ParseBaud(const char* text)
     const auto [stop, error] = std::from_chars(text, end, value);
     if (error != std::errc() || stop != end || stop == text)
         return std::nullopt;
-    if ((value >= kMinBaud && value <= kMaxBaud) || std::ranges::find(kFasterBauds, value) != kFasterBauds.end())
+    if ((value >= kMinBaudRate && value <= kMaxBaudRate) || std::ranges::find(kFasterBauds, value) != kFasterBauds.end())
         return value;
     return std::nullopt;
 }
@@ -77,7 +78,7 @@ std::optional<int> ParseBaud(const char* text)
 // "2400 to 115200, or 230400, 250000, ...": for the help and the usage error.
 std::string AcceptedBauds()
 {
-    std::string text = std::to_string(kMinBaud) + " to " + std::to_string(kMaxBaud) + ", or ";
+    std::string text = std::to_string(kMinBaudRate) + " to " + std::to_string(kMaxBaudRate) + ", or ";
     for (std::size_t i = 0; i < kFasterBauds.size(); ++i)
         text += (i > 0 ? ", " : "") + std::to_string(kFasterBauds[i]);
     return text;

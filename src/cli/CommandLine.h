@@ -12,8 +12,6 @@
 
 namespace tavlik::cli {
 
-inline constexpr int kMinBaud = 2400;
-inline constexpr int kMaxBaud = 115200;
 // Beyond the range: rates that AVR clocks reach exactly and USB adapters carry.
 inline constexpr std::array<int, 5> kFasterBauds = {230400, 250000, 460800, 500000, 1000000};
 inline constexpr int kMaxResetMillis = 10000;

@@ -33,13 +33,8 @@ PortEnvironment CommandLinePortEnvironment(const std::optional<std::string>& por
     environment.ProfilePath = std::move(profilePath);
     environment.ShowStatus = [&err](const std::string& status) { err << status << '\n' << std::flush; };
     environment.Ports = ports;
-    environment.AfterLoad = [portName, baud = options.Baud](CRs232& rs232) {
-        // The name replaces whatever the profile chose, its "PortName" key included.
-        if (portName)
-            rs232.PortName = *portName;
-        if (baud)
-            rs232.BaudRate = *baud;
-    };
+    environment.PortNameOverride = portName;
+    environment.BaudRateOverride = options.Baud;
     environment.SaveOnExit = false;
     return environment;
 }

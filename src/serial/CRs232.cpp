@@ -74,8 +74,10 @@ std::string DcbLine(const char* title, const SerialConfig& dcb)
 CRs232::CRs232(PortEnvironment environment) : env_(std::move(environment))
 {
     LoadSettings();
-    if (env_.AfterLoad)
-        env_.AfterLoad(*this);
+    if (env_.PortNameOverride)
+        PortName = *env_.PortNameOverride;
+    if (env_.BaudRateOverride)
+        BaudRate = *env_.BaudRateOverride;
     hCom.reset();
     bReady = 0;
     NumRetries = 3;

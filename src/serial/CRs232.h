@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ class PortLister;
 // Bit 15 of a GetByte result: no byte arrived within the attempts.
 constexpr int RX_TIMEOUT = 0x8000;
 
+// The line rates that the port settings accept.
+constexpr int kMinBaudRate = 2400;
+constexpr int kMaxBaudRate = 115200;
+
 // What the port object needs from its surroundings. Nothing here is owned.
 struct PortEnvironment {
     SerialDeviceFactory* Devices = nullptr;
@@ -30,9 +35,11 @@ struct PortEnvironment {
     std::function<void(const std::string&)> ShowStatus;
     // Lists the machine's ports; may be null (then EnumSerialPorts finds nothing).
     PortLister* Ports = nullptr;
-    // Called after the settings are loaded and before the first open: the command
-    // line's --port and --baud. May be empty.
-    std::function<void(CRs232&)> AfterLoad;
+    // Replace the profile's settings once they are loaded, before the first open: the
+    // command line's --port and --baud. The name replaces whatever the profile chose,
+    // its "PortName" key included.
+    std::optional<std::string> PortNameOverride;
+    std::optional<int> BaudRateOverride;
     // False for a host that reads the profile but never writes it (the command line):
     // the destructor then only closes the port.
     bool SaveOnExit = true;

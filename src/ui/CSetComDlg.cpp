@@ -40,8 +40,6 @@ constexpr ControlTemplate kSettingsTemplate[] = {
 };
 
 constexpr std::uint32_t kMaxPortNumber = 32;
-constexpr int kMinBaudRate = 2400;
-constexpr int kMaxBaudRate = 115200;
 
 int DecimalDigits(long long value)
 {

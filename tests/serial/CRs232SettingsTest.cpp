@@ -218,15 +218,13 @@ TEST(CRs232Settings, ThePortNameOpensOnlyWhileTheNumberIsStillItsOwn)
     }
 }
 
-TEST(CRs232Settings, AfterLoadRunsBeforeTheFirstOpenAndSaveOnExitCanBeOff)
+TEST(CRs232Settings, OverridesApplyBeforeTheFirstOpenAndSaveOnExitCanBeOff)
 {
     MemoryPortRig rig;
     rig.factory.Existing.insert("virtual");
     rig.env.SaveOnExit = false;
-    rig.env.AfterLoad = [](CRs232& port) {
-        port.PortName = "virtual";
-        port.BaudRate = 115200;
-    };
+    rig.env.PortNameOverride = "virtual";
+    rig.env.BaudRateOverride = 115200;
     {
         CRs232 port(rig.env);
         EXPECT_EQ(port.bReady, 1);
