@@ -90,6 +90,9 @@ std::string DevicePathForPort(const std::string& portName)
 
 unsigned PortNumberOfName(const std::string& portName)
 {
+    // A TCP port is no COM number.
+    if (IsRemotePortName(portName))
+        return 0;
     if (HasComPrefix(portName))
         return static_cast<unsigned>(AtoiOf(std::string_view(portName).substr(3)));
     // /dev/ttyS<n>, and its kernel name, is COM<n+1>: the number that opens it again.

@@ -16,7 +16,7 @@ std::string DevicePathForPort(const std::string& portName);
 // The port number of a name: for "COM<n>" the number from the fourth character, read
 // as atoi reads it ("COM12" -> 12); for /dev/ttyS<n> (or ttyS<n>) n+1, the COM number
 // of that device; otherwise the digits the name ends in ("/dev/ttyUSB3" -> 3), 0
-// without any ("virtual" -> 0).
+// without any ("virtual" -> 0) and for a port on another machine (rfc2217://...).
 unsigned PortNumberOfName(const std::string& portName);
 
 } // namespace tavlik

@@ -3,6 +3,7 @@
 #include "host/WindowServices.h"
 #include "serial/CRs232.h"
 #include "serial/PortNames.h"
+#include "serial/RemotePortName.h"
 #include "ui/AppIcon.h"
 #include "ui/DialogNumbers.h"
 #include "ui/NumberBoxFit.h"
@@ -97,6 +98,12 @@ void CSetComDlg::OnInitDialog()
     // Last, so that the listed ports keep their places: a profile that names the
     // built-in device can be reached again from here.
     PortList->addItem(QString::fromUtf8(kVirtualPortName));
+    // A port on another machine is never listed; the one the profile names stays
+    // reachable from here too.
+    if (IsRemotePortName(Port->PortName)) {
+        PortList->addItem(QString::fromStdString(Port->PortName));
+        PortList->item(PortList->count() - 1)->setToolTip(QString::fromStdString(Port->PortName));
+    }
     PortList->setCurrentRow(0);
     ComPortNumber = number;
     DoDataExchange(false);

@@ -35,6 +35,7 @@ TEST(RemotePortName, ReadsHostPortAndConnectTimeout)
         EXPECT_EQ(name->ConnectTimeoutMicros, c.TimeoutMicros) << c.Name;
         EXPECT_TRUE(IsRemotePortName(c.Name));
         EXPECT_EQ(DevicePathForPort(c.Name), "") << "not a device under /dev";
+        EXPECT_EQ(PortNumberOfName(c.Name), 0u) << "its TCP port is no COM number";
     }
 }
 

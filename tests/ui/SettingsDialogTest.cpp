@@ -341,6 +341,24 @@ private slots:
         QVERIFY(port.IsOpen());
     }
 
+    void theProfilesRemotePortCanBeChosenAgain()
+    {
+        const std::string remote = "rfc2217://board-3.lab:4000";
+        Open({"COM1"}, "[RS-232]\nComPortNumber=0\nPortName=" + remote + "\nEnbMsg=0\n");
+        CRs232& port = *fixture_->Port;
+        QCOMPARE(fixture_->Devices.Opened.front(), remote); // the profile's port, opened at start
+        QCOMPARE(dialog_->PortList->count(), 3);
+        QCOMPARE(dialog_->PortList->item(1)->text(), QStringLiteral("virtual"));
+        QCOMPARE(dialog_->PortList->item(2)->text(), QString::fromStdString(remote));
+        QCOMPARE(dialog_->PortList->currentRow(), 0);
+        dialog_->PortList->setCurrentRow(2);
+        QCOMPARE(Edit(1000)->text(), QStringLiteral("0")); // its TCP port is no COM number
+        Click(1);
+        QCOMPARE(dialog_->result(), int(QDialog::Accepted));
+        QCOMPARE(port.PortName, remote);
+        QCOMPARE(fixture_->Devices.Opened.back(), remote);
+    }
+
     void okWithMessagesOffReopensSilently()
     {
         Open({"/dev/ttyUSB0"});

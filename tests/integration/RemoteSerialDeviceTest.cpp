@@ -1,0 +1,224 @@
+// The rfc2217:// device against a real ser2net whose serial device is a pseudo-terminal
+// that the test holds: every byte the device writes is seen as the far line sees it.
+
+#include "Ser2net.h"
+
+#include "serial/Clock.h"
+#include "serial/DeviceFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace tavlik::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+// The far line: a pseudo-terminal whose slave ser2net opens. Its own slave descriptor
+// stays open, so that the master does not hang up between connections.
+class FarLine {
+public:
+    FarLine()
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
+            char name[128];
+            if (ptsname_r(master_, name, sizeof name) == 0)
+                slavePath_ = name;
+            slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        }
+    }
+    ~FarLine()
+    {
+        if (slave_ >= 0)
+            close(slave_);
+        if (master_ >= 0)
+            close(master_);
+    }
+    FarLine(const FarLine&) = delete;
+    FarLine& operator=(const FarLine&) = delete;
+
+    const std::string& Path() const { return slavePath_; }
+    void Send(const Bytes& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // What arrived, until count bytes came or nothing more came for a while.
+    Bytes Receive(std::size_t count)
+    {
+        Bytes got;
+        pollfd p{master_, POLLIN, 0};
+        while (got.size() < count && poll(&p, 1, 2000) > 0) {
+            std::uint8_t buffer[256];
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+};
+
+class RemoteDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::optional<std::string> why = Ser2netUnavailable())
+            GTEST_SKIP() << "ser2net cannot run here: " << *why;
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavlik-rd-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory_ = pattern;
+        ASSERT_FALSE(line_.Path().empty());
+        server_ = std::make_unique<Ser2net>(line_.Path(), directory_);
+        ASSERT_TRUE(server_->Running());
+    }
+    void TearDown() override
+    {
+        server_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+
+    // Opened and configured as the port object does: 115200 8N1, its time-outs.
+    std::unique_ptr<SerialDevice> OpenDevice(int& error)
+    {
+        std::unique_ptr<SerialDevice> device = factory_.Open(server_->PortName(), error);
+        if (!device)
+            return nullptr;
+        SerialConfig config;
+        EXPECT_TRUE(device->GetConfig(config));
+        config.BaudRate = 115200;
+        config.Parity = SerialConfig::NoParity;
+        config.StopBits = SerialConfig::OneStopBit;
+        EXPECT_TRUE(device->SetConfig(config));
+        SerialTimeouts timeouts;
+        timeouts.ReadIntervalTimeout = 50;
+        timeouts.ReadTotalTimeoutMultiplier = 50;
+        timeouts.ReadTotalTimeoutConstant = 50;
+        timeouts.WriteTotalTimeoutMultiplier = 50;
+        timeouts.WriteTotalTimeoutConstant = 50;
+        EXPECT_TRUE(device->SetTimeouts(timeouts));
+        return device;
+    }
+
+    SystemClock clock_;
+    StandardDeviceFactory factory_{clock_, nullptr};
+    FarLine line_;
+    std::filesystem::path directory_;
+    std::unique_ptr<Ser2net> server_;
+};
+
+// Every byte value, with the ones Telnet treats specially (IAC 0xff, CR followed by
+// NUL or LF) where they matter most.
+Bytes AwkwardBytes()
+{
+    Bytes bytes = {0xff, 0xff, 0x0d, 0x00, 0x0d, 0x0a, 0x0d, 0xff, 0xfa, 0xf0, 0x00};
+    for (int value = 0; value < 256; ++value)
+        bytes.push_back(std::uint8_t(value));
+    bytes.push_back(0x0d);
+    return bytes;
+}
+
+TEST_F(RemoteDevice, EveryByteValueCrossesUnchangedBothWays)
+{
+    int error = 0;
+    std::unique_ptr<SerialDevice> device = OpenDevice(error);
+    ASSERT_TRUE(device) << std::strerror(error);
+    const Bytes bytes = AwkwardBytes();
+
+    std::size_t sent = 0;
+    ASSERT_TRUE(device->Write(bytes.data(), bytes.size(), sent));
+    EXPECT_EQ(sent, bytes.size());
+    EXPECT_EQ(line_.Receive(bytes.size()), bytes);
+
+    line_.Send(bytes);
+    Bytes received(bytes.size());
+    std::size_t count = 0;
+    ASSERT_TRUE(device->Read(received.data(), received.size(), count));
+    received.resize(count);
+    EXPECT_EQ(received, bytes);
+}
+
+TEST_F(RemoteDevice, ReadTimeOutsCountOnThisMachine)
+{
+    int error = 0;
+    std::unique_ptr<SerialDevice> device = OpenDevice(error);
+    ASSERT_TRUE(device) << std::strerror(error);
+
+    // Nothing comes: a one-byte read gives up after 50 + 50 ms.
+    std::uint8_t byte = 0;
+    std::size_t count = 0;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(device->Read(&byte, 1, count));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(count, 0u);
+    EXPECT_GE(waited, 0.099);
+    EXPECT_LT(waited, 0.3);
+
+    // A short quiet wait stays short: no whole-millisecond rounding on top of it.
+    start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(device->ReadWithin(&byte, 1, 2500, count));
+    const double quiet = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(count, 0u);
+    EXPECT_GE(quiet, 0.0025);
+    EXPECT_LT(quiet, 0.0035 + 0.02); // a loaded machine may add a little
+
+    // A byte that comes ends the read at once.
+    line_.Send({0x42});
+    ASSERT_TRUE(device->ReadWithin(&byte, 1, 1'000'000, count));
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(byte, 0x42);
+    EXPECT_GT(device->RoundTripMicros(), 0);
+    EXPECT_LT(device->RoundTripMicros(), 100'000);
+}
+
+TEST_F(RemoteDevice, OpensAgainAfterCloseInTheSameProcess)
+{
+    for (int round = 0; round < 3; ++round) {
+        int error = 0;
+        std::unique_ptr<SerialDevice> device = OpenDevice(error);
+        ASSERT_TRUE(device) << "round " << round << ": " << std::strerror(error);
+        const std::uint8_t byte = std::uint8_t('a' + round);
+        std::size_t sent = 0;
+        ASSERT_TRUE(device->Write(&byte, 1, sent));
+        EXPECT_EQ(line_.Receive(1), Bytes{byte}) << "round " << round;
+    }
+}
+
+TEST_F(RemoteDevice, ALostConnectionFailsTransfersAtOnceAfterWhatHadArrived)
+{
+    int error = 0;
+    std::unique_ptr<SerialDevice> device = OpenDevice(error);
+    ASSERT_TRUE(device) << std::strerror(error);
+    line_.Send({1, 2, 3});
+    std::this_thread::sleep_for(100ms); // through ser2net to this side
+    server_->Kill();
+    std::this_thread::sleep_for(100ms);
+
+    std::uint8_t buffer[8];
+    std::size_t count = 0;
+    ASSERT_TRUE(device->Read(buffer, 3, count));
+    EXPECT_EQ(Bytes(buffer, buffer + count), (Bytes{1, 2, 3}));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(device->Read(buffer, 1, count));
+    EXPECT_EQ(device->LastError(), ECONNRESET);
+    std::size_t sent = 0;
+    EXPECT_FALSE(device->Write(buffer, 1, sent));
+    EXPECT_FALSE(device->ReadWithin(buffer, 1, 50'000, count));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.05);
+}
+
+} // namespace
+} // namespace tavlik::test
