@@ -94,8 +94,9 @@ public:
         for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
             port_ = FreeLoopbackPort();
             const std::filesystem::path config = directory / "ser2net.yaml";
+            // As the README serves a board: nodelay, or each reply waits for an acknowledgement.
             std::ofstream(config) << "connection: &board\n"
-                                  << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << port_ << "\n"
+                                  << "  accepter: telnet(rfc2217),tcp(nodelay),127.0.0.1," << port_ << "\n"
                                   << "  connector: serialdev," << device << ",9600e82,local\n";
             // -n: stay in the foreground; -u: no UUCP lock files; -P: a pid file of our own.
             process_ = std::make_unique<ChildProcess>(
