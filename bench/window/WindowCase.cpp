@@ -14,21 +14,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 
 namespace tavlik::bench {
 namespace {
 
+// Made once and never deleted: destroyed among the exit-time destructors it would
+// outlive parts of Qt that it still needs.
 QApplication& Application()
 {
     static int argc = 1;
     static char name[] = "tavlik-bench";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> application;
-    if (!application) {
+    static QApplication* application = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        application = std::make_unique<QApplication>(argc, argv);
-    }
+        return new QApplication(argc, argv);
+    }();
     return *application;
 }
 

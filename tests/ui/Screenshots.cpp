@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 
 using namespace tavlik;
@@ -35,7 +37,7 @@ int main(int argc, char* argv[])
     const QString programFile = argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath() : QString();
 
     test::PortFixture fixture({"/dev/ttyUSB0", "/dev/ttyS0", "/run/user/1000/tavlik/sim0"},
-                              "[RS-232]\nComPortNumber=0\nPortName=/dev/ttyUSB0\n");
+                              "[RS-232]\nComPortNumber=0\nPortName=/dev/ttyUSB0\nFastLink=1\n");
     bool ok = true;
     CTavlikDlg window(fixture.Port.get());
     // The boxes are answered at once; the link test's box is kept as a picture.
@@ -56,6 +58,12 @@ int main(int argc, char* argv[])
     window.SetProgress(124);
     window.SetItemText(IDC_PERCENT, " 50.00%");
     ok = Save(window, target, "main-window.png") && ok;
+    // The mode menu as it drops down from the bar, the fast link ticked.
+    if (QMenu* mode = window.MenuCommand(ID_MENU_MODE)->menu()) {
+        mode->popup(window.mapToGlobal(window.MenuBar()->actionGeometry(window.MenuCommand(ID_MENU_MODE)).bottomLeft()));
+        ok = Save(*mode, target, "mode-menu.png") && ok;
+        mode->hide();
+    }
 
     test::BoxRecorder boxes;
     CSetComDlg settings(fixture.Port.get(), &window, boxes.Runner());
