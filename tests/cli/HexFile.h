@@ -1,6 +1,8 @@
 #pragma once
 // Intel HEX text for test inputs, written independently of the product's writer.
 
+#include "support/VariedBytes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -30,18 +32,6 @@ inline std::string HexText(const std::vector<std::uint8_t>& data, int address = 
         text += line;
     }
     return text + ":00000001FF\n";
-}
-
-// count bytes of varied data: no run of equal bytes, no 0xFF-only stretches.
-inline std::vector<std::uint8_t> VariedBytes(std::size_t count, unsigned seed = 1)
-{
-    std::vector<std::uint8_t> data(count);
-    unsigned value = seed;
-    for (auto& byte : data) {
-        value = value * 1103515245u + 12345u;
-        byte = std::uint8_t((value >> 16) % 0xFF); // never 0xFF, so every byte counts as written
-    }
-    return data;
 }
 
 } // namespace tavlik::test

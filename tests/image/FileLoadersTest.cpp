@@ -53,11 +53,11 @@ protected:
         auto& noEnd = expected["noend"] = std::vector<std::uint8_t>(kFlashSize, 0xFF);
         noEnd[0x20] = 0x55;
         // A 64 KB and a 2 KB read-back file.
-        const std::vector<std::uint8_t> flash = VariedBytes(kFlashSize);
+        const std::vector<std::uint8_t> flash = VariedBytesWithErased(kFlashSize);
         Write("flash-readback.hex", WriteHexText(flash.data(), kFlashSize));
         expected["flash readback"] = flash;
         expected["flash readback, first 2 KB"] = std::vector<std::uint8_t>(flash.begin(), flash.begin() + kEepromSize);
-        std::vector<std::uint8_t> eeprom = VariedBytes(kEepromSize);
+        std::vector<std::uint8_t> eeprom = VariedBytesWithErased(kEepromSize);
         std::reverse(eeprom.begin(), eeprom.end());
         Write("eeprom-readback.hex", WriteHexText(eeprom.data(), kEepromSize));
         expected["eeprom readback"] = eeprom;

@@ -5,6 +5,7 @@
 #include "image/IntelHex.h"
 #include "support/RecordingWindow.h"
 #include "support/TestFiles.h"
+#include "support/VariedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -58,25 +59,6 @@ inline ReadOutcome ReadHexText(const std::string& text, std::uint8_t* image, int
     outcome.Result = ReadHex(stream, image, size, outcome.ByteCount, outcome.MaxAddress, outcome.Window);
     std::fclose(stream);
     return outcome;
-}
-
-using TempDir = tavlik::test::TempDir;
-
-// Varied bytes: every value occurs, runs of 0xFF and 0x00 included, no short period.
-inline std::vector<std::uint8_t> VariedBytes(int length)
-{
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    std::uint32_t state = 12345;
-    for (int i = 0; i < length; ++i) {
-        state = state * 1103515245u + 12345u;
-        if ((i / 256) % 7 == 3)
-            bytes[i] = 0xFF; // whole erased stretches
-        else if ((i / 256) % 7 == 5)
-            bytes[i] = static_cast<std::uint8_t>(i);
-        else
-            bytes[i] = static_cast<std::uint8_t>(state >> 16);
-    }
-    return bytes;
 }
 
 // The text WriteHex produces for the image.

@@ -73,7 +73,7 @@ TEST(WriteHex, DataInAddressOrder)
 
 TEST(WriteHex, SixtyFourKilobytesEndAtFff0)
 {
-    const std::vector<std::uint8_t> image = VariedBytes(65536);
+    const std::vector<std::uint8_t> image = VariedBytesWithErased(65536);
     const std::vector<std::string> lines = Lines(WriteHexText(image.data(), 65536));
     ASSERT_EQ(lines.size(), 4099u);
     EXPECT_EQ(lines[4096].substr(0, 9), ":10fff000");
@@ -87,7 +87,7 @@ TEST(WriteHex, ReadsBackAsWritten)
 {
     for (int length : {2048, 65536}) {
         SCOPED_TRACE("length " + std::to_string(length));
-        const std::vector<std::uint8_t> written = VariedBytes(length);
+        const std::vector<std::uint8_t> written = VariedBytesWithErased(length);
         std::vector<std::uint8_t> read(static_cast<std::size_t>(length));
         ReadOutcome out = ReadHexText(WriteHexText(written.data(), length), read.data(), length);
         EXPECT_EQ(out.Result, 1);
@@ -114,7 +114,7 @@ TEST(WriteHex, ReportsAFullDevice)
 TEST(SaveHexFile, WritesTheFile)
 {
     TempDir dir;
-    const std::vector<std::uint8_t> image = VariedBytes(2048);
+    const std::vector<std::uint8_t> image = VariedBytesWithErased(2048);
     RecordingWindow ui;
     const std::string path = dir.File("eeprom.hex");
     EXPECT_EQ(SaveHexFile(path, image.data(), 2048, ui), 1);
@@ -184,7 +184,7 @@ TEST(SaveHexFile, ReportsOpenAndWriteFailures)
 TEST(SaveHexFile, AnExistingNameIsReplacedOnlyWhenTheHostAgrees)
 {
     TempDir dir;
-    const std::vector<std::uint8_t> image = VariedBytes(2048);
+    const std::vector<std::uint8_t> image = VariedBytesWithErased(2048);
     const std::string path = dir.File("eeprom.hex");
     for (const bool agrees : {false, true}) {
         WriteWholeFile(path, "old");

@@ -195,7 +195,7 @@ TEST(WrittenFiles, ReadBackThroughBothTools)
     for (int length : {kEepromSize, kFlashSize}) {
         SCOPED_TRACE("length " + std::to_string(length));
         TempDir dir;
-        const std::vector<std::uint8_t> image = VariedBytes(length);
+        const std::vector<std::uint8_t> image = VariedBytesWithErased(length);
         const std::string hex = dir.File("image.hex");
         RecordingWindow ui;
         ASSERT_EQ(SaveHexFile(hex, image.data(), length, ui), 1);

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+namespace tavlik {
+// The timing by its name in failure messages, as in the test names.
+static void PrintTo(LinkTiming timing, std::ostream* out) { *out << (timing == LinkTiming::Fast ? "Fast" : "Standard"); }
+} // namespace tavlik
+
 namespace tavlik::test {
 namespace {
 

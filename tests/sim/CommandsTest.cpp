@@ -5,16 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <string>
 
 namespace tavlik::sim {
 namespace {
 
-using testing::Concat;
-using testing::Sequence;
-using testing::SimLine;
-using testing::WithChecksum;
+using test::Concat;
+using test::Sequence;
+using test::SimLine;
+using test::WithChecksum;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -58,6 +60,9 @@ struct CommandCase {
     std::function<void(DeviceMemory&)> Effect;
     bool ChangesMemory = false; // flash, EEPROM or lock, reported to OnMemoryChanged
 };
+
+// The case by its name in failure messages, as in its test name.
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.Name; }
 
 void CopyTo(std::span<std::uint8_t> target, const Bytes& data) { std::copy(data.begin(), data.end(), target.begin()); }
 

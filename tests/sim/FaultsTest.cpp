@@ -4,16 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <string>
 
 namespace tavlik::sim {
 namespace {
 
-using testing::Concat;
-using testing::Sequence;
-using testing::SimLine;
-using testing::WithChecksum;
+using test::Concat;
+using test::Sequence;
+using test::SimLine;
+using test::WithChecksum;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -32,6 +34,9 @@ struct FaultCase {
     Bytes Request;
     Bytes Reply;
 };
+
+// The case by its name in failure messages, as in its test name.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.Name; }
 
 class Fault : public ::testing::TestWithParam<FaultCase> {};
 

@@ -10,10 +10,10 @@
 namespace tavlik::sim {
 namespace {
 
-using testing::Concat;
-using testing::Sequence;
-using testing::SimLine;
-using testing::WithChecksum;
+using test::Concat;
+using test::Sequence;
+using test::SimLine;
+using test::WithChecksum;
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tavlik::sim::testing {
+namespace tavlik::test {
 
 struct TimedByte {
     std::uint8_t Byte;
@@ -40,7 +40,7 @@ inline std::vector<std::uint8_t> Sequence(int first, int count)
 
 class SimLine {
 public:
-    explicit SimLine(DeviceMemory memory = DeviceMemory(), bool paceReplies = true)
+    explicit SimLine(sim::DeviceMemory memory = sim::DeviceMemory(), bool paceReplies = true)
         : device(std::move(memory), paceReplies), serial(device, clock)
     {
         SerialConfig config;
@@ -94,8 +94,8 @@ public:
     }
 
     ManualClock clock{1'000'000};
-    VirtualDevice device;
+    sim::VirtualDevice device;
     MemorySerialDevice serial;
 };
 
-} // namespace tavlik::sim::testing
+} // namespace tavlik::test

@@ -1,7 +1,7 @@
 // The links through which hosts find a running simulator, and the port listing that
 // reads them.
 
-#include "TempDirectory.h"
+#include "support/TestFiles.h"
 #include "serial/PortListing.h"
 #include "sim/SimulatorRegistration.h"
 
@@ -14,7 +14,7 @@
 namespace tavlik::sim {
 namespace {
 
-using testing::TempDirectory;
+using test::TempDir;
 
 std::string LinkTarget(const std::string& path)
 {
@@ -31,7 +31,7 @@ bool Exists(const std::string& path)
 
 TEST(SimulatorRegistration, TakesTheLowestFreeNumberAndCleansUp)
 {
-    TempDirectory root;
+    TempDir root;
     const std::string dir = root / "tavlik";
     std::string error;
     SimulatorRegistration first("/dev/null");
@@ -59,7 +59,7 @@ TEST(SimulatorRegistration, TakesTheLowestFreeNumberAndCleansUp)
 
 TEST(SimulatorRegistration, ReplacesStaleLinkButNeverAFile)
 {
-    TempDirectory root;
+    TempDir root;
     const std::string dir = root / "tavlik";
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     ASSERT_EQ(symlink("/dev/pts/999", (dir + "/sim0").c_str()), 0); // left by a crashed run
@@ -80,7 +80,7 @@ TEST(SimulatorRegistration, ReplacesStaleLinkButNeverAFile)
 
 TEST(SimulatorRegistration, RefusesADirectoryThatIsNotReallyOurs)
 {
-    TempDirectory root;
+    TempDir root;
     const std::string real = root / "real";
     ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
     ASSERT_EQ(symlink(real.c_str(), (root / "linked").c_str()), 0);
@@ -117,7 +117,7 @@ TEST(SimulatorRegistration, RefusesADirectoryThatIsNotReallyOurs)
 
 TEST(SimulatorRegistration, ExtraLinkReplacesOnlyAStaleLink)
 {
-    TempDirectory root;
+    TempDir root;
     std::string error;
     SimulatorRegistration r("/dev/null");
     ASSERT_EQ(symlink("/elsewhere", (root / "old").c_str()), 0);

@@ -1,7 +1,7 @@
 // The --state file: a round trip keeps every memory, and a file that is not exactly
 // what we wrote is refused without touching the device.
 
-#include "TempDirectory.h"
+#include "support/TestFiles.h"
 #include "sim/DeviceStateFile.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 namespace tavlik::sim {
 namespace {
 
-using testing::TempDirectory;
+using test::TempDir;
 using Bytes = std::vector<char>;
 
 DeviceMemory Patterned()
@@ -45,7 +45,7 @@ void WriteFile(const std::string& path, const Bytes& bytes)
 
 TEST(DeviceStateFile, RoundTripKeepsEveryMemoryButTheBuffer)
 {
-    TempDirectory dir;
+    TempDir dir;
     const std::string path = dir / "device.state";
     std::string error;
     ASSERT_TRUE(SaveDeviceState(path, Patterned(), error)) << error;
@@ -70,7 +70,7 @@ TEST(DeviceStateFile, RoundTripKeepsEveryMemoryButTheBuffer)
 
 TEST(DeviceStateFile, MissingFileLeavesMemoryAlone)
 {
-    TempDirectory dir;
+    TempDir dir;
     DeviceMemory memory = Patterned();
     std::string error;
     EXPECT_EQ(LoadDeviceState(dir / "none", memory, error), StateLoad::Missing);
@@ -94,7 +94,7 @@ TEST(DeviceStateFile, RefusesAnythingButAWholeStateFile)
         {"flipped flash bit", [](Bytes& b) { b[20 + 0x4000] ^= 0x01; }, "damaged"},
         {"flipped lock byte", [](Bytes& b) { b[b.size() - 11] ^= 0x80; }, "damaged"},
     };
-    TempDirectory dir;
+    TempDir dir;
     const std::string good = dir / "good";
     std::string error;
     ASSERT_TRUE(SaveDeviceState(good, Patterned(), error)) << error;
@@ -118,7 +118,7 @@ TEST(DeviceStateFile, RefusesAnythingButAWholeStateFile)
 // A FIFO would keep the simulator waiting at start for ever, a device would never end.
 TEST(DeviceStateFile, OnlyARegularFileIsRead)
 {
-    TempDirectory dir;
+    TempDir dir;
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string linkToZero = dir / "zero";
@@ -133,7 +133,7 @@ TEST(DeviceStateFile, OnlyARegularFileIsRead)
 
 TEST(DeviceStateFile, SaveIntoMissingDirectoryFailsWithReason)
 {
-    TempDirectory dir;
+    TempDir dir;
     std::string error;
     EXPECT_FALSE(SaveDeviceState(dir / "no/such/state", Patterned(), error));
     EXPECT_NE(error.find("no/such/state"), std::string::npos) << error;

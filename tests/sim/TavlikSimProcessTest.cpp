@@ -2,7 +2,7 @@
 // found through its link in the known place, paces at the host's line rate, keeps its
 // state file, and cleans up on SIGTERM.
 
-#include "TempDirectory.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ extern char** environ;
 namespace tavlik::sim {
 namespace {
 
-using testing::TempDirectory;
+using test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
@@ -173,7 +173,7 @@ Bytes WithChecksum(Bytes data)
 
 TEST(TavlikSim, AnswersOnItsPseudoTerminalAndCleansUpOnSigterm)
 {
-    TempDirectory runtime;
+    TempDir runtime;
     const std::string extraLink = runtime / "board";
     SimProcess sim(runtime.Path(), {"--link", extraLink});
     const std::string pty = sim.FirstLine();
@@ -201,7 +201,7 @@ TEST(TavlikSim, AnswersOnItsPseudoTerminalAndCleansUpOnSigterm)
 
 TEST(TavlikSim, PacesRepliesAtTheRateTheHostSet)
 {
-    TempDirectory runtime;
+    TempDir runtime;
     SimProcess sim(runtime.Path(), {});
     const std::string pty = sim.FirstLine();
     ASSERT_FALSE(pty.empty()) << sim.Errors();
@@ -224,7 +224,7 @@ TEST(TavlikSim, PacesRepliesAtTheRateTheHostSet)
 
 TEST(TavlikSim, TakesTheHostsBytesAtTheLineRate)
 {
-    TempDirectory runtime;
+    TempDir runtime;
     SimProcess sim(runtime.Path(), {});
     const std::string pty = sim.FirstLine();
     ASSERT_FALSE(pty.empty()) << sim.Errors();
@@ -245,7 +245,7 @@ TEST(TavlikSim, TakesTheHostsBytesAtTheLineRate)
 
 TEST(TavlikSim, StateFileKeepsFlashAcrossRunsAndDamageIsRefused)
 {
-    TempDirectory runtime;
+    TempDir runtime;
     const std::string state = runtime / "board.state";
     Bytes page;
     for (int i = 0; i < 256; ++i)
@@ -284,7 +284,7 @@ TEST(TavlikSim, StateFileKeepsFlashAcrossRunsAndDamageIsRefused)
 
 TEST(TavlikSim, ASecondSimulatorDoesNotTakeOverTheFirstOnesLink)
 {
-    TempDirectory runtime;
+    TempDir runtime;
     const std::string link = runtime / "board";
     SimProcess first(runtime.Path(), {"--link", link});
     const std::string pty = first.FirstLine();
@@ -302,7 +302,7 @@ TEST(TavlikSim, ASecondSimulatorDoesNotTakeOverTheFirstOnesLink)
 
 TEST(TavlikSim, AStateThatIsNoRegularFileIsRefusedAtOnce)
 {
-    TempDirectory runtime;
+    TempDir runtime;
     const std::string fifo = runtime / "state";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     SimProcess sim(runtime.Path(), {"--state", fifo});
@@ -312,7 +312,7 @@ TEST(TavlikSim, AStateThatIsNoRegularFileIsRefusedAtOnce)
 
 TEST(TavlikSim, AnOpenRegistrationFolderIsNotUsed)
 {
-    TempDirectory runtime;
+    TempDir runtime;
     const std::string folder = runtime / "tavlik";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
@@ -329,7 +329,7 @@ TEST(TavlikSim, AnOpenRegistrationFolderIsNotUsed)
 
 TEST(TavlikSim, BadOptionGivesUsageAndStatus2)
 {
-    TempDirectory runtime;
+    TempDir runtime;
     SimProcess sim(runtime.Path(), {"--drop-every", "none"});
     EXPECT_EQ(sim.Wait(), 2);
     const std::string errors = sim.Errors();

@@ -5,16 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace tavlik::sim {
 namespace {
 
-using testing::Concat;
-using testing::Sequence;
-using testing::SimLine;
-using testing::TimedByte;
-using testing::WithChecksum;
+using test::Concat;
+using test::Sequence;
+using test::SimLine;
+using test::TimedByte;
+using test::WithChecksum;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -26,6 +28,9 @@ struct PacingCase {
     std::size_t ReplySize;
     std::int64_t ProcessingMicros;
 };
+
+// The case by its name in failure messages, as in its test name.
+void PrintTo(const PacingCase& c, std::ostream* out) { *out << c.Name; }
 
 class Pacing : public ::testing::TestWithParam<PacingCase> {};
 
