@@ -1,6 +1,7 @@
 #include "serial/Rfc2217Link.h"
 
 #include <gensio/gensio.h>
+#include <gensio/gensio_unix.h>
 #include <gensio/sergensio.h>
 
 #include <algorithm>
@@ -66,8 +67,10 @@ std::unique_ptr<Rfc2217Link> Rfc2217Link::Connect(const RemotePortName& name, Cl
 {
     errorCode = 0;
     gensio_os_funcs* os = nullptr;
-    // Single-threaded: no wake-up signal, and no process-wide signal setup.
-    if (gensio_default_os_hnd(0, &os) != 0) {
+    // An event loop of its own for each connection: a gang run drives each port from
+    // its own thread, and one loop is safe only in one thread. Without a wake-up
+    // signal, and without the library's process-wide signal setup.
+    if (gensio_unix_funcs_alloc(nullptr, 0, &os) != 0) {
         errorCode = ENOMEM;
         return nullptr;
     }

@@ -26,8 +26,13 @@ protected:
     // ser2net serving a fresh tavlik-sim; its port name.
     std::string StartServer()
     {
-        pty_ = StartSimulator();
-        server_ = std::make_unique<Ser2net>(pty_, std::filesystem::path(File("")));
+        boards_.push_back(std::make_unique<Simulator>(std::vector<std::string>{}, environment_));
+        pty_ = boards_.back()->Path();
+        EXPECT_FALSE(pty_.empty()) << "tavlik-sim did not start";
+        const std::filesystem::path directory = File("server" + std::to_string(boards_.size()));
+        std::filesystem::create_directory(directory);
+        servers_.push_back(std::make_unique<Ser2net>(pty_, directory));
+        server_ = servers_.back().get();
         EXPECT_TRUE(server_->Running()) << "ser2net did not start serving " << pty_;
         return server_->PortName();
     }
@@ -45,8 +50,12 @@ protected:
         return line;
     }
 
-    std::string pty_;
-    std::unique_ptr<Ser2net> server_;
+    std::string pty_;      // the last board's
+    Ser2net* server_ = nullptr; // the last board's
+
+private:
+    std::vector<std::unique_ptr<Simulator>> boards_;
+    std::vector<std::unique_ptr<Ser2net>> servers_;
 };
 
 std::size_t Occurrences(const std::string& text, const std::string& part)
@@ -117,6 +126,25 @@ TEST_F(RemotePort, AServerKilledMidJobEndsTheJobWithItsFailureText)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("Error ", 0), 0u) << result.Out;
     EXPECT_EQ(result.Out.find("WriteProgramOK"), std::string::npos);
+}
+
+TEST_F(RemotePort, AGangOfBoardsOnOtherMachines)
+{
+    // Each port of a gang has its own thread, and each connection its own event loop.
+    const std::vector<std::string> ports = {StartServer(), StartServer()};
+    const std::string program = WriteFile("program.hex", HexText(VariedBytes(16 * 256, 5)));
+    const ProcessResult result = Cli({"-q", "-p", ports[0] + "," + ports[1], "-b", "115200", "--fast",
+                                      "--only-file-pages", "--reset", "dtr", "write-program", program,
+                                      "verify-program", program});
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    for (const std::string& port : ports) {
+        SCOPED_TRACE(port);
+        EXPECT_NE(result.Out.find(port + ": WriteProgramOK\n"), std::string::npos) << result.Out;
+        EXPECT_NE(result.Out.find(port + ": VerifyProgram OK\n"), std::string::npos) << result.Out;
+        // ser2net cannot move a pseudo-terminal's modem lines and leaves the request
+        // unanswered: the reset says so, and the run goes on.
+        EXPECT_NE(result.Err.find(port + ": reset: the port refused to pulse DTR"), std::string::npos) << result.Err;
+    }
 }
 
 TEST_F(RealTime, ARefusedConnectionIsReportedAsSuch)
