@@ -3,6 +3,7 @@
 #include "serial/LatencyTimer.h"
 #include "serial/LineTermios.h"
 #include "serial/LinkPeer.h"
+#include "serial/ReadTimeouts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -193,34 +194,18 @@ bool PosixSerialDevice::Read(std::uint8_t* buffer, std::size_t count, std::size_
     received = 0;
     if (latched_)
         return Fail(EIO);
-    const std::int64_t start = clock_.NowMicros();
-    const std::int64_t totalMs = std::int64_t(timeouts_.ReadTotalTimeoutMultiplier) * std::int64_t(count) +
-                                 timeouts_.ReadTotalTimeoutConstant;
-    const std::int64_t interval = std::int64_t(timeouts_.ReadIntervalTimeout) * 1000;
-    // An interval of all ones with no total time-out: take what is there and return.
-    const bool immediate = timeouts_.ReadIntervalTimeout == UINT32_MAX && totalMs == 0;
-    const std::int64_t totalDeadline = totalMs > 0 ? start + totalMs * 1000 : kNoDeadline;
-    std::int64_t lastArrival = start;
-
-    while (received < count) {
-        const std::size_t got = Take(buffer + received, count - received);
-        if (got > 0) {
-            received += got;
-            lastArrival = clock_.NowMicros();
-            continue;
-        }
-        std::int64_t deadline = immediate ? clock_.NowMicros() : totalDeadline;
-        if (received > 0 && interval > 0 && !immediate)
-            deadline = std::min(deadline, lastArrival + interval);
-        const std::size_t before = input_.size();
-        if (!Fill(deadline))
-            return false;
-        if (latched_)
-            return Fail(EIO);
-        if (input_.size() == before && clock_.NowMicros() >= deadline)
-            break;
-    }
-    return true;
+    return ReadUnderTimeouts(
+        timeouts_, clock_, buffer, count, received,
+        [this](std::uint8_t* into, std::size_t most) { return Take(into, most); },
+        [this](std::int64_t deadline, std::size_t& arrived) {
+            const std::size_t before = input_.size();
+            if (!Fill(deadline))
+                return false;
+            if (latched_)
+                return Fail(EIO);
+            arrived = input_.size() - before;
+            return true;
+        });
 }
 
 bool PosixSerialDevice::ReadWithin(std::uint8_t* buffer, std::size_t count, std::int64_t timeoutMicros,

@@ -1,6 +1,7 @@
 #include "serial/RemoteSerialDevice.h"
 
 #include "serial/LinkPeer.h"
+#include "serial/ReadTimeouts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -165,8 +166,10 @@ bool RemoteSerialDevice::Ask(std::vector<FarRequest>& requests, std::int64_t dea
 {
     if (controlRefused_)
         return true;
-    if (!link_->Ask(requests, deadlineMicros))
-        return !Lost();
+    if (!link_->Ask(requests, deadlineMicros)) {
+        Lost();
+        return false;
+    }
     for (const FarRequest& request : requests) {
         if (!request.Answered) {
             Note(where_ + " did not answer " + RequestText(request));
@@ -204,12 +207,16 @@ bool RemoteSerialDevice::GetConfig(SerialConfig& config)
                                      {FarSetting::StopBits}};
     if (!Ask(asked, clock_.NowMicros() + answerWaitMicros_))
         return false;
-    if (asked[0].Answered && asked[0].Error == 0) {
+    // What the server did not say keeps what a freshly opened port has.
+    const auto told = [&asked](std::size_t i) { return asked[i].Answered && asked[i].Error == 0; };
+    if (told(0))
         config_.BaudRate = int(asked[0].Value);
+    if (told(1))
         config_.ByteSize = int(asked[1].Value);
+    if (told(2))
         config_.Parity = LocalParity(asked[2].Value);
+    if (told(3))
         config_.StopBits = LocalStopBits(asked[3].Value);
-    }
     config = config_;
     return true;
 }
@@ -288,36 +295,18 @@ std::size_t RemoteSerialDevice::Take(std::uint8_t* buffer, std::size_t count)
 
 bool RemoteSerialDevice::Read(std::uint8_t* buffer, std::size_t count, std::size_t& received)
 {
-    received = 0;
-    const std::int64_t start = clock_.NowMicros();
-    const std::int64_t totalMs = std::int64_t(timeouts_.ReadTotalTimeoutMultiplier) * std::int64_t(count) +
-                                 timeouts_.ReadTotalTimeoutConstant;
-    const std::int64_t interval = std::int64_t(timeouts_.ReadIntervalTimeout) * 1000;
-    // An interval of all ones with no total time-out: take what is there and return.
-    const bool immediate = timeouts_.ReadIntervalTimeout == UINT32_MAX && totalMs == 0;
-    const std::int64_t totalDeadline = totalMs > 0 ? start + totalMs * 1000 : kNoDeadline;
-    std::int64_t lastArrival = start;
-
-    while (received < count) {
-        const std::size_t got = Take(buffer + received, count - received);
-        if (got > 0) {
-            received += got;
-            lastArrival = clock_.NowMicros();
-            continue;
-        }
-        // What arrived before the connection was lost is still read.
-        if (Lost())
-            return false;
-        std::int64_t deadline = immediate ? clock_.NowMicros() : totalDeadline;
-        if (received > 0 && interval > 0 && !immediate)
-            deadline = std::min(deadline, lastArrival + interval);
-        if (clock_.NowMicros() >= deadline && !immediate)
-            break;
-        link_->AwaitInput(deadline);
-        if (link_->Input().empty() && !Lost() && clock_.NowMicros() >= deadline)
-            break;
-    }
-    return true;
+    // What arrived before the connection was lost is still read.
+    return ReadUnderTimeouts(
+        timeouts_, clock_, buffer, count, received,
+        [this](std::uint8_t* into, std::size_t most) { return Take(into, most); },
+        [this](std::int64_t deadline, std::size_t& arrived) {
+            if (Lost())
+                return false;
+            const std::size_t before = link_->Input().size();
+            link_->AwaitInput(deadline);
+            arrived = link_->Input().size() - before;
+            return arrived > 0 || !Lost();
+        });
 }
 
 bool RemoteSerialDevice::ReadWithin(std::uint8_t* buffer, std::size_t count, std::int64_t timeoutMicros,

@@ -104,8 +104,6 @@ Rfc2217Link::~Rfc2217Link()
         }
         gensio_free(io_);
     }
-    for (Pending& pending : pending_)
-        pending.Request = nullptr;
     gensio_os_funcs_free_waiter(os_, waiter_);
     gensio_os_funcs_free(os_);
 }
@@ -306,13 +304,12 @@ bool Rfc2217Link::Send(const std::uint8_t* data, std::size_t count, std::int64_t
     return lostError_ == 0;
 }
 
-bool Rfc2217Link::AwaitInput(std::int64_t deadlineMicros)
+void Rfc2217Link::AwaitInput(std::int64_t deadlineMicros)
 {
     const std::size_t before = input_.size();
     RunReady();
     while (input_.size() == before && lostError_ == 0 && clock_.NowMicros() < deadlineMicros)
         RunUntil(deadlineMicros);
-    return input_.size() > before || lostError_ == 0;
 }
 
 } // namespace tavlik

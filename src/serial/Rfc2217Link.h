@@ -68,8 +68,8 @@ public:
     // Hands data to the connection; sent counts what it took by the deadline.
     // False when the connection is lost.
     bool Send(const std::uint8_t* data, std::size_t count, std::int64_t deadlineMicros, std::size_t& sent);
-    // Waits until data arrives or the deadline passes. False when the connection is lost.
-    bool AwaitInput(std::int64_t deadlineMicros);
+    // Waits until data arrives, the deadline passes or the connection is lost.
+    void AwaitInput(std::int64_t deadlineMicros);
     // Received, not yet taken.
     std::deque<std::uint8_t>& Input() { return input_; }
 
