@@ -360,6 +360,33 @@ private slots:
         NewWindow();
     }
 
+    void theFilePagesItemReachesTheProgramJobs()
+    {
+        QTemporaryDir directory;
+        const QString program = directory.filePath(QStringLiteral("one-page.hex"));
+        {
+            QFile file(program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(":0400100001020304E2\n:00000001FF\n");
+        }
+        window_->SetFileDialogRunner([&](QFileDialog& dialog) {
+            dialog.selectFile(program);
+            return true;
+        });
+        window_->MenuCommand(ID_MENU_FILE_PAGES_ONLY)->trigger();
+        QVERIFY(window_->RunCommand(IDC_LOAD_PROGRAM));
+        const std::size_t before = fixture_->Devices.LastDevice->Received().size();
+        QVERIFY(window_->RunCommand(IDC_WRITE_PROGRAM));
+        const std::string& log = window_->LogText();
+        QVERIFY2(log.find("File pages only: 1 of 248 pages\r\nWriteProgramOK\r\n") != std::string::npos, log.c_str());
+        // 'W', the page's 256 bytes and its checksum, then 'P' and page 0: one page only.
+        const auto& received = fixture_->Devices.LastDevice->Received();
+        QCOMPARE(received.size() - before, std::size_t(1 + 256 + 1 + 2));
+        QCOMPARE(int(received[before + 258]), int('P'));
+        QCOMPARE(int(received[before + 259]), 0);
+        boxes_.Boxes.clear();
+    }
+
     void theLogNamesTheFastTimingOnly()
     {
         window_->RunCommand(IDC_LINK_TEST);
