@@ -1,6 +1,6 @@
 #include "bench/BenchCase.h"
 
-#include "ChildProcess.h"
+#include "harness/ChildProcess.h"
 #include "image/IntelHex.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"

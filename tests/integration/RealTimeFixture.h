@@ -2,7 +2,7 @@
 // Real-time tests: the real tavlik-cli and tavlik-sim as processes, over
 // pseudo-terminals, each test with its own configuration and runtime directories.
 
-#include "ChildProcess.h"
+#include "harness/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

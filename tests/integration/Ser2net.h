@@ -2,7 +2,7 @@
 // A real ser2net on 127.0.0.1, serving one serial device (a tavlik-sim pseudo-terminal)
 // as an RFC 2217 port on a free TCP port, for as long as the object lives.
 
-#include "ChildProcess.h"
+#include "harness/ChildProcess.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
