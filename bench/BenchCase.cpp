@@ -2,6 +2,7 @@
 
 #include "harness/ChildProcess.h"
 #include "image/IntelHex.h"
+#include "host/NullWindow.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
 #include "serial/CRs232.h"
@@ -21,21 +22,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // The window services of a job that nobody watches; keeps the last log text.
-class QuietWindow final : public WindowServices {
+class QuietWindow final : public NullWindow {
 public:
     std::string LastLog;
-    int MessageBox(const std::string&, unsigned) override { return IDOK; }
-    bool FileDialog(const FileDialogRequest&, std::string&) override { return false; }
     bool ReplaceExistingFile(const std::string&) override { return true; } // the run's own scratch files
-    void SetItemText(int, const std::string&) override {}
-    void EnableItem(int, bool) override {}
-    void CheckItem(int, bool) override {}
-    bool IsItemChecked(int) override { return false; }
     void AppendLog(const std::string& text) override { LastLog = text; }
-    void ClearLog() override {}
-    void SetProgress(int) override {}
-    void PumpEvents() override {}
-    void EndWindow() override {}
 };
 
 double CpuSeconds(const rusage& usage)
