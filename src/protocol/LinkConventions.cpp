@@ -70,9 +70,11 @@ void BootLink::DrainBeforeCommand()
         DrainInput();
         return;
     }
-    // Stray bytes (noise, a reset device) are still taken; only the wait is left out.
-    if (!TakeUntilQuiet(port_, 0, LinkNowMicros(port_) + kDrainBoundMicros))
-        settled_ = false;
+    // Only the wait is left out. A byte that has come all the same (noise, a device
+    // that was reset) says the line is talking: then wait for quiet after all.
+    std::uint8_t stray[256];
+    if (port_.ReadPending(stray, sizeof stray, 0) > 0)
+        DrainInput();
 }
 
 void BootLink::PurgeInput(const char* text)

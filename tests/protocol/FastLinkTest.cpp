@@ -101,6 +101,26 @@ TEST(FastLinkDrains, AfterAFailureTheNextCommandWaitsForQuiet)
     EXPECT_EQ(Counts(line.seen) - start, (DrainCounts{0, 0}));
 }
 
+// A byte that has come after a '+' says the line is talking: that drain waits for
+// quiet after all, and catches the bytes still on their way too.
+TEST(FastLinkDrains, BytesAfterAPlusBringTheQuietWaitBack)
+{
+    sim::VirtualDevice device;
+    TestLink line(device, LinkTiming::Fast);
+    line.SetLine(115200, 0, 2);
+    const Bytes data = Pattern(kPageSize, 0, 1);
+    std::string text;
+    line.link->DrainInput();
+    device.Faults().StrayBytesAfterReply = 40;
+    ASSERT_EQ(line.link->StartProgram(&text), 1) << text;
+    device.Faults().StrayBytesAfterReply = 0;
+    line.clock.Advance(250); // two of the forty have come
+    const DrainCounts start = Counts(line.seen);
+    EXPECT_EQ(line.link->PageWrite(data.data(), 0, &text), 1) << text;
+    EXPECT_EQ(Counts(line.seen) - start, (DrainCounts{0, 1}));
+    EXPECT_TRUE(line.reports.empty());
+}
+
 // A read page of 259 reply bytes in a handful of reads, not one per byte.
 TEST(FastLinkReplies, APageReplyIsTakenInFewReads)
 {
