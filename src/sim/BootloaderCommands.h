@@ -20,7 +20,8 @@ constexpr std::int64_t kCommandMicros = 100;          // buffer, read, compare, 
 constexpr std::int64_t kFlashPageProgramMicros = 9000; // page erase and page write
 constexpr std::int64_t kEepromByteMicros = 3400;       // one EEPROM byte erase and write
 
-// Two's complement of the 8-bit sum, so that data plus checksum add up to zero.
+// Two's complement of the 8-bit sum, so that data plus checksum add up to zero. The
+// device's own, apart from the host's on purpose (see DeviceMemory.h).
 std::uint8_t BlockChecksum(std::span<const std::uint8_t> data);
 
 // Bytes that follow the command letter in a request; -1 when the byte is no command.

@@ -1,5 +1,10 @@
 #pragma once
 // What the virtual device remembers.
+//
+// The sizes here, the checksum and the request lengths of BootloaderCommands are the
+// device's own, written apart from the host's (protocol/, image/MemoryImages.h) on
+// purpose: the virtual device is an independent check of the host, and a mistake
+// shared by both sides would pass every test. Do not merge them into the host's code.
 
 #include <array>
 #include <cstdint>
