@@ -161,6 +161,13 @@ double HostCpuSeconds()
     return CpuSeconds(usage);
 }
 
+bool WriteProgramFile(const std::string& path, int pages)
+{
+    QuietWindow window;
+    const auto images = ProgramImage(pages * kPageSize);
+    return SaveHexFile(path, images->FlashImage, pages * kPageSize, window) != 0;
+}
+
 CaseFigures RunCase(const CaseSettings& settings, int pages, const BenchPaths& paths)
 {
     CaseFigures figures;
@@ -174,13 +181,9 @@ CaseFigures RunCase(const CaseSettings& settings, int pages, const BenchPaths& p
 
     const int filePages = settings.Kind == CaseKind::OnePage ? 1 : kProgramPages;
     const std::string file = paths.Scratch + "/program-" + std::to_string(filePages) + ".hex";
-    if (settings.Kind != CaseKind::Jobs) {
-        QuietWindow window;
-        const auto images = ProgramImage(filePages * kPageSize);
-        if (!SaveHexFile(file, images->FlashImage, filePages * kPageSize, window)) {
-            figures.Error = "cannot write " + file;
-            return figures;
-        }
+    if (settings.Kind != CaseKind::Jobs && !WriteProgramFile(file, filePages)) {
+        figures.Error = "cannot write " + file;
+        return figures;
     }
     switch (settings.Kind) {
     case CaseKind::Jobs: RunJobs(settings, pages, pty, paths, figures); break;

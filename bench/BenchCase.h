@@ -51,6 +51,9 @@ struct BenchPaths {
     std::string Scratch;     // a directory of the run's own
 };
 
+// The benchmark's program, pages 0 to pages - 1 of it, as an Intel HEX file.
+bool WriteProgramFile(const std::string& path, int pages);
+
 // pages: 1 to 248; 248 runs the jobs WriteProgram and VerifyProgram themselves, fewer
 // run the same exchange (one drain, then one command per page) over the first pages.
 // Only the Jobs kind takes fewer pages.

@@ -4,6 +4,7 @@
 // Not a test: the standard cases take many minutes (choose cases and pages).
 
 #include "bench/BenchCase.h"
+#include "bench/GangCase.h"
 
 #include <getopt.h>
 #include <stdlib.h>
@@ -18,6 +19,9 @@ namespace {
 
 using namespace tavlik;
 using namespace tavlik::bench;
+
+// What several boards at once may cost against one.
+constexpr double kGangRatioLimit = 1.3;
 
 const std::vector<CaseSettings> kCases = {
     {"standard-9600", CaseKind::Jobs, LinkTiming::Standard, 9600},
@@ -35,15 +39,18 @@ const char* const kDefaultCases = "fast-115200,cli-fast-115200,window-fast-11520
 void PrintUsage(std::FILE* to)
 {
     std::fprintf(to,
-                 "Usage: tavlik-bench [--cases LIST] [--pages N] [--sim PATH] [--cli PATH]\n"
+                 "Usage: tavlik-bench [--cases LIST] [--pages N] [--gang N] [--sim PATH] [--cli PATH]\n"
                  "  --cases LIST   comma-separated, of standard-9600 standard-115200 fast-9600 fast-115200\n"
                  "                 cli-fast-115200 window-fast-115200 one-page-115200, or all\n"
                  "                 (default: %s)\n"
                  "  --pages N      pages per job of the in-process cases, 1 to %d (default %d: the jobs\n"
                  "                 themselves; fewer run the same exchange over the first N pages)\n"
+                 "  --gang N       also tavlik-cli writing and verifying a full program with --fast at\n"
+                 "                 115200 on one tavlik-sim, then on N at once (2 to 16); fails when the run\n"
+                 "                 on N takes more than %.1f times the one on one. Without --cases, alone\n"
                  "  --sim PATH     the tavlik-sim to run (default: the one of this build)\n"
                  "  --cli PATH     the tavlik-cli to run (default: the one of this build)\n",
-                 kDefaultCases, kProgramPages, kProgramPages);
+                 kDefaultCases, kProgramPages, kProgramPages, kGangRatioLimit);
 }
 
 bool SelectCases(const std::string& list, std::vector<CaseSettings>& chosen)
@@ -60,6 +67,22 @@ bool SelectCases(const std::string& list, std::vector<CaseSettings>& chosen)
         chosen.push_back(*found);
     }
     return !chosen.empty();
+}
+
+bool PrintGang(const GangFigures& figures)
+{
+    if (!figures.Succeeded) {
+        std::printf("gang-%d could not run: %s\n", figures.Boards, figures.Error.c_str());
+        return false;
+    }
+    const double ratio = figures.GangSeconds / figures.OneBoardSeconds;
+    const bool within = ratio <= kGangRatioLimit;
+    std::printf("gang-%d: write and verify of %d pages, --fast at 115200: one board %.2f s, %d boards at once"
+                " %.2f s, ratio %.3f (at most %.1f): %s\n",
+                figures.Boards, kProgramPages, figures.OneBoardSeconds, figures.Boards, figures.GangSeconds, ratio,
+                kGangRatioLimit, within ? "ok" : "TOO SLOW");
+    std::fflush(stdout);
+    return within;
 }
 
 // The figures the goals are judged by, gathered over the cases of the run.
@@ -100,12 +123,14 @@ int main(int argc, char* argv[])
     BenchPaths paths;
     paths.Simulator = std::string(TAVLIK_BINARY_DIR) + "/src/sim/tavlik-sim";
     paths.CommandLine = std::string(TAVLIK_BINARY_DIR) + "/src/cli/tavlik-cli";
+    int gang = 0;
 
     const option longOptions[] = {
         {"cases", required_argument, nullptr, 'c'},
         {"pages", required_argument, nullptr, 'n'},
         {"sim", required_argument, nullptr, 's'},
         {"cli", required_argument, nullptr, 'l'},
+        {"gang", required_argument, nullptr, 'g'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -129,6 +154,16 @@ int main(int argc, char* argv[])
         }
         case 's': paths.Simulator = optarg; break;
         case 'l': paths.CommandLine = optarg; break;
+        case 'g': {
+            char* end = nullptr;
+            const long n = std::strtol(optarg, &end, 10);
+            if (end == optarg || *end != '\0' || n < 2 || n > 16) {
+                std::fprintf(stderr, "tavlik-bench: --gang takes 2 to 16\n");
+                return 2;
+            }
+            gang = int(n);
+            break;
+        }
         case 'h': PrintUsage(stdout); return 0;
         default: PrintUsage(stderr); return 2;
         }
@@ -137,7 +172,7 @@ int main(int argc, char* argv[])
         PrintUsage(stderr);
         return 2;
     }
-    if (cases.empty())
+    if (cases.empty() && gang == 0)
         SelectCases(kDefaultCases, cases);
 
     std::string scratch = (std::filesystem::temp_directory_path() / "tavlik-bench-XXXXXX").string();
@@ -146,11 +181,18 @@ int main(int argc, char* argv[])
         return 1;
     }
     paths.Scratch = scratch;
+    bool allSucceeded = true;
+    if (gang > 0)
+        allSucceeded = PrintGang(RunGangCase(gang, paths));
+    if (cases.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+        return allSucceeded ? 0 : 1;
+    }
     std::printf("least host: no waits at all, every character at the line rate both ways (8E2, 12 bits),\n"
                 "and the device's programming time; CPU: the host's process, user and system, over wall time\n\n");
     std::printf("%-19s %-12s %5s %8s %8s %6s %9s\n", "case", "job", "pages", "wall s", "least s", "ratio",
                 "host CPU");
-    bool allSucceeded = true;
     Summary summary;
     for (const CaseSettings& settings : cases) {
         const CaseFigures figures = RunCase(settings, pages, paths);
