@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace tavlik::cli {
 namespace {
 
@@ -11,6 +13,12 @@ using json = nlohmann::ordered_json;
 json TextOrNull(const std::string& text)
 {
     return text.empty() ? json(nullptr) : json(text);
+}
+
+// Milliseconds are what a person or a database wants of a command's time.
+double Rounded(double seconds)
+{
+    return std::round(seconds * 1000.0) / 1000.0;
 }
 
 std::string OneLine(const json& object)
@@ -32,7 +40,7 @@ std::string CommandRecordJson(const CommandRecord& record)
         {"ok", record.Ok},
         {"log", record.Log},
         {"box", record.Box},
-        {"seconds", record.Seconds},
+        {"seconds", Rounded(record.Seconds)},
     };
     if (record.Mismatches)
         object["mismatches"] = *record.Mismatches;
@@ -47,7 +55,7 @@ std::string PortSummaryJson(const PortSummary& summary)
         {"ok", summary.Ok},
         {"failed_command", TextOrNull(summary.FailedCommand)},
         {"text", TextOrNull(summary.FailedText)},
-        {"seconds", summary.Seconds},
+        {"seconds", Rounded(summary.Seconds)},
     });
 }
 
