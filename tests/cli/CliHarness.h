@@ -188,7 +188,7 @@ public:
         std::ostringstream err;
         HarnessSystem system(*this);
         CliResult result;
-        result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), system, {out, err, errIsTerminal, {}});
+        result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), system, {out, err, errIsTerminal, nullptr, {}});
         result.Out = out.str();
         result.Err = err.str();
         return result;

@@ -48,7 +48,7 @@ CliResult RunGang(std::vector<std::string> args, const std::string& profilePath)
     std::ostringstream out;
     std::ostringstream err;
     CliResult result;
-    result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), boards, {out, err, true, {}});
+    result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), boards, {out, err, true, nullptr, {}});
     result.Out = out.str();
     result.Err = err.str();
     return result;

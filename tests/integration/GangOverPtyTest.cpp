@@ -45,7 +45,7 @@ TEST_F(Gang, OneFailingBoardDoesNotStopTheOthers)
     StartBoards();
     const std::string program = WriteFile("program.hex", HexText(VariedBytes(2048, 3)));
     const ProcessResult result = Cli({"-p", paths[0] + "," + paths[1], "-p", paths[2], "-b", "115200", "--fast",
-                                      "--reset", "dtr", "write-program", program, "test-flash", "fuses"},
+                                      "--only-file-pages", "--reset", "dtr", "write-program", program, "test-flash", "fuses"},
                                      60s);
     EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
     const std::vector<std::string> lines = Lines(result.Out);
@@ -56,8 +56,9 @@ TEST_F(Gang, OneFailingBoardDoesNotStopTheOthers)
     for (int board = 0; board < 3; ++board) {
         SCOPED_TRACE(paths[board]);
         const std::vector<std::string> own = LinesOf(lines, paths[board] + ": ");
-        ASSERT_GE(own.size(), 5u) << result.Out;
-        EXPECT_EQ(own[3], "WriteProgramOK");
+        ASSERT_GE(own.size(), 6u) << result.Out;
+        EXPECT_EQ(own[3], "File pages only: 8 of 248 pages");
+        EXPECT_EQ(own[4], "WriteProgramOK");
         if (board < 2) {
             EXPECT_EQ(own[own.size() - 2], "ReadBlbBits OK");
             EXPECT_EQ(own.back().rfind("ok, ", 0), 0u) << own.back();
