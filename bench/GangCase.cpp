@@ -1,6 +1,6 @@
 #include "bench/GangCase.h"
 
-#include "ChildProcess.h"
+#include "harness/ChildProcess.h"
 
 #include <chrono>
 #include <memory>
