@@ -1,7 +1,7 @@
 # cmake -DROOT=<tree> -DTABLE=<file> [-DUNBUILT=<layer>,<layer>...] -P CheckLayerIncludes.cmake
 #
 # Fails on every #include "x/..." under ROOT that the layer table does not allow. Each
-# line of TABLE reads "<folder>=<allowed>;<allowed>...", the folder relative to ROOT.
+# line of TABLE reads "<folder>=<allowed>,<allowed>...", the folder relative to ROOT.
 # Every folder of ROOT/src must be in the table, unless this build leaves it out
 # (UNBUILT), so that a new folder cannot slip past the check.
 cmake_minimum_required(VERSION 3.25)
