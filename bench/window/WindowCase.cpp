@@ -41,7 +41,7 @@ void RunWindowCase(const std::string& pty, const std::string& hexFile, const Ben
 {
     Application();
     const std::string profile = paths.Scratch + "/window.INI";
-    std::ofstream(profile) << "[RS-232]\nPortName=" << pty << "\nBaudRate=115200\nFastLink=1\n";
+    std::ofstream(profile) << "[RS-232]\nBaudRate=115200\nFastLink=1\n";
 
     SystemClock clock;
     StandardDeviceFactory devices(clock, {});
@@ -49,6 +49,8 @@ void RunWindowCase(const std::string& pty, const std::string& hexFile, const Ben
     environment.Devices = &devices;
     environment.Time = &clock;
     environment.ProfilePath = profile;
+    // The simulator's line whatever the profile says: never a real port of the machine.
+    environment.PortNameOverride = pty;
     environment.SaveOnExit = false;
     CRs232 port(std::move(environment));
     if (!port.IsOpen()) {
