@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace tavlik::cli {
+namespace tavlik::test {
 namespace {
+
+using namespace cli;
 
 ParsedCommandLine Parse(std::vector<std::string> args)
 {
@@ -163,4 +165,4 @@ TEST(CommandLine, OnlyPortsAndTheHexInfoCommandsWorkWithoutADevice)
 }
 
 } // namespace
-} // namespace tavlik::cli
+} // namespace tavlik::test

@@ -5,8 +5,10 @@
 
 #include <sstream>
 
-namespace tavlik::cli {
+namespace tavlik::test {
 namespace {
+
+using namespace cli;
 
 TEST(ConsoleLines, LogTextsBecomeLinesOfTheirOwn)
 {
@@ -70,4 +72,4 @@ TEST(ConsoleWindow, DialogsAndBoxesAnswerFromTheCommand)
 }
 
 } // namespace
-} // namespace tavlik::cli
+} // namespace tavlik::test

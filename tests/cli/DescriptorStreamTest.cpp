@@ -11,8 +11,10 @@
 #include <sstream>
 #include <string>
 
-namespace tavlik::cli {
+namespace tavlik::test {
 namespace {
+
+using namespace cli;
 
 // The whole text, more than one buffer's worth, so that writes happen before the end.
 const std::string kLongLog = std::string(10000, 'x') + "\n";
@@ -69,4 +71,4 @@ TEST(DescriptorStream, EverythingWrittenArrivesAndTheStatusStands)
 }
 
 } // namespace
-} // namespace tavlik::cli
+} // namespace tavlik::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
 
 // How a field converts. These are the cases the record checks turn on: what still
@@ -100,4 +100,4 @@ TEST(ScanHexField, StopsAtTheLimit)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

@@ -8,11 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
-
-using test::DeviceOf;
-using test::MemoryPortRig;
 
 std::string ReadFile(const std::string& path) { return test::ReadWholeFile(path); }
 void WriteFile(const std::string& path, const std::string& text) { test::WriteWholeFile(path, text); }
@@ -235,4 +232,4 @@ TEST(CRs232Settings, OverridesApplyBeforeTheFirstOpenAndSaveOnExitCanBeOff)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
-
-using test::DeviceOf;
-using test::MemoryPortRig;
 
 class CRs232Transfer : public ::testing::Test {
 protected:
@@ -200,4 +197,4 @@ TEST_F(CRs232Transfer, ReadPendingTakesWhatHasArrivedAndPutBytesSendsInOneCall)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
 
 TEST(LatencyTimerHint, OnlyATimerAbove1msGivesTheHint)
@@ -54,4 +54,4 @@ TEST(LatencyTimerHint, SaysHowToLowerTheTimerOfTheLinkedDevice)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

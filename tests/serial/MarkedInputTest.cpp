@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -53,4 +53,4 @@ TEST(MarkedInput, FlushGivesUpAnUnfinishedSequence)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

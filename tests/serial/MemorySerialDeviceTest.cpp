@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
-
-using test::ScriptedPeer;
 
 SerialTimeouts StandardTimeouts()
 {
@@ -108,4 +106,4 @@ TEST(MemorySerialDevice, LineErrorLatchesOnlyWithParityCheckAndAbortOnError)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
 
 // Neither the files' owners nor the opening user exist in the user database, so that
@@ -153,4 +153,4 @@ TEST(OpenFailureReason, AnotherUsersOwnFailedOpenIsExplainedTheSameWay)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

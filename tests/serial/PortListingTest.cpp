@@ -9,11 +9,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 
 // A fake /sys/class/tty: each entry with or without a device link, and a UART type.
 class FakeSysfs {
@@ -168,4 +167,4 @@ TEST(CRs232Ports, EnumSerialPortsAppendsAndCounts)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

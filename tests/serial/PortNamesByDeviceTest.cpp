@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -161,4 +161,4 @@ TEST(PortResolver, AMachineWithoutUsbPortsSaysSo)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

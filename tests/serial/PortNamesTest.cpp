@@ -4,7 +4,7 @@
 
 #include <climits>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
 
 TEST(PortNames, NamesMapToDevices)
@@ -47,4 +47,4 @@ TEST(PortNames, TheNumberOfANameIsTheOneThatOpensItAgain)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

@@ -17,7 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -412,4 +412,4 @@ TEST(StandardDeviceFactory, OpensTheVirtualDeviceThroughItsMaker)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

@@ -9,10 +9,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
-
-using test::TempDir;
 
 std::string ReadFile(const std::string& path) { return test::ReadWholeFile(path); }
 void WriteFile(const std::string& path, const std::string& text) { test::WriteWholeFile(path, text); }
@@ -215,4 +213,4 @@ TEST(Profile, DefaultPathFollowsXdgConfigHome)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
 
 TEST(RemotePortName, ReadsHostPortAndConnectTimeout)
@@ -101,4 +101,4 @@ TEST(RemotePortName, TheOpenReportSaysWhichWayTheConnectionFailed)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

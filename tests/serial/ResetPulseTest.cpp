@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
 
 TEST(ResetPulse, PulsesTheChosenLinesThenLetsTheLoaderSettle)
@@ -39,4 +39,4 @@ TEST(ResetPulse, NoLinesNoPulse)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-namespace tavlik {
+namespace tavlik::test {
 namespace {
 
 TEST(TracingDeviceFactory, WritesEveryByteWithItsTime)
@@ -49,4 +49,4 @@ TEST(TracingDeviceFactory, ReportsFailedTransfers)
 }
 
 } // namespace
-} // namespace tavlik
+} // namespace tavlik::test

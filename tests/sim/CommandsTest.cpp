@@ -5,18 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <functional>
+#include <ostream>
 #include <string>
 
-namespace tavlik::sim {
+namespace tavlik::test {
 namespace {
 
-using test::Concat;
-using test::Sequence;
-using test::SimLine;
-using test::WithChecksum;
+using namespace sim;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -178,4 +174,4 @@ TEST(BlockChecksum, MakesTheSumZero)
 }
 
 } // namespace
-} // namespace tavlik::sim
+} // namespace tavlik::test

@@ -7,13 +7,10 @@
 
 #include <random>
 
-namespace tavlik::sim {
+namespace tavlik::test {
 namespace {
 
-using test::Concat;
-using test::Sequence;
-using test::SimLine;
-using test::WithChecksum;
+using namespace sim;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -76,4 +73,4 @@ TEST(VirtualDevice, SurvivesAnyByteSequence)
 }
 
 } // namespace
-} // namespace tavlik::sim
+} // namespace tavlik::test

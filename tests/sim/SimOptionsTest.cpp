@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace tavlik::sim {
+namespace tavlik::test {
 namespace {
+
+using namespace sim;
 
 bool Parse(std::vector<std::string> args, SimOptions& options, std::string& error)
 {
@@ -100,4 +102,4 @@ TEST(SimOptions, RefusesBadInputNamingIt)
 }
 
 } // namespace
-} // namespace tavlik::sim
+} // namespace tavlik::test

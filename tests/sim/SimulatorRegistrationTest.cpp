@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tavlik::sim {
+namespace tavlik::test {
 namespace {
 
-using test::TempDir;
+using namespace sim;
 
 std::string LinkTarget(const std::string& path)
 {
@@ -143,4 +143,4 @@ TEST(SimulatorRegistration, ExtraLinkReplacesOnlyAStaleLink)
 }
 
 } // namespace
-} // namespace tavlik::sim
+} // namespace tavlik::test

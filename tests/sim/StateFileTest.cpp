@@ -13,10 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tavlik::sim {
+namespace tavlik::test {
 namespace {
 
-using test::TempDir;
+using namespace sim;
+
 using Bytes = std::vector<char>;
 
 DeviceMemory Patterned()
@@ -141,4 +142,4 @@ TEST(DeviceStateFile, SaveIntoMissingDirectoryFailsWithReason)
 }
 
 } // namespace
-} // namespace tavlik::sim
+} // namespace tavlik::test

@@ -20,10 +20,9 @@
 
 extern char** environ;
 
-namespace tavlik::sim {
+namespace tavlik::test {
 namespace {
 
-using test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
@@ -340,4 +339,4 @@ TEST(TavlikSim, BadOptionGivesUsageAndStatus2)
 }
 
 } // namespace
-} // namespace tavlik::sim
+} // namespace tavlik::test

@@ -6,17 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 
-namespace tavlik::sim {
+namespace tavlik::test {
 namespace {
 
-using test::Concat;
-using test::Sequence;
-using test::SimLine;
-using test::TimedByte;
-using test::WithChecksum;
+using namespace sim;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -121,4 +116,4 @@ TEST(VirtualDevice, PeekShowsTheSameByteUntilPopped)
 }
 
 } // namespace
-} // namespace tavlik::sim
+} // namespace tavlik::test
