@@ -361,11 +361,14 @@ std::string HelpText()
          << "                     file holds data in (default: all 248 pages)\n"
          << "      --yes          answer Yes to the question of write-lock\n"
          << "      --force        let read-program and read-eeprom replace an existing FILE\n"
-         << "      --reset dtr|rts|both  pulse these lines once after open, to reset the board into its loader\n"
-         << "      --reset-pulse MS      how long the lines stay active (default " << ResetPulse{}.PulseMillis << ")\n"
-         << "      --reset-settle MS     the wait after the pulse (default " << ResetPulse{}.SettleMillis << ")\n"
-         << "      --wait SECONDS        after open (and reset), retry the version query until the loader answers\n"
-         << "      --wait-port SECONDS   wait for a port that is not there yet\n"
+         << "      --reset dtr|rts|both  pulse these lines once after open, to reset the board\n"
+         << "                     into its loader (default: the lines stay inactive)\n"
+         << "      --reset-pulse MS   how long the lines stay active (default " << ResetPulse{}.PulseMillis
+         << ")\n"
+         << "      --reset-settle MS  the wait after the pulse (default " << ResetPulse{}.SettleMillis << ")\n"
+         << "      --wait SECONDS     after open (and reset), retry the version query until the\n"
+         << "                     loader answers\n"
+         << "      --wait-port SECONDS  wait for a port that is not there yet\n"
          << "      --json         results as JSON Lines on stdout instead of the log text\n"
          << "      --log FILE     append every stdout line, time-stamped, with its port, to FILE\n"
          << "  -q, --quiet        no progress display\n"
@@ -384,7 +387,8 @@ std::string HelpText()
     text << "\nBOX: blb01, blb02: no writing to, no reading from the application section;\n"
          << "     blb11, blb12: the same for the boot section\n"
          << "\nThe log goes to stdout; message-only reports, progress and errors to stderr.\n"
-         << "Exit status: 0 every command succeeded (on every port), 1 a command failed, 2 usage error.\n";
+         << "Exit status: 0 every command succeeded (on every port), 1 a command failed, 2 usage\n"
+         << "error, 128 + N signal N stopped the run.\n";
     return text.str();
 }
 
