@@ -84,14 +84,16 @@ bool Matches(const FarRequest& request)
 
 std::string ValueText(FarSetting setting, unsigned value)
 {
+    const auto named = [value](unsigned a, const char* aName, unsigned b, const char* bName) {
+        return value == a ? std::string(aName) : value == b ? std::string(bName) : std::to_string(value);
+    };
     switch (setting) {
     case FarSetting::Parity:
-        return value == kFarParityOdd ? "odd" : value == kFarParityEven ? "even" : value == kFarParityNone ? "none"
-                                                                                                          : std::to_string(value);
+        return value == kFarParityNone ? "none" : named(kFarParityOdd, "odd", kFarParityEven, "even");
     case FarSetting::StopBits: return value == 3 ? "1.5" : std::to_string(value);
     case FarSetting::FlowControl: return value == kFarFlowNone ? "none" : std::to_string(value);
     case FarSetting::Dtr:
-    case FarSetting::Rts: return value == kFarLineOff ? "off" : value == kFarLineOn ? "on" : std::to_string(value);
+    case FarSetting::Rts: return named(kFarLineOff, "off", kFarLineOn, "on");
     default: return std::to_string(value);
     }
 }

@@ -239,12 +239,8 @@ int Rfc2217Link::Send(FarRequest& request)
 bool Rfc2217Link::Ask(std::vector<FarRequest>& requests, std::int64_t deadlineMicros)
 {
     std::vector<bool> sent(requests.size(), false);
-    auto waiting = [&] {
-        for (std::size_t i = 0; i < requests.size(); ++i) {
-            if (!requests[i].Answered)
-                return true;
-        }
-        return false;
+    const auto waiting = [&requests] {
+        return std::any_of(requests.begin(), requests.end(), [](const FarRequest& r) { return !r.Answered; });
     };
     while (lostError_ == 0) {
         bool retry = false;
