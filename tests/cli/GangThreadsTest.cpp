@@ -54,7 +54,7 @@ CliResult RunGang(std::vector<std::string> args, const std::string& profilePath)
     return result;
 }
 
-TEST(GangThreads, FourBoardsAtOnceOneSilent)
+TEST(GangThreads, BoardsOnThreadsAsJsonAndAsText)
 {
     ScratchDirectory scratch;
     const std::string eeprom = scratch.Write("data_eep.hex", HexText(VariedBytes(64, 2)));
@@ -71,6 +71,16 @@ TEST(GangThreads, FourBoardsAtOnceOneSilent)
     EXPECT_NE(result.Out.find(R"({"type":"summary","port":"board-silent","ok":false,"failed_command":"version")"),
               std::string::npos)
         << result.Out;
+
+    // As text, every line is written the moment its port makes it.
+    const CliResult text = RunGang({"-p", "board1,board2,board3", "-b", "115200", "--fast", "test-buffer",
+                                    "write-eeprom", eeprom, "verify-eeprom", eeprom, "fuses"},
+                                   scratch.File("tavlik.INI"));
+    EXPECT_EQ(text.Exit, 0) << text.Out << text.Err;
+    for (const char* board : {"board1", "board2", "board3"}) {
+        EXPECT_NE(text.Out.find(std::string(board) + ": VerifyEeprom OK\n"), std::string::npos) << text.Out;
+        EXPECT_NE(text.Out.find(std::string(board) + ": ok, "), std::string::npos) << text.Out;
+    }
 }
 
 } // namespace
