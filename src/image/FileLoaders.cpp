@@ -4,6 +4,10 @@
 #include "host/ControlIds.h"
 #include "image/IntelHex.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -37,6 +41,24 @@ void SetJobs(WindowServices& ui, const LoaderSide& side, bool enable, int numByt
         std::fill_n(side.Marks.Pages, side.Size / side.Marks.PageSize, false);
 }
 
+// The chosen file, open for reading, or null. Opening a named pipe waits for a writer,
+// perhaps for ever, so the open does not wait: a pipe that has one (a shell's <(...))
+// is then read as it sends, one without reads as empty. A device stays non-blocking,
+// so that one with nothing to say ends the load instead of holding it.
+std::FILE* OpenToRead(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* stream = ::fdopen(fd, "r");
+    if (stream == nullptr)
+        ::close(fd);
+    return stream;
+}
+
 int LoadHexFile(const LoaderSide& side, WindowServices& ui)
 {
     FileDialogRequest request;
@@ -51,7 +73,7 @@ int LoadHexFile(const LoaderSide& side, WindowServices& ui)
         return 0;
     side.Path = chosen;
 
-    std::FILE* stream = std::fopen(chosen.c_str(), "r");
+    std::FILE* stream = OpenToRead(chosen);
     if (stream == nullptr) {
         BoxThenLog(ui, "Error open " + chosen, MB_OK);
         SetJobs(ui, side, false, 0, 0);

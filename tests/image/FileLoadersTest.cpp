@@ -6,11 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavlik::test {
@@ -179,6 +186,37 @@ TEST_F(FileLoaders, FollowTheirStateTable)
     EXPECT_EQ(ui.Texts.at(IDC_PROGRAM_PATH), dir.File("flash-readback.hex"));
     EXPECT_EQ(ui.Texts.at(IDC_EEPROM_PATH), dir.File("eeprom-readback.hex"));
     EXPECT_EQ(ui.Texts.size(), 2u) << "only the two edit boxes are written";
+}
+
+// A named pipe that nobody writes to must not hold the window or the command line
+// forever; a pipe with a writer (a shell's <(...)) is read as the writer sends it.
+TEST_F(FileLoaders, ReadPipesWithoutWaitingForAWriterThatNeverComes)
+{
+    const std::string fifo = dir.File("nobody-writes.hex");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ui.DialogPaths.push_back(fifo);
+    auto load = std::async(std::launch::async, [&] { return LoadProgramFile(*images, ui); });
+    if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the load waits for a writer";
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)); // lets the open go on
+    }
+    EXPECT_EQ(load.get(), 0);
+    EXPECT_NE(ui.LogText.find("Error read hex file"), std::string::npos) << ui.LogText;
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string text = Rec("03001000A1B2C3") + "\n:00000001FF\n";
+        EXPECT_EQ(::write(ends[1], text.data(), text.size()), ssize_t(text.size()));
+        ::close(ends[1]);
+    });
+    ui.DialogPaths.push_back("/dev/fd/" + std::to_string(ends[0]));
+    EXPECT_EQ(LoadProgramFile(*images, ui), 1) << ui.LogText;
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_EQ(images->ProgramNumBytes, 3);
+    EXPECT_EQ(images->FlashImage[0x12], 0xC3);
 }
 
 } // namespace
