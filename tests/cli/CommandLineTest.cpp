@@ -153,6 +153,11 @@ TEST(CommandLine, HelpListsEveryOptionAndCommandOnALineOfItsOwn)
         EXPECT_TRUE(lineStartingWith(option)) << option;
     for (const CommandEntry& entry : AllCommands())
         EXPECT_TRUE(lineStartingWith(std::string("  ") + entry.CommandName + " ")) << entry.CommandName;
+    // Scripts read the statuses here (and the manual page repeats this text): all of them.
+    const std::size_t exitStatus = help.find("Exit status:");
+    ASSERT_NE(exitStatus, std::string::npos);
+    for (const char* status : {"0 every command succeeded", "1 a command failed", "2 usage", "128 + N signal N"})
+        EXPECT_NE(help.find(status, exitStatus), std::string::npos) << status;
 }
 
 TEST(CommandLine, OnlyPortsAndTheHexInfoCommandsWorkWithoutADevice)
