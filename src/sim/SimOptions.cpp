@@ -9,8 +9,9 @@ namespace tavlik::sim {
 namespace {
 
 enum OptionId {
-    kLink = 1000, kState, kBaud, kInstant, kSilent, kTruncate, kDropEvery, kWrongCode, kWrongStatus,
-    kBadChecksum, kCorruptByte, kStray, kStrayByte, kCompareMismatch, kBabble, kEepromDelay, kSlowEeprom,
+    kLink = 1000, kState, kBaud, kInstant, kVersion, kSilent, kTruncate, kDropEvery, kWrongCode,
+    kWrongStatus, kBadChecksum, kCorruptByte, kStray, kStrayByte, kCompareMismatch, kBabble, kEepromDelay,
+    kSlowEeprom,
 };
 
 constexpr int kMaxCount = 65536; // for counts: far beyond any reply
@@ -60,6 +61,7 @@ std::string SimUsage()
            "  --baud N               pace replies at N bits/s (default: the rate the host sets)\n"
            "  --instant              no pacing: replies as soon as processed\n"
            "  -h, --help             this text\n"
+           "      --version          the version\n"
            "\n"
            "Fault options (BYTE is one character, X, or a number, 88 or 0x58):\n"
            "  --silent               answer nothing and carry nothing out\n"
@@ -85,6 +87,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
         {"baud", required_argument, nullptr, kBaud},
         {"instant", no_argument, nullptr, kInstant},
         {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
         {"silent", no_argument, nullptr, kSilent},
         {"truncate-after", required_argument, nullptr, kTruncate},
         {"drop-every", required_argument, nullptr, kDropEvery},
@@ -117,6 +120,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
         };
         switch (id) {
         case 'h': options.Help = true; break;
+        case kVersion: options.Version = true; break;
         case kLink: options.LinkPath = value; break;
         case kState: options.StateFile = value; break;
         case kBaud:

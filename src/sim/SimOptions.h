@@ -13,6 +13,7 @@ struct SimOptions {
     int Baud = 0;          // --baud: pace at this rate instead of the host's line setting
     bool Pacing = true;    // --instant turns it off
     bool Help = false;
+    bool Version = false;
     DeviceFaults Faults;
 };
 

@@ -8,6 +8,7 @@
 #include "sim/SimOptions.h"
 #include "sim/SimulatorRegistration.h"
 #include "sim/VirtualDevice.h"
+#include "version/TavlikVersion.h"
 
 #include <csignal>
 #include <cstdio>
@@ -43,6 +44,10 @@ int main(int argc, char** argv)
     }
     if (options.Help) {
         std::fputs(SimUsage().c_str(), stdout);
+        return 0;
+    }
+    if (options.Version) {
+        std::fputs("tavlik-sim " TAVLIK_VERSION "\n", stdout);
         return 0;
     }
 

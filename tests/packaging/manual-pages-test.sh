@@ -16,6 +16,8 @@ while [ $# -ge 2 ]; do
     text=$(MANWIDTH=200 man -l "$page" 2>/dev/null | sed 's/.\x08//g')
     options=$("$program" --help | grep -oE '^ +(-[A-Za-z], )?--[a-z][-a-z0-9]*' | grep -oE -- '--[a-z][-a-z0-9]*')
     check "$name: --help lists options" test -n "$options"
+    # help2man takes the page's version from it, and users ask every installed program.
+    check "$name: --version says '$name VERSION'" grep -qxE "$name [0-9]+(\.[0-9]+)+" <<<"$("$program" --version 2>&1)"
     for option in $options; do
         check "$name: $option in the page" grep -qF -- "$option" <<<"$text"
     done

@@ -37,6 +37,7 @@ TEST(SimOptions, EachOptionSetsItsValueAndIsInTheHelp)
         {{"--baud", "115200"}, [](const SimOptions& o) { return o.Baud == 115200; }},
         {{"--instant"}, [](const SimOptions& o) { return !o.Pacing; }},
         {{"--help"}, [](const SimOptions& o) { return o.Help; }},
+        {{"--version"}, [](const SimOptions& o) { return o.Version; }},
         {{"--silent"}, [](const SimOptions& o) { return o.Faults.Silent; }},
         {{"--truncate-after", "0"}, [](const SimOptions& o) { return o.Faults.TruncateReplyAfter == 0; }},
         {{"--drop-every", "7"}, [](const SimOptions& o) { return o.Faults.DropEveryNthByte == 7; }},
