@@ -27,9 +27,10 @@ int RunCommandLine(int argc, char* argv[], PortSystem& system, ConsoleStreams st
     const CliOptions& options = parsed.Options;
     // Before the port opens: a file that cannot be saved must not cost a device read.
     for (const CliCommand& command : options.Commands) {
-        std::string refusal = ReplaceRefusal(command, options);
+        // What no --force could change is said first.
+        std::string refusal = SavePathRefusal(command);
         if (refusal.empty())
-            refusal = SavePathRefusal(command);
+            refusal = ReplaceRefusal(command, options);
         if (!refusal.empty()) {
             streams.Err << refusal << '\n' << std::flush;
             return kExitFailure;

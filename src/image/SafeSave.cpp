@@ -53,13 +53,29 @@ mode_t CurrentUmask()
     return 022;
 }
 
-// Something that a save may replace: a file, or a link (never followed).
-bool MayStandAside(const std::string& path)
+// The kind of what has the name: for a link, of what it leads to, so that a link to a
+// device, a pipe or a folder (/dev/stdout, a /dev/serial/by-id name) counts as one; a
+// dangling link stays a link. False with errno when nothing has the name.
+bool KindAtName(const std::string& path, mode_t& kind)
 {
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0)
+        return false;
+    struct stat target;
+    if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &target) == 0)
+        status = target;
+    kind = status.st_mode & S_IFMT;
+    return true;
+}
+
+// Something that a save may replace: a file, or a link to one or to nothing. The link
+// itself is replaced; what it leads to is never written.
+bool MayStandAside(const std::string& path)
+{
+    mode_t kind;
+    if (!KindAtName(path, kind))
         return errno == ENOENT; // gone meanwhile: the rename just makes it
-    return S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
+    return S_ISREG(kind) || S_ISLNK(kind);
 }
 
 int MoveWithoutReplacing(const std::string& from, const std::string& to)
@@ -146,12 +162,12 @@ SaveOutcome SaveFileSafely(const std::string& path, const std::function<bool(std
 std::string SavePathProblem(const std::string& path)
 {
     const SplitPath split = Split(path);
-    // What a link points to does not matter: a save replaces the link itself.
-    struct stat status;
-    const bool exists = ::lstat(path.c_str(), &status) == 0;
-    if (NamesAFolder(split) || (exists && S_ISDIR(status.st_mode)))
+    // A save replaces a link itself, so only the kind of its target matters.
+    mode_t kind = 0;
+    const bool exists = KindAtName(path, kind);
+    if (NamesAFolder(split) || (exists && S_ISDIR(kind)))
         return std::strerror(EISDIR);
-    if (exists && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+    if (exists && !S_ISREG(kind) && !S_ISLNK(kind))
         return "not a regular file";
     std::string temp;
     const int fd = MakeTemporary(split.Folder, temp);

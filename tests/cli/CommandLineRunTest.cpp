@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -289,6 +291,10 @@ TEST_F(CommandLineRun, AnOutputThatCannotBeMadeFailsBeforeThePortOpens)
 {
     const std::string plain = harness.Scratch.Write("plain", "x");
     std::filesystem::create_directory(harness.Scratch.File("folder"));
+    // As /dev/stdout leads to a pipe: --force would replace the link, so it is refused.
+    const std::string pipe = harness.Scratch.File("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink(pipe, harness.Scratch.File("stdout"));
     const struct {
         std::string File;
         std::string Reason;
@@ -297,16 +303,19 @@ TEST_F(CommandLineRun, AnOutputThatCannotBeMadeFailsBeforeThePortOpens)
         {plain + "/flash.hex", "Not a directory"},
         {harness.Scratch.File(std::string(300, 'n') + ".hex"), "File name too long"},
         {harness.Scratch.File("folder"), "Is a directory"},
+        {harness.Scratch.File("stdout"), "not a regular file"},
     };
     for (const auto& c : cases) {
         for (const char* command : {"read-program", "read-eeprom"}) {
-            SCOPED_TRACE(std::string(command) + " " + c.Reason);
-            const CliResult result = harness.Run({"-p", "virtual", "--force", "version", command, c.File});
-            EXPECT_EQ(result.Exit, 1);
-            EXPECT_EQ(result.Err, "tavlik-cli: " + std::string(command) + ": cannot write " + c.File + ": " +
-                                      c.Reason + "\n");
-            EXPECT_EQ(result.Out, "");
-            EXPECT_EQ(harness.PortRequested, -1);
+            for (const char* force : {"--force", "-q"}) { // what --force cannot mend is said without it too
+                SCOPED_TRACE(std::string(command) + " " + force + " " + c.Reason);
+                const CliResult result = harness.Run({"-p", "virtual", force, "version", command, c.File});
+                EXPECT_EQ(result.Exit, 1);
+                EXPECT_EQ(result.Err, "tavlik-cli: " + std::string(command) + ": cannot write " + c.File + ": " +
+                                          c.Reason + "\n");
+                EXPECT_EQ(result.Out, "");
+                EXPECT_EQ(harness.PortRequested, -1);
+            }
         }
     }
     EXPECT_TRUE(harness.Device.Received().empty());

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // What stands at the target's name before the save.
-enum class AtName { Nothing, File, LinkToFile, DanglingLink, Folder, Pipe };
+enum class AtName { Nothing, File, LinkToFile, DanglingLink, Folder, Pipe, LinkToPipe, LinkToFolder };
 
 void Plant(AtName what, const TempDir& dir, const std::string& path)
 {
@@ -33,6 +33,15 @@ void Plant(AtName what, const TempDir& dir, const std::string& path)
     case AtName::DanglingLink: fs::create_symlink(dir.File("nowhere"), path); break;
     case AtName::Folder: fs::create_directory(path); break;
     case AtName::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+    // As /dev/stdout leads to a pipe or a terminal, a /dev/serial/by-id name to a device.
+    case AtName::LinkToPipe:
+        ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+        fs::create_symlink(dir.File("pipe"), path);
+        break;
+    case AtName::LinkToFolder:
+        fs::create_directory(dir.File("folder"));
+        fs::create_symlink(dir.File("folder"), path);
+        break;
     }
 }
 
@@ -76,6 +85,8 @@ TEST(SaveFileSafely, ReplacesOnlyWhatItMayAndNeverWritesThroughALink)
         {Folder, false, SaveOutcome::NameTaken, true, fs::file_type::directory, nullptr},
         {Folder, true, SaveOutcome::OpenFailed, true, fs::file_type::directory, nullptr},
         {Pipe, true, SaveOutcome::OpenFailed, true, fs::file_type::fifo, nullptr},
+        {LinkToPipe, true, SaveOutcome::OpenFailed, true, fs::file_type::symlink, nullptr},
+        {LinkToFolder, true, SaveOutcome::OpenFailed, true, fs::file_type::symlink, nullptr},
     };
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(int(c.Before) * 2 + c.MayReplace);
@@ -179,6 +190,9 @@ TEST(SavePathProblem, NamesWhyAFileCannotBeMadeThere)
     fs::create_directory(dir.File("folder"));
     ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
     WriteWholeFile(dir.File("existing.hex"), "old");
+    fs::create_symlink(dir.File("pipe"), dir.File("link-to-pipe"));
+    fs::create_symlink(dir.File("folder"), dir.File("link-to-folder"));
+    fs::create_symlink(dir.File("existing.hex"), dir.File("link-to-file"));
     const struct {
         std::string Path;
         std::string Problem;
@@ -191,6 +205,9 @@ TEST(SavePathProblem, NamesWhyAFileCannotBeMadeThere)
         {dir.File("folder"), "Is a directory"},
         {dir.File("folder/"), "Is a directory"},
         {dir.File("pipe"), "not a regular file"},
+        {dir.File("link-to-pipe"), "not a regular file"},
+        {dir.File("link-to-folder"), "Is a directory"},
+        {dir.File("link-to-file"), ""}, // the link is replaced, its file left alone
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path.substr(0, 80));
