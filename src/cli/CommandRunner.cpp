@@ -75,12 +75,14 @@ int CommandRunner::Run()
 {
     for (std::size_t index = 0; index < options_.Commands.size(); ++index) {
         const bool succeeded = StopSignal() == 0 && RunCommand(index);
-        if (const int signal = StopSignal(); signal != 0) {
+        const int signal = StopSignal();
+        if (signal != 0)
             window_.Report(std::string(kProgramName) + ": stopped by signal " + std::to_string(signal));
-            return SignalExitStatus(signal);
-        }
+        // A command a signal cut short did not succeed, whatever its job last said.
         if (ended_)
-            ended_(options_.Commands[index], succeeded);
+            ended_(options_.Commands[index], succeeded && signal == 0);
+        if (signal != 0)
+            return SignalExitStatus(signal);
         if (!succeeded)
             return 1;
     }

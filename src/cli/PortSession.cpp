@@ -87,7 +87,7 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
         if (deviceName->empty()) {
             streams.Err << kProgramName << ": " << error << '\n' << std::flush;
             Ended(hooks, "open", *portName, false);
-            return 1;
+            return Stopped(streams) ? SignalExitStatus(*streams.StopSignal) : 1;
         }
     }
 

@@ -11,6 +11,7 @@
 #include "support/TestFiles.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +174,8 @@ public:
 
     // How the last run asked for its port: -1 never, else 0/1 for openDevice.
     int PortRequested = -1;
+    // What a stop signal's handler would set; a test sets it to stop the run.
+    volatile std::sig_atomic_t StopSignal = 0;
 
     // args without the program name.
     CliResult Run(std::vector<std::string> args, bool errIsTerminal = false)
@@ -188,7 +191,7 @@ public:
         std::ostringstream err;
         HarnessSystem system(*this);
         CliResult result;
-        result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), system, {out, err, errIsTerminal, nullptr, {}});
+        result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), system, {out, err, errIsTerminal, &StopSignal, {}});
         result.Out = out.str();
         result.Err = err.str();
         return result;

@@ -175,6 +175,30 @@ TEST_F(ProductionRun, JsonLinesParseBackWithEveryField)
     EXPECT_EQ(single[1]["text"], "Error open " + replaced);
 }
 
+TEST_F(ProductionRun, ARunAStopSignalEndsIsReportedAsFailedNeverAsOk)
+{
+    // The signal comes in the middle of the page writes; the exit status is 128 + N, and
+    // what a script reads must not call the port's work done.
+    const std::string program = harness.Scratch.Write("app.hex", HexText(VariedBytes(4096, 6)));
+    harness.Line.OnReceive = [this](std::size_t received) {
+        if (received == 2000)
+            harness.StopSignal = SIGTERM;
+    };
+    const CliResult stopped = harness.Run({"-p", "virtual", "--fast", "--json", "write-program", program, "fuses"});
+    EXPECT_EQ(stopped.Exit, 128 + SIGTERM);
+    const std::vector<nlohmann::json> objects = JsonLines(stopped.Out);
+    ASSERT_EQ(objects.size(), 3u) << stopped.Out;
+    EXPECT_EQ(objects[1]["command"], "write-program");
+    EXPECT_EQ(objects[1]["ok"], false);
+    EXPECT_EQ(objects[2]["type"], "summary");
+    EXPECT_EQ(objects[2]["ok"], false);
+    EXPECT_EQ(objects[2]["failed_command"], "write-program");
+
+    // A signal while a stable name waits for its port ends the run the same way.
+    harness.StopSignal = SIGINT;
+    EXPECT_EQ(harness.Run({"-p", "usb:1234:5678", "--wait-port", "5", "version"}).Exit, 128 + SIGINT);
+}
+
 TEST_F(ProductionRun, TheLogFileGetsEveryStdoutLineWithTimeAndPort)
 {
     harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=0\nPortName=virtual\n");
