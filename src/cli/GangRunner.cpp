@@ -36,18 +36,25 @@ int RunGang(PortSystem& system, const CliOptions& options, const LoadedFiles& fi
 
     std::vector<int> results(names.size(), kExitFailure);
     const auto runPort = [&](std::size_t index) {
+        const auto reportLoad = [&output, &files, index] {
+            if (files.Loaded && files.Out.empty() && files.Err.empty())
+                return;
+            output.Out(index) << files.Out << std::flush;
+            output.Err(index) << files.Err << std::flush;
+            output.CommandEnded(index, "load", {}, files.Loaded);
+        };
         const SessionHooks hooks{
-            [&output, index](const std::string& portName) { output.NamePort(index, portName); },
+            [&output, &reportLoad, index](const std::string& portName) {
+                output.NamePort(index, portName);
+                reportLoad(); // under the profile's port name, as every later record
+            },
             [&output, index](const std::string& command, const std::string& argument, bool ok) {
                 output.CommandEnded(index, command, argument, ok);
             },
         };
-        const bool anyLoad = !files.Loaded || !files.Out.empty() || !files.Err.empty();
-        if (anyLoad) {
-            output.Out(index) << files.Out << std::flush;
-            output.Err(index) << files.Err << std::flush;
-            output.CommandEnded(index, "load", {}, files.Loaded);
-        }
+        // The profile's port is named only once the session makes its port object.
+        if (names[index] || !files.Loaded)
+            reportLoad();
         if (files.Loaded)
             results[index] = RunPortSession(system, options, names[index], files.Inputs,
                                             {output.Out(index), output.Err(index), false, streams.StopSignal,

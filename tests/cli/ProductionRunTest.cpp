@@ -199,6 +199,24 @@ TEST_F(ProductionRun, ARunAStopSignalEndsIsReportedAsFailedNeverAsOk)
     EXPECT_EQ(harness.Run({"-p", "usb:1234:5678", "--wait-port", "5", "version"}).Exit, 128 + SIGINT);
 }
 
+TEST_F(ProductionRun, WithTheProfilesPortEveryRecordNamesThatPort)
+{
+    // A script groups the records by port: the file's load, before the port is known,
+    // must not stand apart under an empty name.
+    harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=0\nPortName=virtual\n");
+    const std::string program = harness.Scratch.Write("app.hex", HexText(VariedBytes(256, 3)));
+    for (const char* command : {"write-program", "hex-info"}) {
+        SCOPED_TRACE(command);
+        const CliResult result = harness.Run({"--json", "--fast", command, program});
+        EXPECT_EQ(result.Exit, 0) << result.Err;
+        const std::vector<json> objects = JsonLines(result.Out);
+        ASSERT_EQ(objects.size(), 3u) << result.Out;
+        EXPECT_EQ(objects[0]["command"], "load");
+        for (const json& object : objects)
+            EXPECT_EQ(object["port"], "virtual") << object.dump();
+    }
+}
+
 TEST_F(ProductionRun, TheLogFileGetsEveryStdoutLineWithTimeAndPort)
 {
     harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=0\nPortName=virtual\n");
