@@ -348,7 +348,8 @@ int CRs232::PutBytes(const std::uint8_t* data, int count)
 
 int CRs232::LoadSettings()
 {
-    const Profile profile(env_.ProfilePath);
+    loadedProfile_ = Profile(env_.ProfilePath);
+    const Profile& profile = loadedProfile_;
     int result = 1;
     for (const SettingKey& key : kSettingKeys) {
         int value = profile.GetInt(kSection, key.Name, -1);

@@ -4,6 +4,7 @@
 // moves bytes and blocks with fixed retries and time-outs.
 
 #include "serial/Clock.h"
+#include "serial/Profile.h"
 #include "serial/SerialDevice.h"
 
 #include <cstdint>
@@ -100,6 +101,9 @@ public:
 
     bool IsOpen() const { return hCom != nullptr; }
     const PortEnvironment& Environment() const { return env_; }
+    // The profile as LoadSettings last read it, for the keys a host keeps beside the
+    // port settings: a run reads the file once.
+    const Profile& LoadedProfile() const { return loadedProfile_; }
 
     // Fields, in the order of the original record.
     SerialTimeouts Timeouts;
@@ -133,6 +137,7 @@ private:
     int ServeTaken(std::uint8_t* buffer, int count);
 
     PortEnvironment env_;
+    Profile loadedProfile_{std::string()};
     bool lowLatency_ = false;
     int awaitedBytes_ = 0;            // of the awaited reply, not yet read from the device
     std::vector<std::uint8_t> taken_; // read from the device, not yet served

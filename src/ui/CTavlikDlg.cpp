@@ -76,7 +76,7 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     : QDialog(parent), port_(port), images_(std::make_unique<MemoryImages>()),
       link_(*port, [this](const std::string& report) { MessageBox(report, MB_OK | MB_ICONWARNING); },
             LinkTiming::Standard),
-      mode_(LoadWindowMode(port->Environment().ProfilePath))
+      mode_(LoadWindowMode(port->LoadedProfile()))
 {
     link_.SetTiming(mode_.FastLink ? LinkTiming::Fast : LinkTiming::Standard);
     setWindowTitle(QStringLiteral("Tavlik"));

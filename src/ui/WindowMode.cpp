@@ -11,9 +11,8 @@ constexpr const char* kFilePagesOnlyKey = "FilePagesOnly";
 
 } // namespace
 
-WindowMode LoadWindowMode(const std::string& profilePath)
+WindowMode LoadWindowMode(const Profile& profile)
 {
-    const Profile profile(profilePath);
     WindowMode mode;
     mode.FastLink = profile.GetInt(kSection, kFastLinkKey, 0) == 1;
     mode.FilePagesOnly = profile.GetInt(kSection, kFilePagesOnlyKey, 0) == 1;

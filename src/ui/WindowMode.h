@@ -8,13 +8,16 @@
 
 namespace tavlik {
 
+class Profile;
+
 struct WindowMode {
     bool FastLink = false;
     bool FilePagesOnly = false;
 };
 
-// Reads the two keys; an absent key, or any value but 1, is off.
-WindowMode LoadWindowMode(const std::string& profilePath);
+// Reads the two keys from a profile already read (the port object's); an absent key,
+// or any value but 1, is off.
+WindowMode LoadWindowMode(const Profile& profile);
 // Writes both keys as 0 or 1. False when the profile cannot be written.
 bool SaveWindowMode(const std::string& profilePath, const WindowMode& mode);
 

@@ -353,6 +353,13 @@ private slots:
         window_.reset();
         auto port = std::make_unique<test::PortFixture>(std::vector<std::string>{},
                                                         "[RS-232]\nFastLink=1\nFilePagesOnly=0\n");
+        // The window takes its keys from the profile the port object read, not from a
+        // second read of the file: a change made in between is not seen.
+        {
+            QFile changed(port->Directory.filePath(QStringLiteral("tavlik.INI")));
+            QVERIFY(changed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            changed.write("[RS-232]\nFastLink=0\nFilePagesOnly=1\n");
+        }
         CTavlikDlg fast(port->Port.get());
         QVERIFY(fast.MenuCommand(ID_MENU_FAST_LINK)->isChecked());
         QVERIFY(!fast.MenuCommand(ID_MENU_FILE_PAGES_ONLY)->isChecked());
