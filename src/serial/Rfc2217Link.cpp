@@ -142,8 +142,17 @@ bool Rfc2217Link::Open(const RemotePortName& name, int& errorCode)
     return true;
 }
 
+void Rfc2217Link::ResumeReading()
+{
+    if (readingPaused_ && input_.size() < kInputLimit && lostError_ == 0) {
+        readingPaused_ = false;
+        gensio_set_read_callback_enable(io_, true);
+    }
+}
+
 void Rfc2217Link::RunUntil(std::int64_t deadlineMicros)
 {
+    ResumeReading();
     const std::int64_t left = deadlineMicros - clock_.NowMicros();
     if (left >= kLoopGrainMicros) {
         gensio_time wait = RelativeTime(left - left % kLoopGrainMicros);
@@ -157,6 +166,7 @@ void Rfc2217Link::RunUntil(std::int64_t deadlineMicros)
 
 void Rfc2217Link::RunReady()
 {
+    ResumeReading();
     gensio_time none = RelativeTime(0);
     // Each call runs one ready event; a few at most are waiting.
     for (int i = 0; i < 16 && gensio_os_funcs_service(os_, &none) == 0; ++i)
@@ -181,7 +191,15 @@ int Rfc2217Link::OnEvent(gensio* io, void* self, int event, int error, unsigned 
             link.Lose(SystemError(error));
             return 0;
         }
-        link.input_.insert(link.input_.end(), data, data + *length);
+        {
+            const gensiods room = gensiods(kInputLimit - std::min(kInputLimit, link.input_.size()));
+            if (*length > room) {
+                *length = room; // the rest stays with the library until ResumeReading
+                link.readingPaused_ = true;
+                gensio_set_read_callback_enable(io, false);
+            }
+            link.input_.insert(link.input_.end(), data, data + *length);
+        }
         gensio_os_funcs_wake(link.os_, link.waiter_);
         return 0;
     case GENSIO_EVENT_WRITE_READY:

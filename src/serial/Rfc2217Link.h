@@ -48,6 +48,10 @@ struct FarRequest {
 
 class Rfc2217Link {
 public:
+    // At most this much is held unread, as a driver's receive buffer: a server that
+    // sends without end is held back by the connection instead of filling memory.
+    static constexpr std::size_t kInputLimit = 64 * 1024;
+
     // Connects within the name's connect time-out. Null on failure, with errorCode the
     // system's error number for what happened: ENXIO for an unknown host name,
     // ECONNREFUSED, EHOSTUNREACH, ENETUNREACH, ETIMEDOUT, ECONNRESET, EIO.
@@ -92,6 +96,8 @@ private:
     // The library's error for sending it; GE_NOTSUP until the server has agreed.
     int Send(FarRequest& request);
     void Lose(int errorCode);
+    // Takes the server's data again once the reader has made room.
+    void ResumeReading();
 
     static int OnEvent(gensio* io, void* self, int event, int error, unsigned char* data, unsigned long* length,
                        const char* const* auxdata);
@@ -108,6 +114,7 @@ private:
     bool closing_ = false;
     std::list<Pending> pending_;
     std::deque<std::uint8_t> input_;
+    bool readingPaused_ = false;
     int lostError_ = 0;
 };
 

@@ -5,15 +5,20 @@
 
 #include "serial/Clock.h"
 #include "serial/DeviceFactory.h"
+#include "serial/Rfc2217Link.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -218,6 +223,51 @@ TEST_F(RemoteDevice, ALostConnectionFailsTransfersAtOnceAfterWhatHadArrived)
     EXPECT_FALSE(device->Write(buffer, 1, sent));
     EXPECT_FALSE(device->ReadWithin(buffer, 1, 50'000, count));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.05);
+}
+
+// A server that sends without end, as a wrong service behind the name might: what the
+// link holds unread stays bounded, and reading goes on once the reader takes it.
+TEST(RemoteLink, AServerThatSendsWithoutEndFillsNoMoreThanTheInputLimit)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::atomic<bool> done{false};
+    std::thread flood([listener, &done] {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0)
+            return;
+        const int connection = accept(listener, nullptr, nullptr);
+        const std::vector<std::uint8_t> chunk(64 * 1024, 0x55);
+        while (!done && send(connection, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+        }
+        close(connection);
+    });
+
+    SystemClock clock;
+    RemotePortName name{"127.0.0.1", ntohs(address.sin_port), 2'000'000};
+    int error = 0;
+    std::unique_ptr<Rfc2217Link> link = Rfc2217Link::Connect(name, clock, error);
+    ASSERT_TRUE(link) << std::strerror(error);
+    for (int i = 0; i < 20; ++i)
+        link->AwaitInput(clock.NowMicros() + 20'000);
+    EXPECT_GT(link->Input().size(), 0u);
+    EXPECT_LE(link->Input().size(), Rfc2217Link::kInputLimit);
+    link->Input().clear();
+    link->AwaitInput(clock.NowMicros() + 1'000'000);
+    EXPECT_GT(link->Input().size(), 0u);
+    EXPECT_EQ(link->LostError(), 0);
+
+    done = true;
+    link.reset();
+    flood.join();
+    close(listener);
 }
 
 } // namespace
