@@ -61,11 +61,31 @@ int SendSetting(sergensio* sio, FarSetting setting, unsigned value, sergensio_do
     return GE_INVAL;
 }
 
+// The library makes its process-wide data (its base lock among them) through the
+// event loop of the first connection it sees, and freeing that loop frees them under
+// every other: connections on several threads then crashed or hung. So the first loop
+// is this one, which sees a connection made (never opened) and is kept for the
+// process's life.
+void KeepTheLibrarysFirstLoop()
+{
+    static gensio_os_funcs* const first = [] {
+        gensio_os_funcs* os = nullptr;
+        if (gensio_unix_funcs_alloc(nullptr, 0, &os) != 0)
+            return os;
+        gensio* io = nullptr;
+        if (str_to_gensio("telnet(rfc2217),tcp(nodelay),127.0.0.1,1", os, nullptr, nullptr, &io) == 0)
+            gensio_free(io);
+        return os;
+    }();
+    (void)first;
+}
+
 } // namespace
 
 std::unique_ptr<Rfc2217Link> Rfc2217Link::Connect(const RemotePortName& name, Clock& clock, int& errorCode)
 {
     errorCode = 0;
+    KeepTheLibrarysFirstLoop();
     gensio_os_funcs* os = nullptr;
     // An event loop of its own for each connection: a gang run drives each port from
     // its own thread, and one loop is safe only in one thread. Without a wake-up

@@ -159,6 +159,17 @@ TEST_F(RealTime, ARefusedConnectionIsReportedAsSuch)
     EXPECT_NE(result.Err.find("Connection refused"), std::string::npos) << result.Err;
     EXPECT_NE(result.Err.find("nothing serves port " + std::to_string(port)), std::string::npos) << result.Err;
     EXPECT_LT(Seconds(result.Elapsed), 2.0);
+
+    // A gang of boards whose servers are all down: each port reports its refusal, and
+    // the connections failing on their threads at once crash nothing.
+    std::string names;
+    for (int host = 1; host <= 16; ++host)
+        names += (host == 1 ? "" : ",") + std::string("rfc2217://127.0.0.") + std::to_string(host) + ":" +
+                 std::to_string(port);
+    const ProcessResult gang = Cli({"-p", names, "version"});
+    EXPECT_EQ(gang.ExitCode, 1) << gang.Err;
+    EXPECT_EQ(Occurrences(gang.Out, ": FAILED version: ErrorExchange"), 16u) << gang.Out;
+    EXPECT_EQ(Occurrences(gang.Err, "Connection refused"), 16u) << gang.Err;
 }
 
 TEST_F(RealTime, AServerThatNeverAnswersEndsAfterTheConnectTimeout)
