@@ -9,6 +9,9 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 namespace tavlik::test {
@@ -50,6 +53,25 @@ protected:
         return line;
     }
 
+    // ser2net puts the far line back as it found it once the client has gone, so the
+    // settings are looked at while run holds the connection: the last seen at speed.
+    std::optional<termios> FarLineWhile(speed_t speed, const std::function<void()>& run) const
+    {
+        std::atomic<bool> running{true};
+        std::optional<termios> seen;
+        std::thread watcher([this, speed, &running, &seen] {
+            while (running) {
+                if (const termios now = FarLine(); cfgetospeed(&now) == speed)
+                    seen = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        run();
+        running = false;
+        watcher.join();
+        return seen;
+    }
+
     std::string pty_;      // the last board's
     Ser2net* server_ = nullptr; // the last board's
 
@@ -69,12 +91,15 @@ std::size_t Occurrences(const std::string& text, const std::string& part)
 TEST_F(RemotePort, TheVersionComesThroughSer2netAndTheLineSettingsReachTheFarPort)
 {
     const std::string port = StartServer();
-    const ProcessResult result = Cli({"--trace", "-p", port, "-b", "19200", "version"});
+    ProcessResult result;
+    const std::optional<termios> seen =
+        FarLineWhile(B19200, [&] { result = Cli({"--trace", "-p", port, "-b", "19200", "version"}); });
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Out, "Boot:1.2 Prog:3.4\n");
     EXPECT_LT(Seconds(result.Elapsed), 3.0);
 
-    const termios line = FarLine();
+    ASSERT_TRUE(seen) << "the far line never ran at 19200";
+    const termios line = *seen;
     EXPECT_EQ(cfgetospeed(&line), speed_t(B19200));
     EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t(CS8));
     EXPECT_NE(line.c_cflag & CSTOPB, 0u); // the profile's default: two stop bits
@@ -91,8 +116,11 @@ TEST_F(RemotePort, ASixteenPageProgramIsWrittenAndVerifiedThroughSer2net)
 {
     const std::string port = StartServer();
     const std::string program = WriteFile("program.hex", HexText(VariedBytes(16 * 256, 7)));
-    const ProcessResult result = Cli({"-q", "-p", port, "-b", "115200", "--fast", "--only-file-pages",
-                                      "write-program", program, "verify-program", program});
+    ProcessResult result;
+    const std::optional<termios> seen = FarLineWhile(B115200, [&] {
+        result = Cli({"-q", "-p", port, "-b", "115200", "--fast", "--only-file-pages", "write-program", program,
+                      "verify-program", program});
+    });
     EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
     const std::vector<std::string> lines = Lines(result.Out);
     const std::vector<std::string> tail = {"File pages only: 16 of 248 pages", "WriteProgramOK",
@@ -100,8 +128,7 @@ TEST_F(RemotePort, ASixteenPageProgramIsWrittenAndVerifiedThroughSer2net)
     ASSERT_EQ(lines.size(), 6 + tail.size()) << result.Out;
     EXPECT_EQ(lines[2], "NumBytes=4096");
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), lines.end() - std::ptrdiff_t(tail.size()))) << result.Out;
-    const termios line = FarLine();
-    EXPECT_EQ(cfgetospeed(&line), speed_t(B115200));
+    EXPECT_TRUE(seen) << "the far line never ran at 115200";
 }
 
 TEST_F(RemotePort, AServerKilledMidJobEndsTheJobWithItsFailureText)
