@@ -122,13 +122,22 @@ std::optional<unsigned> ParseResetLines(const std::string& text)
     return std::nullopt;
 }
 
+// An item of a comma list without the blanks around it ("a, b" as a person writes it).
+std::string WithoutBlanks(const std::string& item)
+{
+    const std::size_t first = item.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return item.substr(first, item.find_last_not_of(" \t") - first + 1);
+}
+
 // -p NAME or -p NAME,NAME,...: appends the names; the error when one is empty or repeated.
 std::string AddPorts(const std::string& list, std::vector<std::string>& ports)
 {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = list.find(',', start);
-        const std::string name = list.substr(start, comma - start);
+        const std::string name = WithoutBlanks(list.substr(start, comma - start));
         if (name.empty())
             return "empty port name";
         if (const std::string error = UsbPortNameError(name); !error.empty())

@@ -94,6 +94,14 @@ TEST(CommandLine, OptionsComeBeforeTheCommands)
     EXPECT_TRUE(pages.Options.OnlyFilePages);
 }
 
+TEST(CommandLine, PortListsRepeatedOrCommaSeparatedKeepTheirOrder)
+{
+    const ParsedCommandLine parsed = Parse({"-p", "ttyUSB0, ttyUSB1", "-p", "virtual", "--port", "COM3 ,\tttyS4", "version"});
+    ASSERT_EQ(parsed.Outcome, ParseOutcome::Run) << parsed.Error;
+    EXPECT_EQ(parsed.Options.Ports, (std::vector<std::string>{"ttyUSB0", "ttyUSB1", "virtual", "COM3", "ttyS4"}));
+    EXPECT_EQ(Parse({"-p", "virtual, ", "version"}).Outcome, ParseOutcome::UsageError);
+}
+
 TEST(CommandLine, TheFasterRatesBesideTheRange)
 {
     for (const int baud : {2400, 115200, 230400, 250000, 460800, 500000, 1000000}) {
