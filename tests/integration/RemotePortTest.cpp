@@ -202,15 +202,10 @@ TEST_F(RealTime, AServerThatNeverAnswersEndsAfterTheConnectTimeout)
 {
     // A listening socket whose queue is full drops further connection requests, as an
     // unreachable host does: the connection is never made.
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    const int listener = ListenOnLoopback(0, port);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    sockaddr_in address = LoopbackAddress(port);
     std::vector<int> fillers;
     for (int i = 0; i < 3; ++i) {
         const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -220,7 +215,7 @@ TEST_F(RealTime, AServerThatNeverAnswersEndsAfterTheConnectTimeout)
     std::this_thread::sleep_for(100ms);
 
     const std::string name =
-        "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "?connect-timeout=0.5";
+        "rfc2217://127.0.0.1:" + std::to_string(port) + "?connect-timeout=0.5";
     const ProcessResult result = Cli({"-p", name, "version"});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Out, "ErrorExchange\n");

@@ -229,15 +229,9 @@ TEST_F(RemoteDevice, ALostConnectionFailsTransfersAtOnceAfterWhatHadArrived)
 // link holds unread stays bounded, and reading goes on once the reader takes it.
 TEST(RemoteLink, AServerThatSendsWithoutEndFillsNoMoreThanTheInputLimit)
 {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    const int listener = ListenOnLoopback(1, port);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     std::atomic<bool> done{false};
     std::thread flood([listener, &done] {
         pollfd p{listener, POLLIN, 0};
@@ -251,7 +245,7 @@ TEST(RemoteLink, AServerThatSendsWithoutEndFillsNoMoreThanTheInputLimit)
     });
 
     SystemClock clock;
-    RemotePortName name{"127.0.0.1", ntohs(address.sin_port), 2'000'000};
+    RemotePortName name{"127.0.0.1", std::uint16_t(port), 2'000'000};
     int error = 0;
     std::unique_ptr<Rfc2217Link> link = Rfc2217Link::Connect(name, clock, error);
     ASSERT_TRUE(link) << std::strerror(error);
