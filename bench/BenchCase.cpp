@@ -5,9 +5,9 @@
 #include "host/NullWindow.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
-#include "serial/CRs232.h"
-#include "serial/Clock.h"
-#include "serial/DeviceFactory.h"
+#include "rs232/CRs232.h"
+#include "line/Clock.h"
+#include "rs232/DeviceFactory.h"
 
 #include <sys/resource.h>
 

@@ -1,7 +1,7 @@
 #include "bench/LinkFloor.h"
 
-#include "serial/LinkPeer.h"
-#include "sim/BootloaderCommands.h"
+#include "line/CharacterTime.h"
+#include "device/BootloaderCommands.h"
 
 #include <algorithm>
 

@@ -37,7 +37,7 @@ function(tavlik_layer name)
     add_library(tavlik_${name} INTERFACE ${headers})
     set(scope INTERFACE)
   endif()
-  # Includes name their layer ("serial/CRs232.h"), so every layer shares the root.
+  # Includes name their layer ("rs232/CRs232.h"), so every layer shares the root.
   target_include_directories(tavlik_${name} ${scope} ${PROJECT_SOURCE_DIR}/src)
   list(TRANSFORM arg_USES PREPEND tavlik_)
   target_link_libraries(tavlik_${name} ${scope} ${arg_USES} ${arg_LINK})

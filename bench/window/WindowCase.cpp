@@ -5,8 +5,8 @@
 #include "bench/BenchCase.h"
 
 #include "host/ControlIds.h"
-#include "serial/Clock.h"
-#include "serial/DeviceFactory.h"
+#include "line/Clock.h"
+#include "rs232/DeviceFactory.h"
 #include "ui/CTavlikDlg.h"
 
 #include <QApplication>

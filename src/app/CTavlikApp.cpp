@@ -1,8 +1,8 @@
 #include "app/CTavlikApp.h"
 
 #include "host/WindowServices.h"
-#include "serial/Profile.h"
-#include "sim/VirtualDevice.h"
+#include "profile/Profile.h"
+#include "device/VirtualDevice.h"
 #include "ui/CTavlikDlg.h"
 #include "ui/MessageBoxes.h"
 

@@ -2,10 +2,10 @@
 // The application object of tavlik: creates the serial port object, runs the main
 // window modally, then deletes the port object, which saves the port settings.
 
-#include "serial/Clock.h"
-#include "serial/CRs232.h"
-#include "serial/DeviceFactory.h"
-#include "serial/PortListing.h"
+#include "line/Clock.h"
+#include "rs232/CRs232.h"
+#include "rs232/DeviceFactory.h"
+#include "portnames/PortListing.h"
 
 #include <QString>
 

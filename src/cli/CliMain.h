@@ -4,9 +4,9 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandRunner.h"
-#include "serial/CRs232.h"
-#include "serial/Clock.h"
-#include "serial/PortListing.h"
+#include "rs232/CRs232.h"
+#include "line/Clock.h"
+#include "portnames/PortListing.h"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "cli/CommandLine.h"
 
-#include "serial/CRs232.h"
-#include "serial/PortNames.h"
-#include "serial/PortResolver.h"
+#include "rs232/CRs232.h"
+#include "portnames/PortNames.h"
+#include "portnames/PortResolver.h"
 
 #include <getopt.h>
 

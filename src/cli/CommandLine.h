@@ -2,7 +2,7 @@
 // The command line of tavlik-cli: options, then commands with their arguments.
 
 #include "cli/Commands.h"
-#include "serial/ResetPulse.h"
+#include "rs232/ResetPulse.h"
 #include "version/TavlikVersion.h"
 
 #include <array>

@@ -9,8 +9,8 @@
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
 #include "protocol/BootLink.h"
-#include "serial/CRs232.h"
-#include "serial/PortListing.h"
+#include "rs232/CRs232.h"
+#include "portnames/PortListing.h"
 
 #include <csignal>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "cli/PortSession.h"
 
 #include "protocol/BootLink.h"
-#include "serial/PortResolver.h"
-#include "serial/ResetPulse.h"
+#include "portnames/PortResolver.h"
+#include "rs232/ResetPulse.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "cli/PortSetup.h"
 
-#include "serial/Profile.h"
-#include "serial/TracingSerialDevice.h"
-#include "sim/VirtualDevice.h"
+#include "profile/Profile.h"
+#include "line/TracingSerialDevice.h"
+#include "device/VirtualDevice.h"
 
 namespace tavlik::cli {
 namespace {

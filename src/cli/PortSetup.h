@@ -4,10 +4,10 @@
 
 #include "cli/CliMain.h"
 #include "cli/CommandLine.h"
-#include "serial/CRs232.h"
-#include "serial/Clock.h"
-#include "serial/DeviceFactory.h"
-#include "serial/PortListing.h"
+#include "rs232/CRs232.h"
+#include "line/Clock.h"
+#include "rs232/DeviceFactory.h"
+#include "portnames/PortListing.h"
 
 #include <memory>
 #include <optional>

@@ -4,7 +4,7 @@
 // command (code byte, then '+'), and on the first failure fills the caller's error
 // text and purges the input. Results: 1 success, 0 failure.
 
-#include "serial/CRs232.h"
+#include "rs232/CRs232.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "protocol/BootLink.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/ReceivedCharacter.h"
-#include "serial/LinkPeer.h"
+#include "line/CharacterTime.h"
 
 #include <algorithm>
 #include <cstdio>

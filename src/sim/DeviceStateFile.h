@@ -3,7 +3,7 @@
 // bytes and version bytes, in a small versioned binary format of our own with a
 // CRC-32 at the end. The page buffer is RAM on the device and is not kept.
 
-#include "sim/DeviceMemory.h"
+#include "device/DeviceMemory.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "sim/PseudoTerminal.h"
 
-#include "serial/LineTermios.h"
+#include "line/LineTermios.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "sim/PtyServer.h"
 
-#include "serial/LineTermios.h"
+#include "line/LineTermios.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,9 +5,9 @@
 // device says it arrives. Waits in ppoll until the next byte is due or
 // input comes; never spins.
 
-#include "serial/Clock.h"
+#include "line/Clock.h"
 #include "sim/PseudoTerminal.h"
-#include "sim/VirtualDevice.h"
+#include "device/VirtualDevice.h"
 
 #include <csignal>
 #include <functional>

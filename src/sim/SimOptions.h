@@ -1,7 +1,7 @@
 #pragma once
 // The command line of tavlik-sim.
 
-#include "sim/DeviceFaults.h"
+#include "device/DeviceFaults.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "sim/SimulatorRegistration.h"
 
-#include "serial/SimulatorDirectoryCheck.h"
+#include "portnames/SimulatorDirectoryCheck.h"
 
 #include <cerrno>
 #include <cstring>

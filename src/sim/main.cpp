@@ -1,13 +1,13 @@
 // tavlik-sim: the virtual device on a pseudo-terminal, until SIGINT or SIGTERM.
 
-#include "serial/Clock.h"
-#include "serial/PortListing.h"
+#include "line/Clock.h"
+#include "portnames/PortListing.h"
 #include "sim/DeviceStateFile.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/PtyServer.h"
 #include "sim/SimOptions.h"
 #include "sim/SimulatorRegistration.h"
-#include "sim/VirtualDevice.h"
+#include "device/VirtualDevice.h"
 #include "version/TavlikVersion.h"
 
 #include <csignal>

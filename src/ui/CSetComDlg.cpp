@@ -1,9 +1,9 @@
 #include "ui/CSetComDlg.h"
 
 #include "host/WindowServices.h"
-#include "serial/CRs232.h"
-#include "serial/PortNames.h"
-#include "serial/RemotePortName.h"
+#include "rs232/CRs232.h"
+#include "portnames/PortNames.h"
+#include "portnames/RemotePortName.h"
 #include "ui/AppIcon.h"
 #include "ui/DialogNumbers.h"
 #include "ui/NumberBoxFit.h"

@@ -1,6 +1,6 @@
 #include "ui/WindowMode.h"
 
-#include "serial/Profile.h"
+#include "profile/Profile.h"
 
 namespace tavlik {
 namespace {

@@ -4,8 +4,8 @@
 #include "AvrRigFixture.h"
 
 #include "protocol/BootLink.h"
-#include "serial/Clock.h"
-#include "serial/DeviceFactory.h"
+#include "line/Clock.h"
+#include "rs232/DeviceFactory.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 
 #include "cli/CliMain.h"
 #include "cli/PortSetup.h"
-#include "serial/Clock.h"
-#include "serial/MemorySerialDevice.h"
-#include "serial/PortListing.h"
-#include "sim/VirtualDevice.h"
+#include "line/Clock.h"
+#include "line/MemorySerialDevice.h"
+#include "portnames/PortListing.h"
+#include "device/VirtualDevice.h"
 #include "support/TestFiles.h"
 
 #include <cerrno>

@@ -3,9 +3,9 @@
 
 #include "Ser2net.h"
 
-#include "serial/Clock.h"
-#include "serial/DeviceFactory.h"
-#include "serial/Rfc2217Link.h"
+#include "line/Clock.h"
+#include "rs232/DeviceFactory.h"
+#include "remote/Rfc2217Link.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "ScriptedPeer.h"
 #include "TestLink.h"
 #include "WireBytes.h"
-#include "sim/VirtualDevice.h"
+#include "device/VirtualDevice.h"
 
 #include <gtest/gtest.h>
 

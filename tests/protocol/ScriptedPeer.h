@@ -3,7 +3,8 @@
 // bytes, it replies with scripted bytes, each arriving one character time after the
 // one before plus a scripted gap. It records every byte the host sent.
 
-#include "serial/LinkPeer.h"
+#include "line/CharacterTime.h"
+#include "line/LinkPeer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // error state, which the peer cannot see.
 
 #include "protocol/BootLink.h"
-#include "serial/MemorySerialDevice.h"
+#include "line/MemorySerialDevice.h"
 
 #include <gtest/gtest.h>
 

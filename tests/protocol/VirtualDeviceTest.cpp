@@ -3,7 +3,7 @@
 
 #include "TestLink.h"
 #include "WireBytes.h"
-#include "sim/VirtualDevice.h"
+#include "device/VirtualDevice.h"
 
 #include <gtest/gtest.h>
 

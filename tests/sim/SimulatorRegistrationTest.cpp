@@ -2,7 +2,7 @@
 // reads them.
 
 #include "support/TestFiles.h"
-#include "serial/PortListing.h"
+#include "portnames/PortListing.h"
 #include "sim/SimulatorRegistration.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // message boxes at once instead of waiting for a user.
 
 #include "host/WindowServices.h"
-#include "serial/CRs232.h"
-#include "serial/MemorySerialDevice.h"
-#include "serial/PortListing.h"
-#include "sim/VirtualDevice.h"
+#include "rs232/CRs232.h"
+#include "line/MemorySerialDevice.h"
+#include "portnames/PortListing.h"
+#include "device/VirtualDevice.h"
 #include "ui/DialogGroupBox.h"
 #include "ui/MessageBoxes.h"
 

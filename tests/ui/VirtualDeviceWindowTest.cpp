@@ -4,8 +4,8 @@
 #include "UiTestSupport.h"
 #include "app/CTavlikApp.h"
 #include "host/ControlIds.h"
-#include "serial/PortNames.h"
-#include "serial/Profile.h"
+#include "portnames/PortNames.h"
+#include "profile/Profile.h"
 #include "ui/CTavlikDlg.h"
 
 #include <QPushButton>

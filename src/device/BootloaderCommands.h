@@ -1,0 +1,50 @@
+#pragma once
+// The bootloader's command set: how long each request is and what the device does and
+// answers once a request is complete. Pure functions on DeviceMemory; timing of the
+// reply on the line and faults are added by VirtualDevice.
+
+#include "device/DeviceMemory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tavlik::sim {
+
+constexpr int kEepromBlockSize = 16;
+constexpr int kEepromBlockCount = kDeviceEepromSize / kEepromBlockSize; // 128
+
+// Realistic times between the last request byte and the first reply byte.
+constexpr std::int64_t kCommandMicros = 100;          // buffer, read, compare, fuses, ...
+constexpr std::int64_t kFlashPageProgramMicros = 9000; // page erase and page write
+constexpr std::int64_t kEepromByteMicros = 3400;       // one EEPROM byte erase and write
+
+// Two's complement of the 8-bit sum, so that data plus checksum add up to zero. The
+// device's own, apart from the host's on purpose (see DeviceMemory.h).
+std::uint8_t BlockChecksum(std::span<const std::uint8_t> data);
+
+// Bytes that follow the command letter in a request; -1 when the byte is no command.
+int RequestLength(std::uint8_t letter);
+
+enum class ReplyRole { Data, Checksum, Code, Status };
+
+struct ReplyByte {
+    std::uint8_t Value;
+    ReplyRole Role;
+};
+
+struct Reply {
+    std::vector<ReplyByte> Bytes;
+    std::int64_t ProcessingMicros = kCommandMicros;
+    bool MemoryChanged = false; // flash, EEPROM or lock byte now differ
+    bool Started = false;       // the application was started
+    bool Succeeded = true;      // status '+' (false for a refused request)
+};
+
+// Carries out one complete request: the letter and its RequestLength(letter) bytes.
+// EEPROM block numbers wrap at 2 KB (block b is block b % 128), as the part's EEPROM
+// address register ignores the bits above its size.
+Reply Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, DeviceMemory& memory);
+
+} // namespace tavlik::sim

@@ -1,0 +1,109 @@
+#include "support/MemoryPort.h"
+#include "line/MemorySerialDevice.h"
+
+#include <gtest/gtest.h>
+
+
+namespace tavlik::test {
+namespace {
+
+SerialTimeouts StandardTimeouts()
+{
+    SerialTimeouts t;
+    t.ReadIntervalTimeout = 50;
+    t.ReadTotalTimeoutMultiplier = 50;
+    t.ReadTotalTimeoutConstant = 50;
+    t.WriteTotalTimeoutMultiplier = 50;
+    t.WriteTotalTimeoutConstant = 50;
+    return t;
+}
+
+TEST(MemorySerialDevice, SilentOneByteReadTakesTotalTimeout)
+{
+    ManualClock clock;
+    ScriptedPeer peer;
+    MemorySerialDevice device(peer, clock);
+    ASSERT_TRUE(device.SetTimeouts(StandardTimeouts()));
+    std::uint8_t b = 0;
+    std::size_t got = 99;
+    EXPECT_TRUE(device.Read(&b, 1, got));
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(clock.NowMicros(), 100000);
+}
+
+TEST(MemorySerialDevice, GapLongerThanIntervalEndsRead)
+{
+    ManualClock clock;
+    ScriptedPeer peer;
+    peer.Send({1}, 10000);
+    peer.Send({2}, 50000);
+    peer.Send({3}, 120000);
+    MemorySerialDevice device(peer, clock);
+    ASSERT_TRUE(device.SetTimeouts(StandardTimeouts()));
+    std::uint8_t buf[7] = {};
+    std::size_t got = 0;
+    EXPECT_TRUE(device.Read(buf, 7, got));
+    EXPECT_EQ(got, 2u);
+    EXPECT_EQ(clock.NowMicros(), 100000); // 50 ms after the second byte
+}
+
+TEST(MemorySerialDevice, RefusesOneAndAHalfStopBitsWithEightDataBits)
+{
+    ManualClock clock;
+    ScriptedPeer peer;
+    MemorySerialDevice device(peer, clock);
+    SerialConfig config;
+    config.StopBits = SerialConfig::OnePointFiveStopBits;
+    EXPECT_FALSE(device.SetConfig(config));
+    EXPECT_NE(device.LastError(), 0);
+}
+
+TEST(MemorySerialDevice, WritesArePacedAtTheLineRate)
+{
+    ManualClock clock;
+    ScriptedPeer peer;
+    MemorySerialDevice device(peer, clock);
+    SerialConfig config;
+    config.BaudRate = 9600;
+    config.Parity = SerialConfig::EvenParity;
+    config.StopBits = SerialConfig::TwoStopBits;
+    ASSERT_TRUE(device.SetConfig(config));
+    const std::uint8_t data[2] = {0x56, 0x76};
+    std::size_t sent = 0;
+    ASSERT_TRUE(device.Write(data, 2, sent));
+    ASSERT_EQ(peer.receivedAt.size(), 2u);
+    EXPECT_EQ(peer.receivedAt[0], 1250); // 12 bits at 9600
+    EXPECT_EQ(peer.receivedAt[1], 2500);
+}
+
+TEST(MemorySerialDevice, LineErrorLatchesOnlyWithParityCheckAndAbortOnError)
+{
+    ManualClock clock;
+    ScriptedPeer peer;
+    MemorySerialDevice device(peer, clock);
+    ASSERT_TRUE(device.SetTimeouts(StandardTimeouts()));
+    std::uint8_t b = 0;
+    std::size_t got = 0;
+
+    device.InjectLineError();
+    EXPECT_TRUE(device.Read(&b, 1, got)) << "no parity check: the error is not reported";
+
+    // As on the POSIX line, which can only see bad bytes while it tests parity.
+    SerialConfig config;
+    config.AbortOnError = true;
+    ASSERT_TRUE(device.SetConfig(config));
+    device.InjectLineError();
+    EXPECT_TRUE(device.Read(&b, 1, got)) << "abort on error alone: nothing latches";
+
+    config.ParityCheck = true;
+    config.AbortOnError = true;
+    ASSERT_TRUE(device.SetConfig(config));
+    device.InjectLineError();
+    EXPECT_FALSE(device.Read(&b, 1, got));
+    EXPECT_FALSE(device.Write(&b, 1, got));
+    EXPECT_TRUE(device.ClearError());
+    EXPECT_TRUE(device.Read(&b, 1, got));
+}
+
+} // namespace
+} // namespace tavlik::test
