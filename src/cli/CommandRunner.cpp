@@ -64,23 +64,33 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
       stopSignal_(streams.StopSignal)
 {
     // Between the units of a job: after a stop signal the port is closed (and so put
-    // back as it was found), and the job's next exchange fails at once.
+    // back as it was found), and the job's next exchange fails at once, which is no
+    // fault of the device's to report.
     window_.SetPump([this] {
-        if (StopSignal() != 0)
+        if (StopSignal() != 0) {
+            window_.MuteJob();
             port_.Close();
+        }
     });
 }
 
 int CommandRunner::Run()
 {
     for (std::size_t index = 0; index < options_.Commands.size(); ++index) {
-        const bool succeeded = StopSignal() == 0 && RunCommand(index);
+        // A reader that has gone (a closed pipe, a full disk) learns nothing of the
+        // next command: it does not run.
+        if (window_.OutputLost())
+            return 1;
+        bool succeeded = StopSignal() == 0 && RunCommand(index);
+        window_.Unmute();
         const int signal = StopSignal();
         if (signal != 0)
             window_.Report(std::string(kProgramName) + ": stopped by signal " + std::to_string(signal));
-        // A command a signal cut short did not succeed, whatever its job last said.
+        // A command a signal cut short did not succeed, whatever its job last said; nor
+        // did one whose report was lost.
+        succeeded = succeeded && signal == 0 && !window_.OutputLost();
         if (ended_)
-            ended_(options_.Commands[index], succeeded && signal == 0);
+            ended_(options_.Commands[index], succeeded);
         if (signal != 0)
             return SignalExitStatus(signal);
         if (!succeeded)

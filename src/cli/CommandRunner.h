@@ -6,13 +6,13 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleWindow.h"
 #include "cli/InputFiles.h"
+#include "cli/StopSignals.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
 #include "protocol/BootLink.h"
 #include "rs232/CRs232.h"
 #include "portnames/PortListing.h"
 
-#include <csignal>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -23,12 +23,14 @@ struct ConsoleStreams {
     std::ostream& Out;
     std::ostream& Err;
     bool ErrIsTerminal = false; // the progress line is drawn only on a terminal
-    // The number of a stop signal (SIGINT, SIGTERM) once one has come, else 0. The job
+    // The number of a stop signal once one has come, else 0; may be null. The job
     // running then ends at its next unit: the port is closed, so every exchange fails.
-    const volatile std::sig_atomic_t* StopSignal = nullptr;
+    const StopFlag* StopSignal = nullptr;
     // Where the progress goes instead of a line of its own on Err (several ports share
     // one display). May be empty.
     ProgressHook Progress;
+
+    int Stop() const { return StopSignal != nullptr ? StopSignal->load() : 0; }
 };
 
 // The exit status of a run that a signal ended.
@@ -43,7 +45,8 @@ public:
     CommandRunner& operator=(const CommandRunner&) = delete;
 
     // 0 when every command ended with its success report, 1 at the first that did not
-    // (the later ones do not run).
+    // or whose report did not reach stdout (the later ones do not run); 128 + N after
+    // stop signal N.
     int Run();
     // Called after each command with whether it succeeded.
     void OnCommandEnded(std::function<void(const CliCommand&, bool ok)> ended) { ended_ = std::move(ended); }
@@ -54,7 +57,7 @@ public:
 
 private:
     bool RunCommand(std::size_t index);
-    int StopSignal() const { return stopSignal_ ? int(*stopSignal_) : 0; }
+    int StopSignal() const { return stopSignal_ != nullptr ? stopSignal_->load() : 0; }
     // Once per run, before the first command that needs the device: why the port is
     // not open, if it is not; with the fast link, a hint about an adapter that holds
     // replies back.
@@ -70,7 +73,7 @@ private:
     std::minstd_rand random_;
     JobContext job_;
     bool portReported_ = false;
-    const volatile std::sig_atomic_t* stopSignal_;
+    const StopFlag* stopSignal_;
 };
 
 // A line of the port listing: the name, then its by-id link, its "usb:" name and its

@@ -26,16 +26,26 @@ ConsoleWindow::ConsoleWindow(std::ostream& out, std::ostream& err, bool showProg
 
 void ConsoleWindow::Report(const std::string& text)
 {
+    if (jobMuted_)
+        return;
     progress_.Finish();
     err_ << ConsoleLines(text) << std::flush;
 }
 
 void ConsoleWindow::Print(const std::string& text)
 {
+    if (jobMuted_)
+        return;
     progress_.Finish();
     // Flushed line by line, so that stdout and stderr keep their order on a terminal
     // and a log read through a pipe is complete up to the last finished step.
     out_ << ConsoleLines(text) << std::flush;
+}
+
+bool ConsoleWindow::OutputLost()
+{
+    out_.flush();
+    return out_.bad();
 }
 
 int ConsoleWindow::MessageBox(const std::string& text, unsigned flags)
@@ -44,6 +54,8 @@ int ConsoleWindow::MessageBox(const std::string& text, unsigned flags)
     // the one question (write-lock) needs an answer.
     if ((flags & 0xF) != MB_YESNO)
         return IDOK;
+    if (jobMuted_)
+        return IDNO;
     Report(text + (answerYes_ ? " Yes (--yes)" : " No (--yes answers Yes)"));
     return answerYes_ ? IDYES : IDNO;
 }
@@ -68,7 +80,7 @@ void ConsoleWindow::SetItemText(int id, const std::string& text)
 {
     if (id == IDC_LOG)
         Print(text); // the fuse report, which the window shows in its log panel
-    else if (id == IDC_PERCENT)
+    else if (id == IDC_PERCENT && !jobMuted_)
         progress_.SetLabel(text);
 }
 

@@ -35,6 +35,14 @@ public:
     void Report(const std::string& text);
     // A line of the command line's own output (the port listing).
     void Print(const std::string& text);
+    // From now until Unmute, what the running job says is dropped: after a stop signal
+    // the port is closed under it, and its failures are ours, not the device's. A
+    // question is answered No.
+    void MuteJob() { jobMuted_ = true; }
+    void Unmute() { jobMuted_ = false; }
+    // Flushes stdout and tells whether a write to it has failed (a closed pipe, a full
+    // disk): what the run reports no longer reaches its reader.
+    bool OutputLost();
 
     int MessageBox(const std::string& text, unsigned flags) override;
     bool FileDialog(const FileDialogRequest& request, std::string& chosenPath) override;
@@ -45,7 +53,11 @@ public:
     bool IsItemChecked(int id) override;
     void AppendLog(const std::string& text) override;
     void ClearLog() override {}
-    void SetProgress(int position) override { progress_.SetPosition(position); }
+    void SetProgress(int position) override
+    {
+        if (!jobMuted_)
+            progress_.SetPosition(position);
+    }
     // Runs between the units of a job.
     void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
     void PumpEvents() override
@@ -66,6 +78,7 @@ private:
     std::string replaceRefusal_;
     std::array<bool, 4> lockBoxes_{};
     std::function<void()> pump_;
+    bool jobMuted_ = false;
 };
 
 } // namespace tavlik::cli

@@ -17,7 +17,7 @@ void Ended(const SessionHooks& hooks, const std::string& step, const std::string
 
 bool Stopped(const ConsoleStreams& streams)
 {
-    return streams.StopSignal != nullptr && *streams.StopSignal != 0;
+    return streams.Stop() != 0;
 }
 
 // A usb: or by-id name as the device it stands for now, looking again until the
@@ -87,7 +87,7 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
         if (deviceName->empty()) {
             streams.Err << kProgramName << ": " << error << '\n' << std::flush;
             Ended(hooks, "open", *portName, false);
-            return Stopped(streams) ? SignalExitStatus(*streams.StopSignal) : 1;
+            return Stopped(streams) ? SignalExitStatus(streams.Stop()) : 1;
         }
     }
 
@@ -110,7 +110,7 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
                 runner->Report("wait: the loader did not answer within " + SecondsText(options.WaitMillis));
             Ended(hooks, "wait", {}, answered);
             if (!answered)
-                return Stopped(streams) ? SignalExitStatus(*streams.StopSignal) : 1;
+                return Stopped(streams) ? SignalExitStatus(streams.Stop()) : 1;
         }
     }
     if (hooks.Ended) {

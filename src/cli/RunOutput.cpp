@@ -47,6 +47,9 @@ public:
     }
 
 protected:
+    // A flush of the port's stream fails once stdout has failed: its lines no longer
+    // reach the reader.
+    int sync() override { return channel_ == Channel::Log && output_.OutputFailed() ? -1 : 0; }
     int_type overflow(int_type c) override
     {
         if (traits_type::eq_int_type(c, traits_type::eof()))
@@ -258,6 +261,12 @@ void RunOutput::WriteSummaries()
                                               : std::string("ok, ")) +
                                 seconds);
     }
+}
+
+bool RunOutput::OutputFailed() const
+{
+    const std::lock_guard lock(mutex_);
+    return out_.bad();
 }
 
 bool RunOutput::Succeeded(std::size_t port) const

@@ -51,6 +51,8 @@ public:
     // Prefixed and Json).
     void WriteSummaries();
     bool Succeeded(std::size_t port) const;
+    // A write to stdout has failed.
+    bool OutputFailed() const;
 
 private:
     enum class Channel { Log, Box };

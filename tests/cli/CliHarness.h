@@ -175,7 +175,9 @@ public:
     // How the last run asked for its port: -1 never, else 0/1 for openDevice.
     int PortRequested = -1;
     // What a stop signal's handler would set; a test sets it to stop the run.
-    volatile std::sig_atomic_t StopSignal = 0;
+    cli::StopFlag StopSignal{0};
+    // Where stdout goes instead of the captured text (which then stays empty), when set.
+    std::ostream* Out = nullptr;
 
     // args without the program name.
     CliResult Run(std::vector<std::string> args, bool errIsTerminal = false)
@@ -187,12 +189,13 @@ public:
         argv.push_back(nullptr);
 
         PortRequested = -1;
-        std::ostringstream out;
+        std::ostringstream captured;
+        std::ostream& out = Out != nullptr ? *Out : captured;
         std::ostringstream err;
         HarnessSystem system(*this);
         CliResult result;
         result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), system, {out, err, errIsTerminal, &StopSignal, {}});
-        result.Out = out.str();
+        result.Out = captured.str();
         result.Err = err.str();
         return result;
     }

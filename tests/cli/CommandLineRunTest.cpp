@@ -3,10 +3,13 @@
 #include "CliHarness.h"
 #include "HexFile.h"
 #include "UsageErrorCases.h"
+#include "cli/DescriptorStream.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +98,30 @@ TEST_F(CommandLineRun, APortThatDoesNotOpenIsReportedOnceAndTheCommandsFail)
     ASSERT_NE(at, std::string::npos) << failed.Err;
     EXPECT_EQ(failed.Err.find(report, at + 1), std::string::npos);
     EXPECT_EQ(failed.Out, "Error RS at StartProgram End\n");
+}
+
+TEST_F(CommandLineRun, AStdoutThatLosesAWriteEndsTheRunBeforeTheNextCommand)
+{
+    // A full disk here; a closed pipe fails the same write with EPIPE.
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        cli::DescriptorStream out(full);
+        harness.Out = &out;
+        const std::size_t before = harness.Device.Received().size();
+        std::vector<std::string> args = {"-p", "virtual", "version", "fuses", "test-buffer"};
+        if (json)
+            args.insert(args.begin(), "--json");
+        const CliResult result = harness.Run(args);
+        EXPECT_EQ(result.Exit, 1) << result.Err;
+        // The version query went out; the fuses were never asked for.
+        const auto& received = harness.Device.Received();
+        EXPECT_EQ(std::vector<std::uint8_t>(received.begin() + std::ptrdiff_t(before), received.end()),
+                  (std::vector<std::uint8_t>{'V', 'v'}));
+        harness.Out = nullptr;
+    }
+    ::close(full);
 }
 
 TEST_F(CommandLineRun, TheFirstFailingCommandEndsTheRun)

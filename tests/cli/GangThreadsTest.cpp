@@ -4,8 +4,15 @@
 
 #include "CliHarness.h"
 #include "HexFile.h"
+#include "cli/StopSignals.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace tavlik::test {
 namespace {
@@ -37,7 +44,8 @@ private:
     std::string profilePath_;
 };
 
-CliResult RunGang(std::vector<std::string> args, const std::string& profilePath)
+CliResult RunGang(std::vector<std::string> args, const std::string& profilePath,
+                  const cli::StopFlag* stopSignal = nullptr)
 {
     args.insert(args.begin(), "tavlik-cli");
     std::vector<char*> argv;
@@ -48,7 +56,7 @@ CliResult RunGang(std::vector<std::string> args, const std::string& profilePath)
     std::ostringstream out;
     std::ostringstream err;
     CliResult result;
-    result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), boards, {out, err, true, nullptr, {}});
+    result.Exit = cli::RunCommandLine(int(args.size()), argv.data(), boards, {out, err, true, stopSignal, {}});
     result.Out = out.str();
     result.Err = err.str();
     return result;
@@ -81,6 +89,40 @@ TEST(GangThreads, BoardsOnThreadsAsJsonAndAsText)
         EXPECT_NE(text.Out.find(std::string(board) + ": VerifyEeprom OK\n"), std::string::npos) << text.Out;
         EXPECT_NE(text.Out.find(std::string(board) + ": ok, "), std::string::npos) << text.Out;
     }
+}
+
+// A real signal, delivered to the process while eight ports run their jobs on their
+// threads: the handler's write and the ports' reads of the flag meet here.
+TEST(GangThreads, AStopSignalEndsEveryBoardWithoutADeviceError)
+{
+    ScratchDirectory scratch;
+    const std::string program = scratch.Write("app.hex", HexText(VariedBytes(32 * 1024, 4)));
+    cli::StopFlag& stopSignal = cli::CatchStopSignals();
+    stopSignal = 0;
+    std::string ports;
+    for (int board = 1; board <= 8; ++board)
+        ports += (board > 1 ? "," : "") + std::string("board") + std::to_string(board);
+    // At 9600 the 248 pages take over a minute: the signal comes while every board writes.
+    std::thread sender([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ::kill(::getpid(), SIGINT);
+    });
+    const CliResult result =
+        RunGang({"-p", ports, "-b", "9600", "write-program", program}, scratch.File("tavlik.INI"), &stopSignal);
+    sender.join();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        ::signal(signal, SIG_DFL);
+
+    EXPECT_EQ(result.Exit, 128 + SIGINT) << result.Out << result.Err;
+    for (int board = 1; board <= 8; ++board) {
+        const std::string name = "board" + std::to_string(board);
+        EXPECT_NE(result.Err.find(name + ": tavlik-cli: stopped by signal 2\n"), std::string::npos) << result.Err;
+        EXPECT_NE(result.Out.find(name + ": FAILED write-program: tavlik-cli: stopped by signal 2, "),
+                  std::string::npos)
+            << result.Out;
+    }
+    EXPECT_EQ(result.Out.find("Error"), std::string::npos) << result.Out;
+    EXPECT_EQ(result.Err.find("Error"), std::string::npos) << result.Err;
 }
 
 } // namespace

@@ -190,9 +190,13 @@ TEST_F(ProductionRun, ARunAStopSignalEndsIsReportedAsFailedNeverAsOk)
     ASSERT_EQ(objects.size(), 3u) << stopped.Out;
     EXPECT_EQ(objects[1]["command"], "write-program");
     EXPECT_EQ(objects[1]["ok"], false);
+    // Closing the port under the job fails its next exchange: no fault of the device's.
+    EXPECT_EQ(objects[1]["log"], json::array());
+    EXPECT_EQ(objects[1]["box"], json::array({"tavlik-cli: stopped by signal 15"}));
     EXPECT_EQ(objects[2]["type"], "summary");
     EXPECT_EQ(objects[2]["ok"], false);
     EXPECT_EQ(objects[2]["failed_command"], "write-program");
+    EXPECT_EQ(objects[2]["text"], "tavlik-cli: stopped by signal 15");
 
     // A signal while a stable name waits for its port ends the run the same way.
     harness.StopSignal = SIGINT;

@@ -130,11 +130,12 @@ TEST_F(RealTime, ThePortIsLeftAsItWasFoundAlsoWhenASignalEndsTheRun)
     EXPECT_EQ(version.ExitCode, 0) << version.Err;
     EXPECT_EQ(TerminalSettings(pty), found);
 
-    // 32 KB at 2400 take minutes: the signal comes in the middle of the job.
+    // The 248 pages at 9600 take over a minute: the signal comes in the middle of the job.
     const std::string program = WriteFile("long.hex", HexText(VariedBytes(32 * 1024, 7)));
-    for (const int signal : {SIGINT, SIGTERM}) {
+    // Ctrl-C, kill, a dropped SSH session, Ctrl-backslash.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
-        ChildProcess cli({kCliPath, "--port", pty, "-b", "2400", "write-program", program}, environment_);
+        ChildProcess cli({kCliPath, "--port", pty, "-b", "9600", "write-program", program}, environment_);
         ASSERT_TRUE(cli.Started()) << cli.Error();
         std::optional<std::string> line;
         while ((line = cli.ReadLine(10s)) && line->rfind("NumBytes=", 0) != 0) {
@@ -150,8 +151,24 @@ TEST_F(RealTime, ThePortIsLeftAsItWasFoundAlsoWhenASignalEndsTheRun)
         EXPECT_NE(result.Err.find("tavlik-cli: stopped by signal " + std::to_string(signal)), std::string::npos)
             << result.Err;
         EXPECT_EQ(result.Out.find("WriteProgramOK"), std::string::npos) << result.Out;
+        // Closing the port under the job is no device error.
+        EXPECT_EQ(result.Out.find("Error"), std::string::npos) << result.Out;
         EXPECT_EQ(TerminalSettings(pty), found);
     }
+}
+
+TEST_F(RealTime, AClosedStdoutEndsTheRunWithTheWriteErrorAndThePortPutBack)
+{
+    const std::string pty = StartSimulator();
+    const std::string found = SetForeignSettings(pty);
+    // head takes the first line and goes; the next line finds the pipe closed.
+    const std::string script = "\"$0\" --port \"$1\" version version version | head -n 1; "
+                               "echo \"cli exit ${PIPESTATUS[0]}\" >&2";
+    const ProcessResult result = RunProcess({"/bin/bash", "-c", script, kCliPath, pty}, environment_, 30s);
+    EXPECT_EQ(result.Out, "Boot:1.2 Prog:3.4\n");
+    EXPECT_NE(result.Err.find("tavlik-cli: write error: Broken pipe\ncli exit 1\n"), std::string::npos)
+        << result.Err;
+    EXPECT_EQ(TerminalSettings(pty), found);
 }
 
 TEST_F(RealTime, ASilentPortGivesErrorExchange)
