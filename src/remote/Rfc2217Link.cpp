@@ -94,20 +94,13 @@ std::unique_ptr<Rfc2217Link> Rfc2217Link::Connect(const RemotePortName& name, Cl
         errorCode = ENOMEM;
         return nullptr;
     }
-    gensio_waiter* waiter = gensio_os_funcs_alloc_waiter(os);
-    if (!waiter) {
-        gensio_os_funcs_free(os);
-        errorCode = ENOMEM;
-        return nullptr;
-    }
-    std::unique_ptr<Rfc2217Link> link(new Rfc2217Link(os, waiter, clock));
+    std::unique_ptr<Rfc2217Link> link(new Rfc2217Link(os, clock));
     if (!link->Open(name, errorCode))
         return nullptr;
     return link;
 }
 
-Rfc2217Link::Rfc2217Link(gensio_os_funcs* os, gensio_waiter* waiter, Clock& clock)
-    : os_(os), waiter_(waiter), clock_(clock)
+Rfc2217Link::Rfc2217Link(gensio_os_funcs* os, Clock& clock) : os_(os), clock_(clock)
 {
 }
 
@@ -124,7 +117,6 @@ Rfc2217Link::~Rfc2217Link()
         }
         gensio_free(io_);
     }
-    gensio_os_funcs_free_waiter(os_, waiter_);
     gensio_os_funcs_free(os_);
 }
 
@@ -173,13 +165,18 @@ void Rfc2217Link::ResumeReading()
 void Rfc2217Link::RunUntil(std::int64_t deadlineMicros)
 {
     ResumeReading();
-    const std::int64_t left = deadlineMicros - clock_.NowMicros();
-    if (left >= kLoopGrainMicros) {
+    woken_ = false;
+    // One bounded round of the loop at a time, with the clock looked at after each:
+    // the library's own wait does not end while events keep coming, whatever its
+    // time-out, so a server that sent Telnet commands without end held it as long.
+    for (std::int64_t left = deadlineMicros - clock_.NowMicros(); left >= kLoopGrainMicros;
+         left = deadlineMicros - clock_.NowMicros()) {
         gensio_time wait = RelativeTime(left - left % kLoopGrainMicros);
-        gensio_os_funcs_wait(os_, waiter_, 1, &wait);
-        return;
+        gensio_os_funcs_service(os_, &wait);
+        if (woken_)
+            return;
     }
-    if (left > 0)
+    if (deadlineMicros > clock_.NowMicros())
         clock_.SleepUntil(deadlineMicros);
     RunReady();
 }
@@ -197,7 +194,7 @@ void Rfc2217Link::Lose(int errorCode)
 {
     if (lostError_ == 0)
         lostError_ = errorCode != 0 ? errorCode : ECONNRESET;
-    gensio_os_funcs_wake(os_, waiter_);
+    woken_ = true;
 }
 
 int Rfc2217Link::OnEvent(gensio* io, void* self, int event, int error, unsigned char* data, gensiods* length,
@@ -220,11 +217,11 @@ int Rfc2217Link::OnEvent(gensio* io, void* self, int event, int error, unsigned 
             }
             link.input_.insert(link.input_.end(), data, data + *length);
         }
-        gensio_os_funcs_wake(link.os_, link.waiter_);
+        link.woken_ = true;
         return 0;
     case GENSIO_EVENT_WRITE_READY:
         gensio_set_write_callback_enable(io, false);
-        gensio_os_funcs_wake(link.os_, link.waiter_);
+        link.woken_ = true;
         return 0;
     default:
         // Modem and line state reports, the server's purge and signature: not used.
@@ -237,14 +234,14 @@ void Rfc2217Link::OnOpened(gensio* io, int error, void* self)
     Rfc2217Link& link = *static_cast<Rfc2217Link*>(self);
     link.opening_ = false;
     link.openError_ = error;
-    gensio_os_funcs_wake(link.os_, link.waiter_);
+    link.woken_ = true;
 }
 
 void Rfc2217Link::OnClosed(gensio* io, void* self)
 {
     Rfc2217Link& link = *static_cast<Rfc2217Link*>(self);
     link.closing_ = false;
-    gensio_os_funcs_wake(link.os_, link.waiter_);
+    link.woken_ = true;
 }
 
 void Rfc2217Link::OnAnswer(sergensio* sio, int error, unsigned value, void* data)
@@ -258,7 +255,7 @@ void Rfc2217Link::OnAnswer(sergensio* sio, int error, unsigned value, void* data
         request->AnsweredMicros = link.clock_.NowMicros();
     }
     link.pending_.remove_if([&pending](const Pending& entry) { return &entry == &pending; });
-    gensio_os_funcs_wake(link.os_, link.waiter_);
+    link.woken_ = true;
 }
 
 int Rfc2217Link::Send(FarRequest& request)

@@ -16,7 +16,6 @@
 
 struct gensio;
 struct gensio_os_funcs;
-struct gensio_waiter;
 struct sergensio;
 
 namespace tavlik {
@@ -86,9 +85,9 @@ private:
         FarRequest* Request; // null once the asker has stopped waiting
     };
 
-    Rfc2217Link(gensio_os_funcs* os, gensio_waiter* waiter, Clock& clock);
+    Rfc2217Link(gensio_os_funcs* os, Clock& clock);
 
-    // Runs the event loop until the deadline, or less when an event wakes it.
+    // Runs the event loop until the deadline, or less once an event of ours has come.
     void RunUntil(std::int64_t deadlineMicros);
     // Runs what the event loop has ready, without waiting.
     void RunReady();
@@ -106,9 +105,9 @@ private:
     static void OnAnswer(sergensio* sio, int error, unsigned value, void* pending);
 
     gensio_os_funcs* os_;
-    gensio_waiter* waiter_;
     Clock& clock_;
     gensio* io_ = nullptr;
+    bool woken_ = false; // an event of ours came in the current RunUntil
     bool opening_ = false;
     int openError_ = 0;
     bool closing_ = false;
