@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the HEX reader (ParseHex) as a file, into a program-sized
-// and an EEPROM-sized image. The images are heap blocks of exactly their size, so the
+// and an EEPROM-sized image, and with linear address records into the largest part's. The images are heap blocks of exactly their size, so the
 // sanitizer sees any access outside them.
 
 #include "image/IntelHex.h"
@@ -12,7 +12,8 @@
 
 namespace {
 
-void ReadInto(const std::uint8_t* data, std::size_t size, int imageSize)
+void ReadInto(const std::uint8_t* data, std::size_t size, int imageSize,
+              tavlik::HexAddressRecords records = tavlik::HexAddressRecords::Segment)
 {
     char empty = 0;
     void* text = size == 0 ? static_cast<void*>(&empty) : const_cast<std::uint8_t*>(data);
@@ -20,7 +21,7 @@ void ReadInto(const std::uint8_t* data, std::size_t size, int imageSize)
     if (stream == nullptr)
         std::abort();
     std::vector<std::uint8_t> image(static_cast<std::size_t>(imageSize));
-    const tavlik::HexReadOutcome outcome = tavlik::ParseHex(stream, image.data(), imageSize);
+    const tavlik::HexReadOutcome outcome = tavlik::ParseHex(stream, image.data(), imageSize, {}, records);
     // A stored address is always inside the image.
     if (!outcome.Failure && (outcome.ByteCount < 0 || outcome.MaxAddress < 0 || outcome.MaxAddress >= imageSize))
         std::abort();
@@ -33,5 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     ReadInto(data, size, tavlik::kFlashSize);
     ReadInto(data, size, tavlik::kEepromSize);
+    ReadInto(data, size, 0x40000, tavlik::HexAddressRecords::Linear);
     return 0;
 }

@@ -25,6 +25,15 @@ struct HexFailure {
     const char* LogText;
 };
 
+// The records that set the base of the data records that follow: segment records
+// (type 02, base = segment × 16, up to 1 MB), and linear ones (type 04, base = value ×
+// 65,536), which come with start linear address records (type 05) instead of start
+// segment address records (type 03).
+enum class HexAddressRecords {
+    Segment, // read: segment records alone, types 04 and 05 are unknown; written: segment
+    Linear,  // read: linear records too; written: linear
+};
+
 // How a read ended: a failure, or the count of data bytes stored and the highest
 // position stored.
 struct HexReadOutcome {
@@ -35,24 +44,32 @@ struct HexReadOutcome {
 
 // Reads a file opened in text mode into image (size bytes, first set to 0xFF), up to
 // and including the end record ":00000001FF". Reports nothing.
-HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const HexPageMarks& marks = {});
+HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const HexPageMarks& marks = {},
+                        HexAddressRecords records = HexAddressRecords::Segment);
 
 // ParseHex, then its outcome reported through ui, box then log line: success as
 // "Max Real Data Address = ...", a failure with its text. Writes byteCount and
 // maxAddress only on success. Returns 1 on success, 0 on failure.
 int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
-            WindowServices& ui, const HexPageMarks& marks = {});
+            WindowServices& ui, const HexPageMarks& marks = {},
+            HexAddressRecords records = HexAddressRecords::Segment);
 
-// Writes length bytes (a multiple of 16, at most 65,536) as Intel HEX. Returns 1
-// when every write succeeded, 0 when one failed.
-int WriteHex(std::FILE* stream, const std::uint8_t* image, int length);
+// Writes length bytes (a multiple of 16, at most 1 MB) as Intel HEX in 16-byte data
+// records. Segment records: ":020000020000FC" first, a segment record at every 64 KB
+// beyond, a start segment address 0000:0000 at the end, so that up to 64 KB the file
+// is the one every version of the tool wrote. Linear records: the same with extended
+// linear and start linear address records. Returns 1 when every write succeeded, 0
+// when one failed.
+int WriteHex(std::FILE* stream, const std::uint8_t* image, int length,
+             HexAddressRecords records = HexAddressRecords::Segment);
 
 // Writes the image as the file path, safely (image/SafeSave.h): it appears whole or not
 // at all, and replaces an existing name only when ui.ReplaceExistingFile agrees. On
 // failure shows "Error open %s" (no file can be made there) or "Error write %s" with
 // the path in a warning box and the log; a refused replacement the host reports.
 // Returns 1 when the file was written completely.
-int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, WindowServices& ui);
+int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, WindowServices& ui,
+                HexAddressRecords records = HexAddressRecords::Segment);
 
 // The filter of every Intel HEX file dialog.
 inline constexpr const char* kHexFileFilter = "hex файлы (*.hex)|*.hex|Все файлы (*.*)|*.*||";

@@ -91,8 +91,8 @@ struct Record {
 // One read of a file into an image: what the records so far stored there.
 class HexParse {
 public:
-    HexParse(std::uint8_t* image, int size, const HexPageMarks& marks)
-        : image_(image), size_(size), marks_(marks)
+    HexParse(std::uint8_t* image, int size, const HexPageMarks& marks, HexAddressRecords records)
+        : image_(image), size_(size), marks_(marks), linear_(records == HexAddressRecords::Linear)
     {
         if (size > 0)
             std::memset(image, 0xFF, static_cast<std::size_t>(size));
@@ -151,8 +151,17 @@ private:
         case 0x01: return ReadEnd(record);
         case 0x02: return ReadSegment(record);
         case 0x03: return ReadStartAddress(record);
-        default: return Failure("ReadHex:Error record type");
+        case 0x04:
+            if (linear_)
+                return ReadLinearBase(record);
+            break;
+        case 0x05:
+            if (linear_)
+                return ReadStartAddress(record);
+            break;
+        default: break;
         }
+        return Failure("ReadHex:Error record type");
     }
 
     Step ReadData(Record& record)
@@ -202,7 +211,28 @@ private:
         return std::nullopt;
     }
 
-    // The start address is checked but not kept.
+    // Both data bytes form the upper 16 bits of the addresses that follow. Unlike the
+    // segment record, which files of every kind have carried with any checksum, the
+    // whole record is checked.
+    Step ReadLinearBase(Record& record)
+    {
+        unsigned high = 0;
+        unsigned low = 0;
+        unsigned checksum = 0;
+        if (record.Count != 2)
+            return Failure("ReadHex:Error record length");
+        if (!line_.Scan(record.Position, 2, high) || !line_.Scan(record.Position + 2, 2, low))
+            return Failure("ReadHex:Error scanf offset");
+        if (!line_.Scan(record.Position + 4, 2, checksum))
+            return Failure("ReadHex:Error scanf data");
+        Add(record, high + low + checksum);
+        if (record.Checksum != 0)
+            return Failure("ReadHex:Error record CRS");
+        base_ = static_cast<long>((high << 8) | low) << 16;
+        return std::nullopt;
+    }
+
+    // A start address (segment or linear) is checked but not kept.
     Step ReadStartAddress(Record& record)
     {
         unsigned byte = 0;
@@ -240,9 +270,11 @@ private:
     std::uint8_t* image_;
     int size_;
     HexPageMarks marks_;
+    bool linear_;
     HexLine line_;
     // Wider than a segment's 16 bits: an extended segment address puts the base up to
-    // 0xFFFF0, and the size check refuses what lies beyond the image.
+    // 0xFFFF0, a linear one up to 0xFFFF0000, and the size check refuses what lies
+    // beyond the image.
     long base_ = 0;
     int numBytes_ = 0;
     int highest_ = 0;
@@ -251,15 +283,16 @@ private:
 
 } // namespace
 
-HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const HexPageMarks& marks)
+HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const HexPageMarks& marks,
+                        HexAddressRecords records)
 {
-    return HexParse(image, size, marks).Run(stream);
+    return HexParse(image, size, marks, records).Run(stream);
 }
 
 int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
-            WindowServices& ui, const HexPageMarks& marks)
+            WindowServices& ui, const HexPageMarks& marks, HexAddressRecords records)
 {
-    const HexReadOutcome outcome = ParseHex(stream, image, size, marks);
+    const HexReadOutcome outcome = ParseHex(stream, image, size, marks, records);
     if (outcome.Failure) {
         BoxThenLog(ui, outcome.Failure->BoxText, MB_OK, std::string(outcome.Failure->LogText) + "\r\n");
         return 0;

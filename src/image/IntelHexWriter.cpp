@@ -7,33 +7,58 @@
 
 namespace tavlik {
 
-int WriteHex(std::FILE* stream, const std::uint8_t* image, int length)
+namespace {
+
+// The record that puts the base at base (a multiple of 64 KB), in upper-case digits
+// like every record but the data records.
+std::string BaseRecord(int base, HexAddressRecords records)
 {
-    bool ok = std::fputs(":020000020000FC\n", stream) >= 0;
-    for (int address = 0; ok && address < length; address += 16) {
-        char line[64];
-        int used = std::snprintf(line, sizeof line, ":10%04x00", static_cast<unsigned>(address));
-        std::uint8_t checksum = static_cast<std::uint8_t>(0x10 + (address & 0xFF) + ((address >> 8) & 0xFF));
-        for (int i = 0; i < 16; ++i) {
-            const std::uint8_t byte = image[address + i];
-            checksum = static_cast<std::uint8_t>(checksum + byte);
-            used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%02x", byte);
-        }
-        std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%02x\n",
-                      static_cast<unsigned>(static_cast<std::uint8_t>(-checksum)));
-        ok = std::fputs(line, stream) >= 0;
+    const bool linear = records == HexAddressRecords::Linear;
+    const unsigned type = linear ? 0x04 : 0x02;
+    const unsigned value = linear ? static_cast<unsigned>(base) >> 16 : static_cast<unsigned>(base) >> 4;
+    const unsigned sum = 0x02 + type + (value >> 8) + (value & 0xFF);
+    char record[32];
+    std::snprintf(record, sizeof record, ":020000%02X%04X%02X\n", type, value, (0x100 - (sum & 0xFF)) & 0xFF);
+    return record;
+}
+
+bool WriteDataRecord(std::FILE* stream, const std::uint8_t* bytes, unsigned address)
+{
+    char line[64];
+    int used = std::snprintf(line, sizeof line, ":10%04x00", address);
+    std::uint8_t checksum = static_cast<std::uint8_t>(0x10 + (address & 0xFF) + ((address >> 8) & 0xFF));
+    for (int i = 0; i < 16; ++i) {
+        checksum = static_cast<std::uint8_t>(checksum + bytes[i]);
+        used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%02x", bytes[i]);
     }
-    ok = ok && std::fputs(":0400000300000000F9\n", stream) >= 0;
+    std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%02x\n",
+                  static_cast<unsigned>(static_cast<std::uint8_t>(-checksum)));
+    return std::fputs(line, stream) >= 0;
+}
+
+} // namespace
+
+int WriteHex(std::FILE* stream, const std::uint8_t* image, int length, HexAddressRecords records)
+{
+    bool ok = std::fputs(BaseRecord(0, records).c_str(), stream) >= 0;
+    for (int address = 0; ok && address < length; address += 16) {
+        if (address != 0 && address % 0x10000 == 0)
+            ok = std::fputs(BaseRecord(address, records).c_str(), stream) >= 0;
+        ok = ok && WriteDataRecord(stream, image + address, static_cast<unsigned>(address) & 0xFFFF);
+    }
+    const char* start = records == HexAddressRecords::Linear ? ":0400000500000000F7\n" : ":0400000300000000F9\n";
+    ok = ok && std::fputs(start, stream) >= 0;
     ok = ok && std::fputs(":00000001FF\n", stream) >= 0;
     // A write error may only show when the buffer goes out.
     ok = ok && std::fflush(stream) == 0 && !std::ferror(stream);
     return ok ? 1 : 0;
 }
 
-int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, WindowServices& ui)
+int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, WindowServices& ui,
+                HexAddressRecords records)
 {
     const SaveOutcome outcome = SaveFileSafely(
-        path, [&](std::FILE* stream) { return WriteHex(stream, image, length) == 1; },
+        path, [&](std::FILE* stream) { return WriteHex(stream, image, length, records) == 1; },
         [&] { return ui.ReplaceExistingFile(path); });
     switch (outcome) {
     case SaveOutcome::Saved: return 1;

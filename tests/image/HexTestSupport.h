@@ -47,7 +47,8 @@ inline std::string Rec(const std::string& body)
 }
 
 // Runs ReadHex on the text, given as the bytes of a file.
-inline ReadOutcome ReadHexText(const std::string& text, std::uint8_t* image, int size)
+inline ReadOutcome ReadHexText(const std::string& text, std::uint8_t* image, int size,
+                               HexAddressRecords records = HexAddressRecords::Segment)
 {
     ReadOutcome outcome;
     char empty = 0;
@@ -56,13 +57,14 @@ inline ReadOutcome ReadHexText(const std::string& text, std::uint8_t* image, int
         ADD_FAILURE() << "fmemopen failed";
         return outcome;
     }
-    outcome.Result = ReadHex(stream, image, size, outcome.ByteCount, outcome.MaxAddress, outcome.Window);
+    outcome.Result = ReadHex(stream, image, size, outcome.ByteCount, outcome.MaxAddress, outcome.Window, {}, records);
     std::fclose(stream);
     return outcome;
 }
 
 // The text WriteHex produces for the image.
-inline std::string WriteHexText(const std::uint8_t* image, int length)
+inline std::string WriteHexText(const std::uint8_t* image, int length,
+                                HexAddressRecords records = HexAddressRecords::Segment)
 {
     char* buffer = nullptr;
     std::size_t size = 0;
@@ -70,7 +72,7 @@ inline std::string WriteHexText(const std::uint8_t* image, int length)
     EXPECT_NE(stream, nullptr);
     if (stream == nullptr)
         return {};
-    EXPECT_EQ(WriteHex(stream, image, length), 1);
+    EXPECT_EQ(WriteHex(stream, image, length, records), 1);
     std::fclose(stream);
     std::string text(buffer, size);
     std::free(buffer);

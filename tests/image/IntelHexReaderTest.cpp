@@ -43,7 +43,18 @@ struct HexCase {
     std::string Failure;
     std::string FailureLog;
     std::map<int, int> Stored; // every other byte of the image must be 0xFF
+    HexAddressRecords Records = HexAddressRecords::Segment;
 };
+
+// The case read with linear address records allowed.
+HexCase Linear(HexCase c)
+{
+    c.Records = HexAddressRecords::Linear;
+    return c;
+}
+
+constexpr int k128K = 0x20000;
+constexpr int k256K = 0x40000;
 
 HexCase Ok(const char* name, std::string input, int size, int byteCount, int maxAddress,
            std::map<int, int> stored = {})
@@ -146,6 +157,36 @@ std::vector<HexCase> Cases()
         Fails("StartAddressChecksumWrong", ":0400000300000000F8\n", 2048, "ReadHex:Error start adr record CRS"),
         Fails("ExtendedLinearAddress", ":020000040000FA\n" + kEnd, 2048, "ReadHex:Error record type"),
         Fails("StartLinearAddress", ":0400000500000000F7\n" + kEnd, 2048, "ReadHex:Error record type"),
+
+        // Beyond 64 KB: segment records, and linear ones where the reader allows them.
+        Ok("SegmentReachesTopOf256K", Rec("020000023000") + "\n" + Rec("02FFFE00AABB") + "\n" + kEnd, k256K, 2,
+           k256K - 1, {{k256K - 2, 0xAA}, {k256K - 1, 0xBB}}),
+        Linear(Ok("LinearBaseAt64K", ":020000040001F9\n" + Rec("0100000012") + "\n" + kEnd, k128K, 1, 0x10000,
+                  {{0x10000, 0x12}})),
+        Linear(Ok("LinearReachesTopOf256K", ":020000040003F7\n" + Rec("02FFFE00AABB") + "\n" + kEnd, k256K, 2,
+                  k256K - 1, {{k256K - 2, 0xAA}, {k256K - 1, 0xBB}})),
+        Linear(Ok("LinearThenSegmentTheLaterHolds",
+                  ":020000040003F7\n" + Rec("020000021000") + "\n" + Rec("0100000012") + "\n" + kEnd, k256K, 1,
+                  0x10000, {{0x10000, 0x12}})),
+        Linear(Ok("LinearAndStartLinearLowerCase",
+                  Lower(":020000040001F9\n" + Rec("0100100034") + "\n:0400000500000000F7\n") + kEnd, k128K, 1,
+                  0x10010, {{0x10010, 0x34}})),
+        // A record of the upper half of a 256 KB file into a 128 KB image.
+        Linear(Fails("LinearBeyondImage", ":020000040002F8\n" + Rec("0100000055") + "\n" + kEnd, k128K,
+                     "ReadHex:Error max num data")),
+        Fails("SegmentBeyond128K", Rec("020000022000") + "\n" + Rec("0100000055") + "\n" + kEnd, k128K,
+              "ReadHex:Error max num data"),
+        Linear(Fails("LinearChecksumWrong", ":020000040001F8\n" + kEnd, k128K, "ReadHex:Error record CRS")),
+        Linear(Fails("LinearCountNotTwo", Rec("0400000400010000") + "\n" + kEnd, k128K,
+                     "ReadHex:Error record length")),
+        Linear(Fails("LinearLowByteNotHex", ":0200000400zzF9\n" + kEnd, k128K, "ReadHex:Error scanf offset")),
+        Linear(Fails("LinearChecksumMissing", ":020000040001zz\n" + kEnd, k128K, "ReadHex:Error scanf data")),
+        Linear(Fails("StartLinearChecksumWrong", ":0400000500000000F8\n" + kEnd, k128K,
+                     "ReadHex:Error start adr record CRS")),
+        Fails("StartLinearRefusedWithSegmentsOnly", ":0400000500000000F7\n" + kEnd, k128K,
+              "ReadHex:Error record type"),
+        Linear(Fails("TypeSixStaysUnknown", ":00000006FA\n" + kEnd, k128K, "ReadHex:Error record type")),
+
         Fails("LineLongerThanOnePiece", Rec("0100000012") + std::string(1100, 'X') + "\n" + kEnd, 2048,
               "ReadHex:Error record begin", {{0, 0x12}}),
         Fails("CrLfDoesNotShortenLongLine", PadTo(Rec("0100000012"), 1022) + "\r\n" + kEnd, 2048,
@@ -161,7 +202,7 @@ TEST_P(ReadHexCases, ReportsAndStoresAsExpected)
 {
     const HexCase& c = GetParam();
     std::vector<std::uint8_t> image(static_cast<std::size_t>(std::max(c.Size, 1)), 0x5A);
-    ReadOutcome out = ReadHexText(c.Input, image.data(), c.Size);
+    ReadOutcome out = ReadHexText(c.Input, image.data(), c.Size, c.Records);
 
     if (c.Succeeds) {
         const std::string report = MaxAddressReport(c.MaxAddress);
@@ -197,7 +238,7 @@ TEST_P(ReadHexCases, ParseReturnsTheOutcome)
     char empty = 0;
     std::FILE* stream = fmemopen(c.Input.empty() ? &empty : const_cast<char*>(c.Input.data()), c.Input.size(), "r");
     ASSERT_NE(stream, nullptr);
-    const HexReadOutcome outcome = ParseHex(stream, image.data(), c.Size);
+    const HexReadOutcome outcome = ParseHex(stream, image.data(), c.Size, {}, c.Records);
     std::fclose(stream);
 
     if (c.Succeeds) {

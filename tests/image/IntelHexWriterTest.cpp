@@ -100,6 +100,57 @@ TEST(WriteHex, ReadsBackAsWritten)
     }
 }
 
+// Beyond 64 KB a base record opens every further 64 KB and the data records' addresses
+// start again at 0000; the file reads back whole with either kind of record.
+TEST(WriteHex, LargerImagesWithEitherKindOfAddressRecord)
+{
+    const struct {
+        HexAddressRecords Records;
+        std::vector<std::string> Bases; // the base record of each 64 KB
+        const char* Start;
+    } kinds[] = {
+        {HexAddressRecords::Segment,
+         {":020000020000FC", ":020000021000EC", ":020000022000DC", ":020000023000CC"},
+         ":0400000300000000F9"},
+        {HexAddressRecords::Linear,
+         {":020000040000FA", ":020000040001F9", ":020000040002F8", ":020000040003F7"},
+         ":0400000500000000F7"},
+    };
+    for (const auto& kind : kinds) {
+        for (int length : {0x20000, 0x40000}) {
+            SCOPED_TRACE(std::string(kind.Start) + " length " + std::to_string(length));
+            const std::vector<std::uint8_t> written = VariedBytesWithErased(static_cast<std::size_t>(length));
+            const std::string text = WriteHexText(written.data(), length, kind.Records);
+            const std::vector<std::string> lines = Lines(text);
+            const int segments = length / 0x10000;
+            ASSERT_EQ(lines.size(), static_cast<std::size_t>(segments * 4097 + 2));
+            for (int segment = 0; segment < segments; ++segment) {
+                const std::size_t first = static_cast<std::size_t>(segment) * 4097;
+                EXPECT_EQ(lines[first], kind.Bases[static_cast<std::size_t>(segment)]);
+                EXPECT_EQ(lines[first + 1].substr(0, 9), ":10000000");
+                EXPECT_EQ(lines[first + 4096].substr(0, 9), ":10fff000");
+                for (std::size_t i = first; i <= first + 4096; ++i)
+                    ASSERT_EQ(RecordSum(lines[i]), 0u) << lines[i];
+            }
+            EXPECT_EQ(lines[lines.size() - 2], kind.Start);
+            EXPECT_EQ(lines.back(), ":00000001FF");
+
+            std::vector<std::uint8_t> read(static_cast<std::size_t>(length));
+            ReadOutcome out = ReadHexText(text, read.data(), length, HexAddressRecords::Linear);
+            EXPECT_EQ(out.Result, 1) << out.Window.LogText;
+            EXPECT_EQ(out.ByteCount, length);
+            EXPECT_EQ(out.MaxAddress, length - 1);
+            EXPECT_TRUE(read == written);
+            EXPECT_EQ(out.Window.BoxTexts(), (std::vector<std::string>{length == 0x20000
+                                                                            ? "Max Real Data Address = 131071 (1ffff h)"
+                                                                            : "Max Real Data Address = 262143 (3ffff h)"}));
+            // A file of segment records needs nothing new of the reader.
+            if (kind.Records == HexAddressRecords::Segment)
+                EXPECT_EQ(ReadHexText(text, read.data(), length).Result, 1);
+        }
+    }
+}
+
 TEST(WriteHex, ReportsAFullDevice)
 {
     const std::vector<std::uint8_t> image(2048, 0xFF);

@@ -106,9 +106,12 @@ struct ToolCase {
     int ImageSize;
     int DataLength;
     int Offset;                  // address of the first byte
-    std::string RecordStart;     // what the tool's first data record begins with
+    std::string RecordStart;     // a record that the tool's file holds, or its start
     std::string Failure;         // empty: the file loads
+    HexAddressRecords Records = HexAddressRecords::Segment;
 };
+
+constexpr int k256K = 0x40000;
 
 const std::vector<std::string> kObjcopy = {"objcopy", "-I", "binary", "-O", "ihex", "IN", "OUT"};
 
@@ -147,6 +150,12 @@ std::vector<ToolCase> ToolCases()
         // srec_cat's default output starts with an extended linear address record.
         {"SrecCatLinearAddressRefused", SrecCat({}, {}), AsIs, kFlashSize, 1024, 0, ":020000040000FA",
          "ReadHex:Error record type"},
+        // Beyond 64 KB objcopy writes segment records, srec_cat linear ones.
+        {"ObjcopyLargestFlash", kObjcopy, AsIs, k256K, k256K, 0, ":020000021000EC", ""},
+        {"SrecCatLargestFlashLinear", SrecCat({}, {}), AsIs, k256K, k256K, 0, ":020000040003F7", "",
+         HexAddressRecords::Linear},
+        {"SrecCatAbove128KLinear", SrecCat({"-offset", "0x20100"}, {"-obs=32"}), ToLower, k256K, 5000, 0x20100,
+         ":020000040002F8", "", HexAddressRecords::Linear},
     };
 }
 
@@ -171,7 +180,7 @@ TEST_P(ToolFiles, LoadWithTheirBytes)
                                                                << toolText.substr(0, 200);
 
     std::vector<std::uint8_t> image(static_cast<std::size_t>(c.ImageSize));
-    ReadOutcome read = ReadHexText(c.Transform(toolText), image.data(), c.ImageSize);
+    ReadOutcome read = ReadHexText(c.Transform(toolText), image.data(), c.ImageSize, c.Records);
     if (!c.Failure.empty()) {
         EXPECT_EQ(read.Result, 0);
         EXPECT_EQ(read.Window.BoxTexts(), std::vector<std::string>{c.Failure});
@@ -192,13 +201,24 @@ INSTANTIATE_TEST_SUITE_P(IntelHex, ToolFiles, testing::ValuesIn(ToolCases()),
 
 TEST(WrittenFiles, ReadBackThroughBothTools)
 {
-    for (int length : {kEepromSize, kFlashSize}) {
-        SCOPED_TRACE("length " + std::to_string(length));
+    const struct {
+        int Length;
+        HexAddressRecords Records;
+    } cases[] = {
+        {kEepromSize, HexAddressRecords::Segment},
+        {kFlashSize, HexAddressRecords::Segment},
+        {0x20000, HexAddressRecords::Segment},
+        {k256K, HexAddressRecords::Segment},
+        {k256K, HexAddressRecords::Linear},
+    };
+    for (const auto& [length, records] : cases) {
+        SCOPED_TRACE("length " + std::to_string(length) +
+                     (records == HexAddressRecords::Linear ? " linear" : " segment"));
         TempDir dir;
-        const std::vector<std::uint8_t> image = VariedBytesWithErased(length);
+        const std::vector<std::uint8_t> image = VariedBytesWithErased(static_cast<std::size_t>(length));
         const std::string hex = dir.File("image.hex");
         RecordingWindow ui;
-        ASSERT_EQ(SaveHexFile(hex, image.data(), length, ui), 1);
+        ASSERT_EQ(SaveHexFile(hex, image.data(), length, ui, records), 1);
         const std::string written(image.begin(), image.end());
 
         const std::string viaObjcopy = dir.File("objcopy.bin");
