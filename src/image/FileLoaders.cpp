@@ -28,8 +28,33 @@ struct LoaderSide {
     int Size;
     int& NumBytes;
     int& MaxAddress;
-    HexPageMarks Marks; // the program side notes the pages of its file
+    HexPageMarks Marks;   // the program side counts the bytes of each page of its file
+    int UnwrittenFrom = 0; // where the range that no job writes begins; 0: none
 };
+
+// How many of the file's bytes lie where no job writes them, in pages counted by Marks.
+int UnwrittenBytes(const LoaderSide& side)
+{
+    if (side.UnwrittenFrom == 0 || side.Marks.Pages == nullptr)
+        return 0;
+    int bytes = 0;
+    for (int page = side.UnwrittenFrom / side.Marks.PageSize; page < side.Size / side.Marks.PageSize; ++page)
+        bytes += side.Marks.Pages[page];
+    return bytes;
+}
+
+// One line of its own after the loader's report: data that loads but never reaches the
+// device must not pass in silence.
+void ReportUnwritten(WindowServices& ui, const LoaderSide& side)
+{
+    const int bytes = UnwrittenBytes(side);
+    if (bytes == 0)
+        return;
+    char line[128];
+    std::snprintf(line, sizeof line, "%d bytes of the file lie in the boot section (%x-%x h) and are not written\r\n",
+                  bytes, unsigned(side.UnwrittenFrom), unsigned(side.Size - 1));
+    ui.AppendLog(line);
+}
 
 void SetJobs(WindowServices& ui, const LoaderSide& side, bool enable, int numBytes, int maxAddress)
 {
@@ -38,7 +63,7 @@ void SetJobs(WindowServices& ui, const LoaderSide& side, bool enable, int numByt
     side.NumBytes = numBytes;
     side.MaxAddress = maxAddress;
     if (!enable && side.Marks.Pages != nullptr)
-        std::fill_n(side.Marks.Pages, side.Size / side.Marks.PageSize, false);
+        std::fill_n(side.Marks.Pages, side.Size / side.Marks.PageSize, 0);
 }
 
 // The chosen file, open for reading, or null. Opening a named pipe waits for a writer,
@@ -85,6 +110,7 @@ int LoadHexFile(const LoaderSide& side, WindowServices& ui)
     const int loaded = ReadHex(stream, side.Image, side.Size, numBytes, maxAddress, ui, side.Marks);
     if (loaded) {
         BoxThenLog(ui, side.SuccessText + std::to_string(numBytes), MB_OK);
+        ReportUnwritten(ui, side);
         SetJobs(ui, side, true, numBytes, maxAddress);
     } else {
         BoxThenLog(ui, "Error read hex file", MB_OK);
@@ -101,7 +127,7 @@ int LoadProgramFile(MemoryImages& images, WindowServices& ui)
     return LoadHexFile({"Открыть файл программы", "Data file read success\nNumBytes=", IDC_PROGRAM_PATH,
                         IDC_WRITE_PROGRAM, IDC_VERIFY_PROGRAM, images.ProgramFileName, images.FlashImage,
                         kFlashSize, images.ProgramNumBytes, images.ProgramMaxAddress,
-                        {images.ProgramFilePages, kFlashPageSize}},
+                        {images.ProgramFilePages, kFlashPageSize}, kProgramSize},
                        ui);
 }
 

@@ -10,11 +10,11 @@
 
 namespace tavlik {
 
-// Where ReadHex marks the pages it stores data in: Pages[position / PageSize] for
-// every stored byte. Pages must hold size / PageSize entries (rounded up); ReadHex
-// clears them first.
+// Where ReadHex counts the data bytes it stores in each page: Pages[position /
+// PageSize] goes up by one for every stored byte (a byte given twice counts twice).
+// Pages must hold size / PageSize entries (rounded up); ReadHex clears them first.
 struct HexPageMarks {
-    bool* Pages = nullptr;
+    int* Pages = nullptr;
     int PageSize = 1;
 };
 

@@ -97,7 +97,7 @@ public:
         if (size > 0)
             std::memset(image, 0xFF, static_cast<std::size_t>(size));
         if (marks.Pages != nullptr && size > 0)
-            std::fill_n(marks.Pages, (size + marks.PageSize - 1) / marks.PageSize, false);
+            std::fill_n(marks.Pages, (size + marks.PageSize - 1) / marks.PageSize, 0);
     }
 
     HexReadOutcome Run(std::FILE* stream)
@@ -261,7 +261,7 @@ private:
     {
         image_[position] = byte;
         if (marks_.Pages != nullptr)
-            marks_.Pages[position / marks_.PageSize] = true;
+            ++marks_.Pages[position / marks_.PageSize];
         if (position > highest_)
             highest_ = static_cast<int>(position);
         ++numBytes_;

@@ -11,6 +11,8 @@ constexpr int kFlashSize = 0x10000;
 constexpr int kEepromSize = 0x800;
 constexpr int kFlashPageSize = 256;
 constexpr int kFlashPageCount = kFlashSize / kFlashPageSize;
+// The program range; the boot section above it (0xF800..0xFFFF) is never written.
+constexpr int kProgramSize = 0xF800;
 
 struct MemoryImages {
     std::uint8_t FlashImage[kFlashSize];
@@ -23,9 +25,10 @@ struct MemoryImages {
     int ProgramMaxAddress = 0;
     int EepromNumBytes = 0;
     int EepromMaxAddress = 0;
-    // The flash pages that the last program file load stored data in (none after a
-    // failed load): what the jobs cover when asked for the file's pages only.
-    bool ProgramFilePages[kFlashPageCount] = {};
+    // How many data bytes the last program file load stored in each flash page (none
+    // after a failed load): the pages the jobs cover when asked for the file's pages
+    // only are those with any.
+    int ProgramFilePages[kFlashPageCount] = {};
 };
 
 } // namespace tavlik

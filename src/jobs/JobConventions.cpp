@@ -13,9 +13,9 @@ UnitProgress PageProgress(int page, int pagesInScale)
     return {page, double(page) / pagesInScale * 100.0};
 }
 
-UnitProgress ShareProgress(int index, int count)
+UnitProgress ShareProgress(int done, int count)
 {
-    return {index * kProgressRange / count, double(index) / count * 100.0};
+    return {done * kProgressRange / count, double(done) / count * 100.0};
 }
 
 UnitProgress BlockProgress(int address, int scaleAddress)

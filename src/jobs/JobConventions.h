@@ -21,9 +21,9 @@ struct UnitProgress {
 
 // Flash page: the bar shows the page number, the label page / pagesInScale * 100.
 UnitProgress PageProgress(int page, int pagesInScale);
-// The index-th of count units over the whole bar: index * 248 / count (truncated),
-// label index / count * 100. For 248 units the same as PageProgress.
-UnitProgress ShareProgress(int index, int count);
+// done of count units over the whole bar: done * 248 / count (truncated), label
+// done / count * 100.
+UnitProgress ShareProgress(int done, int count);
 // EEPROM block starting at address, on a scale that ends at scaleAddress:
 // bar address * 248 / scaleAddress (truncated), label address / scaleAddress * 100.
 UnitProgress BlockProgress(int address, int scaleAddress);

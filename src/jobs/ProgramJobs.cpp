@@ -33,14 +33,19 @@ std::vector<int> CoveredPages(JobContext& job)
     return pages;
 }
 
-// Runs command(page, errorText) over pages, the progress running over them alone.
+// Runs command(page, errorText) over pages. Over all of them the bar shows the page
+// just done, as it always has; over the file's pages alone it shows how many are
+// done, so that it is full when they all are, however few they are.
 template <class Command>
 int RunOverPages(JobContext& job, const std::vector<int>& pages, Command&& command)
 {
     const int count = int(pages.size());
+    const bool filePages = job.FilePagesOnly;
     return RunUnits(
         job, count, [&](int index, std::string* error) { return command(pages[std::size_t(index)], error); },
-        [count](int index) { return ShareProgress(index, count); });
+        [count, filePages](int index) {
+            return filePages ? ShareProgress(index + 1, count) : PageProgress(index, kProgramPages);
+        });
 }
 
 } // namespace

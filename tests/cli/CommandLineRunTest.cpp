@@ -443,6 +443,19 @@ TEST_F(CommandLineRun, DeviceFreeCommandsOpenNoDevice)
     EXPECT_NE(tooLarge.Out.find("\nError read hex file\n"), std::string::npos);
 }
 
+TEST_F(CommandLineRun, HexInfoSaysWhatOfTheFileLiesInTheBootSection)
+{
+    // One byte below the boot section, sixteen in it: the load's texts stay, one line follows.
+    const std::string file = HexFileOf("boot.hex", VariedBytes(17), 0xF7FF);
+    const CliResult result = harness.Run({"hex-info", file});
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(result.Out, LoadLines("Data file read success", 17, 0xF80F) +
+                              "16 bytes of the file lie in the boot section (f800-ffff h) and are not written\n");
+    // Below it, nothing more is said.
+    const std::string below = HexFileOf("below.hex", VariedBytes(16), 0xF7F0);
+    EXPECT_EQ(harness.Run({"hex-info", below}).Out, LoadLines("Data file read success", 16, 0xF7FF));
+}
+
 TEST_F(CommandLineRun, ThePurgeReportGoesToStderr)
 {
     // The wrong code byte fails the command; its '+' is left for the purge.

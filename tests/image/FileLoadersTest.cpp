@@ -122,7 +122,10 @@ const LoadStep kSteps[] = {
     {"program read-back file as program", Side::Program, "flash-readback.hex", 1, "@noend.hex",
      {kProgramTitle, "text:1000:@flash-readback.hex", "box:Max Real Data Address = 65535 (ffff h)",
       "log:Max Real Data Address = 65535 (ffff h)\r\n", "box:Data file read success\nNumBytes=65536",
-      "log:Data file read success\nNumBytes=65536\r\n", "enable:1007:1", "enable:1008:1"},
+      "log:Data file read success\nNumBytes=65536\r\n",
+      // The loader's own line: what the jobs never write is said.
+      "log:2048 bytes of the file lie in the boot section (f800-ffff h) and are not written\r\n", "enable:1007:1",
+      "enable:1008:1"},
      {MB_ICONINFORMATION, MB_OK}, "@flash-readback.hex", 65536, 65535, "flash readback"},
     {"EEPROM file that does not open", Side::Eeprom, "gone/eeprom.hex", 0, "@eeprom-readback.hex",
      {kEepromTitle, "box:Error open @gone/eeprom.hex", "log:Error open @gone/eeprom.hex\r\n", "enable:1009:0",

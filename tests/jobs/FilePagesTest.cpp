@@ -85,6 +85,10 @@ TEST_F(FilePagesTest, EachFileLayoutCoversItsPages)
         EXPECT_TRUE(written.Read.empty());
         EXPECT_EQ(read.Read, layout.Pages);
         EXPECT_TRUE(read.Written.empty());
+        // However few the pages, the bar is full once they are done.
+        if (!layout.Pages.empty()) {
+            EXPECT_EQ(window.Positions().back(), kProgressRange);
+        }
     }
 }
 
@@ -102,9 +106,10 @@ TEST_F(FilePagesTest, OnlyTheFilesPagesChangeAndTheLogSaysHowMany)
     EXPECT_EQ(flash[0x0000], 0x5A); // a page left out keeps what it held
     EXPECT_EQ(flash[0xC700], 0x5A);
     EXPECT_EQ(window.LogText, "File pages only: 2 of 248 pages\r\nWriteProgramOK\r\n");
-    // The progress runs over the two pages; the texts are the job's own.
-    EXPECT_EQ(window.Positions(), (std::vector<int>{0, 124}));
-    EXPECT_EQ(window.Labels(), (std::vector<std::string>{"  0.00%", " 50.00%", "100.0%"}));
+    // The progress counts the pages done: half the bar after the first of two, all of
+    // it after the second.
+    EXPECT_EQ(window.Positions(), (std::vector<int>{124, 248}));
+    EXPECT_EQ(window.Labels(), (std::vector<std::string>{" 50.00%", "100.00%", "100.0%"}));
 
     // Verify compares those pages only: the old bytes elsewhere are no mismatch.
     ForgetWindow();
@@ -133,7 +138,7 @@ TEST_F(FilePagesTest, AFailedLoadLeavesNoPages)
     window.DialogPaths.push_back(path);
     EXPECT_EQ(LoadProgramFile(*images, window), 0);
     EXPECT_TRUE(std::none_of(std::begin(images->ProgramFilePages), std::end(images->ProgramFilePages),
-                             [](bool page) { return page; }));
+                             [](int bytes) { return bytes != 0; }));
 }
 
 } // namespace
