@@ -19,6 +19,9 @@ public:
     virtual bool Peek(std::uint8_t& byte, std::int64_t& arrivalMicros) = 0;
     // Takes the byte that Peek showed.
     virtual void Pop() = 0;
+    // The host's DTR and RTS changed at atMicros; activeLines holds the ModemLine bits
+    // active now. A board that resets on them (the Arduino boards) listens here.
+    virtual void ModemLinesChanged(unsigned activeLines, std::int64_t atMicros) {}
 };
 
 } // namespace tavlik

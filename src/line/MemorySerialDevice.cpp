@@ -171,7 +171,10 @@ bool MemorySerialDevice::ClearError()
 
 bool MemorySerialDevice::SetModemLines(unsigned lines, bool active)
 {
-    modemLineChanges_.push_back({clock_.NowMicros(), lines, active});
+    const std::int64_t now = clock_.NowMicros();
+    modemLineChanges_.push_back({now, lines, active});
+    activeLines_ = active ? (activeLines_ | lines) : (activeLines_ & ~lines);
+    peer_.ModemLinesChanged(activeLines_, now);
     return true;
 }
 

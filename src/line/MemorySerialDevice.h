@@ -75,6 +75,7 @@ private:
     int lastError_ = 0;
     std::int64_t lineFreeAt_ = 0;
     std::vector<ModemLineChange> modemLineChanges_;
+    unsigned activeLines_ = 0; // ModemLine bits
 };
 
 } // namespace tavlik

@@ -62,6 +62,7 @@ public:
         ++seen_.ClearErrors;
         return inner_.ClearError();
     }
+    bool SetModemLines(unsigned lines, bool active) override { return inner_.SetModemLines(lines, active); }
     int LastError() const override { return inner_.LastError(); }
 
 private:
