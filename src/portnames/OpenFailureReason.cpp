@@ -1,15 +1,15 @@
 #include "portnames/OpenFailureReason.h"
 
+#include "portnames/AccountNames.h"
 #include "portnames/PortNames.h"
 #include "portnames/RemotePortName.h"
+#include "portnames/SimulatorLink.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <grp.h>
 #include <optional>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,32 +17,6 @@ namespace tavlik {
 namespace {
 
 constexpr const char* kNoSuchDevice = "no such device; `tavlik-cli ports` lists the ports.";
-
-std::vector<char> NameBuffer()
-{
-    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    return std::vector<char>(size > 0 ? std::size_t(size) : 16384);
-}
-
-std::string GroupName(gid_t gid)
-{
-    std::vector<char> buffer = NameBuffer();
-    group entry {};
-    group* found = nullptr;
-    if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return found->gr_name;
-    return std::to_string(gid);
-}
-
-std::string UserName(uid_t uid)
-{
-    std::vector<char> buffer = NameBuffer();
-    passwd entry {};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return found->pw_name;
-    return std::to_string(uid);
-}
 
 std::string ModeAndOwner(const struct stat& st)
 {
@@ -134,6 +108,8 @@ std::string Advice(const std::string& portName, int errorCode, const OpeningUser
     std::string device = DevicePathForPort(portName);
     if (device.empty())
         device = portName;
+    if (const auto refused = SimulatorLinkRefused(device, user.Uid); refused && refused->Error == errorCode)
+        return refused->Reason;
     switch (errorCode) {
     case EACCES:
     case EPERM:

@@ -1,15 +1,14 @@
 #include "portnames/PortListing.h"
 
 #include "portnames/SimulatorDirectoryCheck.h"
+#include "portnames/SimulatorLink.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -179,21 +178,6 @@ std::vector<std::pair<std::string, std::string>> ByIdLinks(const std::string& de
     return links;
 }
 
-// A running tavlik-sim holds the lock; when we can take it, nobody is there.
-bool LockHeldByOther(const std::string& lockPath)
-{
-    const int fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    bool held = false;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-        flock(fd, LOCK_UN);
-    else
-        held = errno == EWOULDBLOCK;
-    close(fd);
-    return held;
-}
-
 bool IsCharacterDevice(const std::string& path)
 {
     struct stat st {};
@@ -217,7 +201,7 @@ std::vector<std::string> RunningSimulators(const std::string& directory)
             }))
             continue;
         const std::string link = directory + "/sim" + number;
-        if (LockHeldByOther(directory + "/" + name) && IsCharacterDevice(link))
+        if (SimulatorLockHeld(SimulatorLockPath(link)) && IsCharacterDevice(link))
             found.emplace_back(std::strtoull(number.c_str(), nullptr, 10), link);
     }
     std::sort(found.begin(), found.end());

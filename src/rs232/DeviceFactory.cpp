@@ -5,8 +5,10 @@
 #include "line/PosixSerialDevice.h"
 #include "remote/RemoteSerialDevice.h"
 #include "portnames/RemotePortName.h"
+#include "portnames/SimulatorLink.h"
 
 #include <cerrno>
+#include <unistd.h>
 
 namespace tavlik {
 
@@ -33,7 +35,21 @@ std::unique_ptr<SerialDevice> StandardDeviceFactory::Open(const std::string& por
         errorCode = ENOENT;
         return nullptr;
     }
-    return PosixSerialDevice::Open(path, clock_, errorCode);
+    // A simulator's link outlives a killed simulator, and its terminal's number may be
+    // someone else's by now: asked before the open, and again once it is open, in case
+    // the simulator ended in between.
+    const auto refused = [&] {
+        const std::optional<SimulatorLinkRefusal> refusal = SimulatorLinkRefused(path, geteuid());
+        if (refusal)
+            errorCode = refusal->Error;
+        return refusal.has_value();
+    };
+    if (refused())
+        return nullptr;
+    std::unique_ptr<SerialDevice> device = PosixSerialDevice::Open(path, clock_, errorCode);
+    if (device && refused())
+        return nullptr;
+    return device;
 }
 
 } // namespace tavlik

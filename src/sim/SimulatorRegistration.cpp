@@ -1,6 +1,7 @@
 #include "sim/SimulatorRegistration.h"
 
 #include "portnames/SimulatorDirectoryCheck.h"
+#include "portnames/SimulatorLink.h"
 
 #include <cerrno>
 #include <cstring>
@@ -83,9 +84,10 @@ bool SimulatorRegistration::RegisterIn(const std::string& directory, std::string
     std::string linkError;
     for (int n = 0; n < kMaxSimulators; ++n) {
         const std::string base = directory + "/sim" + std::to_string(n);
-        const int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const std::string lock = SimulatorLockPath(base);
+        const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
-            error = Describe(base + ".lock", "cannot open the lock");
+            error = Describe(lock, "cannot open the lock");
             return false;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
