@@ -5,6 +5,7 @@
 #include "host/NullWindow.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
+#include "protocol/ClassicLoader.h"
 #include "rs232/CRs232.h"
 #include "line/Clock.h"
 #include "rs232/DeviceFactory.h"
@@ -87,7 +88,8 @@ void RunJobs(const CaseSettings& settings, int pages, const std::string& pty, co
     const auto images = ProgramImage(kProgramPages * kPageSize);
     std::minstd_rand random;
     QuietWindow window;
-    JobContext job{link, window, *images, random};
+    ClassicLoader loader(link);
+    JobContext job{loader, window, *images, random};
     const bool wholeJobs = pages == kProgramPages;
 
     figures.Jobs.push_back(Measure("write", pages, FloorOf(FlashJob::Write, pages, settings.Timing, settings.BaudRate),

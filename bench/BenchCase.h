@@ -4,6 +4,7 @@
 // case's rate and timing, the tavlik-cli program, or the window.
 
 #include "bench/LinkFloor.h"
+#include "parts/PartTable.h"
 #include "protocol/BootLink.h"
 
 #include <string>
@@ -12,7 +13,7 @@
 namespace tavlik::bench {
 
 // Pages 0 to 247: what WriteProgram writes and VerifyProgram reads.
-inline constexpr int kProgramPages = 248;
+inline constexpr int kProgramPages = kClassicPart.ApplicationPages();
 
 enum class CaseKind {
     Jobs,        // WriteProgram and VerifyProgram in this process

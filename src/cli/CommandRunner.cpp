@@ -60,7 +60,8 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
               options.Yes, std::move(streams.Progress)),
       link_(port, [this](const std::string& report) { window_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
-      job_{link_, window_, images_, random_, options.OnlyFilePages},
+      loader_(link_),
+      job_{loader_, window_, images_, random_, options.OnlyFilePages},
       stopSignal_(streams.StopSignal)
 {
     // Between the units of a job: after a stop signal the port is closed (and so put
@@ -134,7 +135,7 @@ bool CommandRunner::RunCommand(std::size_t index)
     window_.SetLockBoxes(command.LockBoxes);
     // Its file was loaded before the port opened, with the loader's texts.
     inputs_.ApplyTo(index, images_);
-    return entry.RunJob == nullptr || entry.RunJob(job_) != 0;
+    return entry.RunJob == nullptr || tavlik::RunJob(entry, job_) != 0;
 }
 
 } // namespace tavlik::cli

@@ -10,6 +10,7 @@
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
 #include "protocol/BootLink.h"
+#include "protocol/ClassicLoader.h"
 #include "rs232/CRs232.h"
 #include "portnames/PortListing.h"
 
@@ -69,6 +70,7 @@ private:
     std::function<void(const CliCommand&, bool ok)> ended_;
     ConsoleWindow window_;
     BootLink link_;
+    ClassicLoader loader_;
     MemoryImages images_{};
     std::minstd_rand random_;
     JobContext job_;

@@ -28,7 +28,7 @@ struct LoaderSide {
     int Size;
     int& NumBytes;
     int& MaxAddress;
-    HexPageMarks Marks;   // the program side counts the bytes of each page of its file
+    HexPageMarks Marks;   // the program side counts the bytes of each piece of its file
     int UnwrittenFrom = 0; // where the range that no job writes begins; 0: none
 };
 
@@ -127,7 +127,7 @@ int LoadProgramFile(MemoryImages& images, WindowServices& ui)
     return LoadHexFile({"Открыть файл программы", "Data file read success\nNumBytes=", IDC_PROGRAM_PATH,
                         IDC_WRITE_PROGRAM, IDC_VERIFY_PROGRAM, images.ProgramFileName, images.FlashImage,
                         kFlashSize, images.ProgramNumBytes, images.ProgramMaxAddress,
-                        {images.ProgramFilePages, kFlashPageSize}, kProgramSize},
+                        {images.ProgramFilePages, kFileMarkSize}, kProgramSize},
                        ui);
 }
 

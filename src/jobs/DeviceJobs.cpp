@@ -3,6 +3,7 @@
 #include "host/ControlIds.h"
 #include "jobs/JobConventions.h"
 
+#include <array>
 #include <cstdio>
 
 namespace tavlik {
@@ -26,10 +27,10 @@ constexpr LockBox kLockBoxes[] = {
 
 int LinkTest(JobContext& job)
 {
-    std::uint8_t version[4];
-    if (!job.Link.ReadVersion(version)) {
+    std::array<std::uint8_t, 4> version{};
+    if (!job.Loader.ReadVersion(version)) {
         ReportProblem(job.Ui, "ErrorExchange");
-        job.Link.PurgeInput();
+        job.Loader.PurgeInput();
         return 0;
     }
     char text[64];
@@ -40,8 +41,8 @@ int LinkTest(JobContext& job)
 int TestStart(JobContext& job)
 {
     std::string error;
-    // StartProgram purges on its own failure; nothing more to clear here.
-    if (!job.Link.StartProgram(&error))
+    // StartProgram clears the line on its own failure; nothing more to clear here.
+    if (!job.Loader.StartProgram(error))
         return ReportProblem(job.Ui, error);
     ReportSuccess(job.Ui, "OK", "TestStart OK\r\n");
     job.Ui.EndWindow();
@@ -50,10 +51,10 @@ int TestStart(JobContext& job)
 
 int ReadBlbBits(JobContext& job)
 {
-    job.Link.DrainInput();
-    std::uint8_t fuses[4];
+    job.Loader.DrainInput();
+    std::array<std::uint8_t, 4> fuses{};
     std::string error;
-    if (!job.Link.ReadFuseBytes(fuses, &error))
+    if (!job.Loader.ReadFuseBytes(fuses, error))
         return ReportCommandFailure(job, error);
     char report[128];
     std::snprintf(report, sizeof report, "FuseLowBits=%x\r\nFuseHighBits=%x\r\nFuseExtBits=%x\r\nBlbBits=%x\r\n",
@@ -69,7 +70,7 @@ int ReadBlbBits(JobContext& job)
 int WriteLockBits(JobContext& job)
 {
     std::uint8_t lock = 0xFF;
-    job.Link.DrainInput();
+    job.Loader.DrainInput();
     // Asked without an icon flag; the window shows its warning icon for it.
     if (job.Ui.MessageBox("Вы точно хотите записать биты блокировок?", MB_YESNO) != IDYES)
         return 0;
@@ -77,7 +78,7 @@ int WriteLockBits(JobContext& job)
         if (job.Ui.IsItemChecked(box.Id))
             lock &= std::uint8_t(~(1u << box.Bit));
     std::string error;
-    if (!job.Link.WriteBlbBits(lock, &error))
+    if (!job.Loader.WriteLockBits(lock, error))
         return ReportCommandFailure(job, error);
     return ReportSuccess(job.Ui, "OK", "WriteBlbBits OK\r\n");
 }

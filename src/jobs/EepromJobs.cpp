@@ -10,36 +10,45 @@ namespace tavlik {
 namespace {
 
 // The loaded file's range: blocks 0 up to the one holding its highest address.
-// The loader keeps that address inside the image; the clamp only guards the arrays.
-int LoadedEepromEnd(const MemoryImages& images)
+// The loader keeps that address inside the image; the clamp only guards the arrays
+// and the part's EEPROM.
+int LoadedEepromEnd(const JobContext& job)
 {
-    return std::clamp(images.EepromMaxAddress, 0, kEepromSize - 1);
+    const int size = std::min(kEepromSize, job.Loader.Target().EepromSize);
+    return std::clamp(job.Images.EepromMaxAddress, 0, size - 1);
 }
 
-int ReadEepromBlocks(JobContext& job, int blocks, int scaleAddress)
+// Runs command(address, block, errorText) over the blocks from address 0 up to and
+// including the one that holds lastAddress, the progress on a scale ending at
+// scaleAddress.
+template <class Command>
+int RunBlocks(JobContext& job, int lastAddress, int scaleAddress, Command&& command)
+{
+    const int blockSize = job.Loader.EepromBlockSize();
+    return RunUnits(
+        job, lastAddress / blockSize + 1,
+        [&](int block, std::string& error) { return command(block * blockSize, std::size_t(blockSize), error); },
+        [&](int block) { return BlockProgress(block * blockSize, scaleAddress); });
+}
+
+int ReadEepromBlocks(JobContext& job, int lastAddress, int scaleAddress)
 {
     std::uint8_t* readBack = job.Images.EepromReadBackImage;
-    return RunUnits(
-        job, blocks,
-        [&](int block, std::string* error) {
-            return job.Link.ReadEep(block, readBack + block * kEepromBlockSize, error);
-        },
-        [&](int block) { return BlockProgress(block * kEepromBlockSize, scaleAddress); });
+    return RunBlocks(job, lastAddress, scaleAddress, [&](int address, std::size_t size, std::string& error) {
+        return job.Loader.ReadEeprom(address, {readBack + address, size}, error);
+    });
 }
 
 } // namespace
 
 int WriteEeprom(JobContext& job)
 {
-    const int end = LoadedEepromEnd(job.Images);
+    const int end = LoadedEepromEnd(job);
     const std::uint8_t* image = job.Images.EepromImage;
     // Bytes of the last block above the end go out as the image holds them (0xFF).
-    int written = RunUnits(
-        job, end / kEepromBlockSize + 1,
-        [&](int block, std::string* error) {
-            return job.Link.WriteEep(block, image + block * kEepromBlockSize, error);
-        },
-        [&](int block) { return BlockProgress(block * kEepromBlockSize, end); });
+    const int written = RunBlocks(job, end, end, [&](int address, std::size_t size, std::string& error) {
+        return job.Loader.WriteEeprom(address, {image + address, size}, error);
+    });
     if (!written)
         return 0;
     return ReportSuccess(job.Ui, "OK", "WriteEeprom OK\r\n");
@@ -47,8 +56,8 @@ int WriteEeprom(JobContext& job)
 
 int VerifyEeprom(JobContext& job)
 {
-    const int end = LoadedEepromEnd(job.Images);
-    if (!ReadEepromBlocks(job, end / kEepromBlockSize + 1, end))
+    const int end = LoadedEepromEnd(job);
+    if (!ReadEepromBlocks(job, end, end))
         return 0;
     // Only the loaded range counts, not the rest of its last block.
     int mismatches = CountMismatches(job.Images.EepromReadBackImage, job.Images.EepromImage, end + 1);
@@ -57,7 +66,8 @@ int VerifyEeprom(JobContext& job)
 
 int ReadEepromToFile(JobContext& job)
 {
-    if (!ReadEepromBlocks(job, kEepromBlocks, kEepromSize))
+    const int size = job.Loader.Target().EepromSize;
+    if (!ReadEepromBlocks(job, size - 1, size))
         return 0;
     std::string path;
     if (!AskHexSavePath(job.Ui, "Запись ПЗУ в файл", job.Images.EepromFileName, path))
@@ -65,7 +75,7 @@ int ReadEepromToFile(JobContext& job)
     // Remembered before the file is opened, so the next dialog starts there even when
     // the save fails.
     job.Images.EepromFileName = path;
-    return SaveHexFile(path, job.Images.EepromReadBackImage, kEepromSize, job.Ui);
+    return SaveHexFile(path, job.Images.EepromReadBackImage, size, job.Ui);
 }
 
 } // namespace tavlik

@@ -58,7 +58,7 @@ int ReportProblem(WindowServices& ui, const std::string& text)
 
 int ReportCommandFailure(JobContext& job, const std::string& errorText)
 {
-    job.Link.PurgeInput();
+    job.Loader.PurgeInput();
     return ReportProblem(job.Ui, errorText);
 }
 

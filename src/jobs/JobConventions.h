@@ -9,10 +9,6 @@
 
 namespace tavlik {
 
-constexpr int kProgramPages = 248;                            // 0x0000..0xF7FF
-constexpr int kFlashPages = kFlashSize / kPageSize;           // 256
-constexpr int kEepromBlocks = kEepromSize / kEepromBlockSize; // 128
-
 // Where the progress display stands after one unit.
 struct UnitProgress {
     int Position;   // of the 0..248 bar
@@ -52,22 +48,29 @@ int ReportComparison(WindowServices& ui, int mismatches, const std::string& logL
 bool AskHexSavePath(WindowServices& ui, const char* title, const std::string& initialPath,
                     std::string& chosenPath);
 
-// Drains the input, then runs command(unit, &errorText) for units 0..count-1 in
-// ascending order, showing progress(unit) after each success and the end label after
-// the last. The first failure is reported by the convention and ends the loop.
-// Returns 1 when every unit succeeded.
+// Runs command(unit, errorText) for units 0..count-1 in ascending order, showing
+// progress(unit) after each success and the end label after the last. The first
+// failure is reported by the convention and ends the loop. Returns 1 when every unit
+// succeeded.
 template <class Command, class Progress>
-int RunUnits(JobContext& job, int count, Command&& command, Progress&& progress)
+int WalkUnits(JobContext& job, int count, Command&& command, Progress&& progress)
 {
-    job.Link.DrainInput();
     std::string errorText;
     for (int unit = 0; unit < count; ++unit) {
-        if (!command(unit, &errorText))
+        if (!command(unit, errorText))
             return ReportCommandFailure(job, errorText);
         ShowUnitDone(job.Ui, progress(unit));
     }
     ShowAllUnitsDone(job.Ui);
     return 1;
+}
+
+// The job's one drain, then WalkUnits.
+template <class Command, class Progress>
+int RunUnits(JobContext& job, int count, Command&& command, Progress&& progress)
+{
+    job.Loader.DrainInput();
+    return WalkUnits(job, count, std::forward<Command>(command), std::forward<Progress>(progress));
 }
 
 } // namespace tavlik

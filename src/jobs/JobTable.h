@@ -40,7 +40,7 @@ enum class JobArgument {
     LockBoxes, // any of blb01 blb02 blb11 blb12
 };
 
-using Loader = int (*)(MemoryImages&, WindowServices&);
+using FileLoader = int (*)(MemoryImages&, WindowServices&);
 using Job = int (*)(JobContext&);
 
 struct JobEntry {
@@ -52,9 +52,10 @@ struct JobEntry {
     bool SavesFile;          // writes the file it is given
     // The file it loads. The command line loads FILE with it before the job; the window
     // loads with its "..." buttons, whose entries have a loader and no job.
-    Loader LoadFirst;
+    FileLoader LoadFirst;
     Job RunJob;              // null: the entry is its load alone (or the port listing)
     const char* Help;        // one line for tavlik-cli --help
+    Abilities Needs = {};    // what the job asks of the device's loader
 };
 
 // Every entry, in the order tavlik-cli --help lists its commands.
@@ -62,6 +63,12 @@ std::span<const JobEntry> AllJobs();
 const JobEntry& EntryOf(JobKind kind);
 // Null for a control that runs no job.
 const JobEntry* EntryOfControl(int controlId);
+
+// Runs the entry's job as both hosts do. A job on the device first finds out whether
+// the loader can do it (if not it ends at once with CannotText as its problem
+// report), then runs between the loader's Begin and End; a part whose memories the
+// images cannot hold ends it the same way. Returns the job's result.
+int RunJob(const JobEntry& entry, JobContext& job);
 
 // The entries that the command line names, in --help order.
 inline auto CommandEntries()

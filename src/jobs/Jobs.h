@@ -4,22 +4,23 @@
 // and returns 1 when it ended with its success report (or, for the two read-to-file
 // jobs, with the file written), else 0.
 
-#include "image/MemoryImages.h"
+#include "bootloader/BootLoader.h"
 #include "host/WindowServices.h"
-#include "protocol/BootLink.h"
+#include "image/MemoryImages.h"
 
 #include <random>
 
 namespace tavlik {
 
 struct JobContext {
-    BootLink& Link;
+    // The device's loader; the jobs work on its Target() part.
+    BootLoader& Loader;
     WindowServices& Ui;
     MemoryImages& Images;
     // The buffer test's pseudo-random data; its sequence goes on from run to run.
     std::minstd_rand& Random;
     // WriteProgram and VerifyProgram cover only the pages the program file stored
-    // data in, not all 248.
+    // data in, not the whole application area.
     bool FilePagesOnly = false;
 };
 

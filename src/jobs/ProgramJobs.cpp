@@ -1,93 +1,153 @@
 // The flash jobs: write the program, verify it, read the whole flash into a file.
 
+#include "bootloader/Crc32.h"
 #include "image/IntelHex.h"
 #include "jobs/JobConventions.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tavlik {
 
 namespace {
 
-int ReadFlashPages(JobContext& job, int pages)
-{
-    std::uint8_t* readBack = job.Images.ReadBackImage;
-    return RunUnits(
-        job, pages,
-        [&](int page, std::string* error) { return job.Link.ReadPage(readBack + page * kPageSize, page, error); },
-        [&](int page) { return PageProgress(page, pages); });
-}
+std::size_t Offset(int page, int pageSize) { return std::size_t(page) * std::size_t(pageSize); }
 
-// The pages of the program range the job covers, in ascending order: all 248, or
-// the ones the file stored data in. The log says so when it is not all of them.
+// The pages of the application area the job covers, in ascending order: all of them,
+// or the ones the file stored data in. The log says so when it is not all of them.
 std::vector<int> CoveredPages(JobContext& job)
 {
+    const Part& part = job.Loader.Target();
+    const int applicationPages = part.ApplicationPages();
     std::vector<int> pages;
-    for (int page = 0; page < kProgramPages; ++page) {
-        if (!job.FilePagesOnly || job.Images.ProgramFilePages[page])
+    for (int page = 0; page < applicationPages; ++page) {
+        if (!job.FilePagesOnly || FileCoversPage(job.Images, page, part.PageSize))
             pages.push_back(page);
     }
-    if (pages.size() != std::size_t(kProgramPages))
+    if (pages.size() != std::size_t(applicationPages))
         job.Ui.AppendLog("File pages only: " + std::to_string(pages.size()) + " of " +
-                         std::to_string(kProgramPages) + " pages\r\n");
+                         std::to_string(applicationPages) + " pages\r\n");
     return pages;
 }
 
-// Runs command(page, errorText) over pages. Over all of them the bar shows the page
-// just done, as it always has; over the file's pages alone it shows how many are
-// done, so that it is full when they all are, however few they are.
-template <class Command>
-int RunOverPages(JobContext& job, const std::vector<int>& pages, Command&& command)
+// Where the progress stands after the index-th of count pages. Over the whole
+// application area the bar shows the page just done, as it always has; over a part of
+// it (the file's pages alone, the pages a checksum found changed) how many are done,
+// so that it is full when they all are, however few they are.
+UnitProgress ProgressOver(const JobContext& job, std::size_t index, std::size_t count)
 {
-    const int count = int(pages.size());
-    const bool filePages = job.FilePagesOnly;
-    return RunUnits(
-        job, count, [&](int index, std::string* error) { return command(pages[std::size_t(index)], error); },
-        [count, filePages](int index) {
-            return filePages ? ShareProgress(index + 1, count) : PageProgress(index, kProgramPages);
-        });
+    if (!job.FilePagesOnly && int(count) == job.Loader.Target().ApplicationPages())
+        return ShareProgress(int(index), int(count));
+    return ShareProgress(int(index) + 1, int(count));
+}
+
+// Of pages, the ones whose checksum on the device differs from the program image's.
+bool PagesThatDiffer(JobContext& job, const std::vector<int>& pages, std::vector<int>& differing,
+                     std::string& error)
+{
+    std::vector<std::uint32_t> checksums(pages.size());
+    if (!job.Loader.ReadPageChecksums(pages, checksums, error))
+        return false;
+    const int pageSize = job.Loader.Target().PageSize;
+    differing.clear();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::uint8_t* data = job.Images.FlashImage + Offset(pages[i], pageSize);
+        if (checksums[i] != Crc32({data, std::size_t(pageSize)}))
+            differing.push_back(pages[i]);
+    }
+    return true;
+}
+
+// The job's one drain, then the pages that need the line: with page checksums only
+// those that differ from the image, else all of them. False after reporting a failure.
+bool PagesToSend(JobContext& job, const std::vector<int>& covered, std::vector<int>& pages)
+{
+    job.Loader.DrainInput();
+    pages = covered;
+    std::string error;
+    if (job.Loader.Can().Has(Ability::PageChecksums) && !PagesThatDiffer(job, covered, pages, error)) {
+        ReportCommandFailure(job, error);
+        return false;
+    }
+    return true;
+}
+
+int ReadPagesBack(JobContext& job, const std::vector<int>& pages)
+{
+    const int pageSize = job.Loader.Target().PageSize;
+    return WalkUnits(
+        job, int(pages.size()),
+        [&](int index, std::string& error) {
+            const int page = pages[std::size_t(index)];
+            return job.Loader.ReadPage(
+                page, {job.Images.ReadBackImage + Offset(page, pageSize), std::size_t(pageSize)}, error);
+        },
+        [&](int index) { return ProgressOver(job, std::size_t(index), pages.size()); });
 }
 
 } // namespace
 
 int WriteProgram(JobContext& job)
 {
-    const std::uint8_t* image = job.Images.FlashImage;
-    const std::vector<int> pages = CoveredPages(job);
-    const int written = RunOverPages(job, pages, [&](int page, std::string* error) {
-        return job.Link.PageWrite(image + page * kPageSize, page, error);
-    });
-    if (!written)
+    const std::vector<int> covered = CoveredPages(job);
+    std::vector<int> pages;
+    if (!PagesToSend(job, covered, pages))
         return 0;
+    if (pages.size() != covered.size())
+        job.Ui.AppendLog("Skipped " + std::to_string(covered.size() - pages.size()) + " of " +
+                         std::to_string(covered.size()) + " pages: the device holds them already\r\n");
+    std::string error;
+    const bool written = job.Loader.WritePages(
+        pages, job.Images.FlashImage,
+        [&](std::size_t index) { ShowUnitDone(job.Ui, ProgressOver(job, index, pages.size())); }, error);
+    if (!written)
+        return ReportCommandFailure(job, error);
+    ShowAllUnitsDone(job.Ui);
     return ReportSuccess(job.Ui, "WriteProgram OK", "WriteProgramOK\r\n");
 }
 
 int VerifyProgram(JobContext& job)
 {
-    std::uint8_t* readBack = job.Images.ReadBackImage;
-    const std::vector<int> pages = CoveredPages(job);
-    const int read = RunOverPages(job, pages, [&](int page, std::string* error) {
-        return job.Link.ReadPage(readBack + page * kPageSize, page, error);
-    });
-    if (!read)
+    const std::vector<int> covered = CoveredPages(job);
+    std::vector<int> differing;
+    if (!PagesToSend(job, covered, differing))
         return 0;
-    // Compared on the host, over the pages read; the boot section above the program
-    // range is never looked at.
+    // A page whose checksum matched holds the image's bytes: it is not read again.
+    const int pageSize = job.Loader.Target().PageSize;
+    for (const int page : covered) {
+        if (!std::binary_search(differing.begin(), differing.end(), page))
+            std::copy_n(job.Images.FlashImage + Offset(page, pageSize), pageSize,
+                        job.Images.ReadBackImage + Offset(page, pageSize));
+    }
+    if (!ReadPagesBack(job, differing))
+        return 0;
+    // Compared on the host, over the pages covered; the boot section above the
+    // application area is never looked at.
     int mismatches = 0;
-    for (const int page : pages)
-        mismatches += CountMismatches(readBack + page * kPageSize, job.Images.FlashImage + page * kPageSize, kPageSize);
+    for (const int page : covered)
+        mismatches += CountMismatches(job.Images.ReadBackImage + Offset(page, pageSize),
+                                      job.Images.FlashImage + Offset(page, pageSize), pageSize);
     return ReportComparison(job.Ui, mismatches, "VerifyProgram OK\r\n");
 }
 
 int ReadProgramToFile(JobContext& job)
 {
-    if (!ReadFlashPages(job, kFlashPages))
+    const Part& part = job.Loader.Target();
+    const int pages = part.FlashPages();
+    const int read = RunUnits(
+        job, pages,
+        [&](int page, std::string& error) {
+            return job.Loader.ReadPage(
+                page, {job.Images.ReadBackImage + Offset(page, part.PageSize), std::size_t(part.PageSize)}, error);
+        },
+        [pages](int page) { return PageProgress(page, pages); });
+    if (!read)
         return 0;
     // The dialog starts at the EEPROM file's path, not the program's, as it always has.
     std::string path;
     if (!AskHexSavePath(job.Ui, "Запись программы в файл", job.Images.EepromFileName, path))
         return 0;
-    return SaveHexFile(path, job.Images.ReadBackImage, kFlashSize, job.Ui);
+    return SaveHexFile(path, job.Images.ReadBackImage, part.FlashSize, job.Ui);
 }
 
 } // namespace tavlik

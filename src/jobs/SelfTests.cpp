@@ -4,8 +4,8 @@
 #include "jobs/JobConventions.h"
 
 #include <algorithm>
-#include <iterator>
 #include <numeric>
+#include <vector>
 
 namespace tavlik {
 
@@ -15,54 +15,61 @@ namespace {
 int ReportThenPurge(JobContext& job, const std::string& errorText)
 {
     ReportProblem(job.Ui, errorText);
-    job.Link.PurgeInput();
+    job.Loader.PurgeInput();
     return 0;
+}
+
+// 0, 1, 2, ... in each byte.
+std::vector<std::uint8_t> CountingBytes(int count)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t(0));
+    return bytes;
 }
 
 } // namespace
 
 int TestWrBuff(JobContext& job)
 {
-    job.Link.DrainInput();
-    job.Link.PurgeInput("0");
-    std::uint8_t sent[kPageSize];
-    std::uint8_t received[kPageSize] = {};
+    job.Loader.DrainInput();
+    job.Loader.PurgeInput("0");
+    const std::size_t size = std::size_t(job.Loader.Target().PageSize);
+    std::vector<std::uint8_t> sent(size);
+    std::vector<std::uint8_t> received(size);
     for (auto& byte : sent)
         byte = std::uint8_t(job.Random() & 0xFF);
     std::string error;
-    if (!job.Link.WriteBuffer(sent, &error) || !job.Link.ReadBuffer(received, &error))
+    if (!job.Loader.WriteBuffer(sent, error) || !job.Loader.ReadBuffer(received, error))
         return ReportThenPurge(job, error);
-    if (!std::equal(std::begin(sent), std::end(sent), received))
+    if (sent != received)
         return ReportThenPurge(job, "Error Compare Data");
     return ReportSuccess(job.Ui, "OK", "TestWrBuff OK\r\n");
 }
 
 int TestWrFlash(JobContext& job)
 {
-    job.Link.DrainInput();
-    std::uint8_t sent[kPageSize];
-    std::uint8_t received[kPageSize] = {};
-    std::iota(std::begin(sent), std::end(sent), std::uint8_t(0));
+    job.Loader.DrainInput();
+    const std::vector<std::uint8_t> sent = CountingBytes(job.Loader.Target().PageSize);
+    std::vector<std::uint8_t> received(sent.size());
     std::string error;
-    if (!job.Link.WriteBuffer(sent, &error) || !job.Link.PageWrite(sent, 0, &error) ||
-        !job.Link.Compare(0, &error) || !job.Link.ReadPage(received, 0, &error))
+    if (!job.Loader.WriteBuffer(sent, error) || !job.Loader.WritePage(0, sent, error) ||
+        !job.Loader.CompareBuffer(0, error) || !job.Loader.ReadPage(0, received, error))
         return ReportCommandFailure(job, error);
-    if (!std::equal(std::begin(sent), std::end(sent), received))
+    if (sent != received)
         return ReportCommandFailure(job, "Not Compare Received Data");
     return ReportSuccess(job.Ui, "OK", "TestWrFlash OK\r\n");
 }
 
 int TestWrEep(JobContext& job)
 {
-    job.Link.DrainInput();
-    std::uint8_t sent[kEepromBlockSize];
-    std::uint8_t received[kEepromBlockSize] = {};
-    std::iota(std::begin(sent), std::end(sent), std::uint8_t(0));
+    job.Loader.DrainInput();
+    const std::vector<std::uint8_t> sent = CountingBytes(job.Loader.EepromBlockSize());
+    std::vector<std::uint8_t> received(sent.size());
     std::string error;
-    if (!job.Link.WriteEep(0, sent, &error) || !job.Link.ReadEep(0, received, &error))
+    if (!job.Loader.WriteEeprom(0, sent, error) || !job.Loader.ReadEeprom(0, received, error))
         return ReportThenPurge(job, error);
     // The device answered in order, only its data differ: nothing to purge.
-    if (!std::equal(std::begin(sent), std::end(sent), received))
+    if (sent != received)
         return ReportProblem(job.Ui, "Error CompareData");
     return ReportSuccess(job.Ui, "OK", "TestWrEep OK\r\n");
 }

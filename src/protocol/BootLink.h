@@ -21,6 +21,7 @@ enum class LinkTiming {
     Fast,
 };
 
+// The data blocks of the classic commands: a flash page and an EEPROM block.
 constexpr int kPageSize = 256;
 constexpr int kEepromBlockSize = 16;
 

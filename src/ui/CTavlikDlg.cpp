@@ -76,6 +76,7 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     : QDialog(parent), port_(port), images_(std::make_unique<MemoryImages>()),
       link_(*port, [this](const std::string& report) { MessageBox(report, MB_OK | MB_ICONWARNING); },
             LinkTiming::Standard),
+      loader_(link_),
       mode_(LoadWindowMode(port->LoadedProfile()))
 {
     link_.SetTiming(mode_.FastLink ? LinkTiming::Fast : LinkTiming::Standard);
@@ -218,8 +219,8 @@ bool CTavlikDlg::RunCommand(int id)
             entry->LoadFirst(*images_, *this);
             return;
         }
-        JobContext job{link_, *this, *images_, random_, mode_.FilePagesOnly};
-        entry->RunJob(job);
+        JobContext job{loader_, *this, *images_, random_, mode_.FilePagesOnly};
+        tavlik::RunJob(*entry, job);
     });
 }
 

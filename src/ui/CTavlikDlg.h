@@ -7,6 +7,7 @@
 #include "image/MemoryImages.h"
 #include "host/WindowServices.h"
 #include "protocol/BootLink.h"
+#include "protocol/ClassicLoader.h"
 #include "ui/ControlTemplate.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<MemoryImages> images_;
     std::minstd_rand random_;
     BootLink link_;
+    ClassicLoader loader_;
     WindowMode mode_;
     bool latencyHintShown_ = false;
     std::string LogText_;

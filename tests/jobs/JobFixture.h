@@ -6,6 +6,7 @@
 #include "image/IntelHex.h"
 #include "host/ControlIds.h"
 #include "jobs/Jobs.h"
+#include "protocol/ClassicLoader.h"
 #include "rs232/CRs232.h"
 #include "line/Clock.h"
 #include "line/MemorySerialDevice.h"
@@ -243,7 +244,8 @@ protected:
     BootLink link{port, [this](const std::string& report) { window.MessageBox(report, MB_ICONWARNING); }};
     std::unique_ptr<MemoryImages> images = std::make_unique<MemoryImages>();
     std::minstd_rand random;
-    JobContext job{link, window, *images, random};
+    ClassicLoader loader{link};
+    JobContext job{loader, window, *images, random};
     std::int64_t startedAt = 0;
     std::int64_t endedAt = 0;
 };

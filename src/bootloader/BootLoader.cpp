@@ -1,0 +1,94 @@
+#include "bootloader/BootLoader.h"
+
+namespace tavlik {
+namespace {
+
+const char* WhatItDoes(Ability ability)
+{
+    switch (ability) {
+    case Ability::ReadVersion: return "read the versions";
+    case Ability::WriteFlash: return "write the flash";
+    case Ability::ReadFlash: return "read the flash";
+    case Ability::WriteEeprom: return "write the EEPROM";
+    case Ability::ReadEeprom: return "read the EEPROM";
+    case Ability::ReadFuses: return "read the fuse and lock bytes";
+    case Ability::WriteLock: return "write the lock bits";
+    case Ability::StartProgram: return "start the program";
+    case Ability::PageBuffer: return "load and read back its page buffer";
+    case Ability::PageChecksums: return "send page checksums";
+    }
+    return "do that";
+}
+
+bool Cannot(const BootLoader& loader, Ability ability, std::string& error)
+{
+    error = CannotText(loader, ability);
+    return false;
+}
+
+} // namespace
+
+std::string CannotText(const BootLoader& loader, Ability ability)
+{
+    return "The " + std::string(loader.Name()) + " loader cannot " + WhatItDoes(ability);
+}
+
+bool BootLoader::WritePages(std::span<const int> pages, const std::uint8_t* image, const PageDone& done,
+                            std::string& error)
+{
+    const int pageSize = Target().PageSize;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::uint8_t* data = image + std::size_t(pages[i]) * std::size_t(pageSize);
+        if (!WritePage(pages[i], {data, std::size_t(pageSize)}, error))
+            return false;
+        done(i);
+    }
+    return true;
+}
+
+bool BootLoader::ReadPageChecksums(std::span<const int>, std::span<std::uint32_t>, std::string& error)
+{
+    return Cannot(*this, Ability::PageChecksums, error);
+}
+
+bool BootLoader::WriteEeprom(int, std::span<const std::uint8_t>, std::string& error)
+{
+    return Cannot(*this, Ability::WriteEeprom, error);
+}
+
+bool BootLoader::ReadEeprom(int, std::span<std::uint8_t>, std::string& error)
+{
+    return Cannot(*this, Ability::ReadEeprom, error);
+}
+
+bool BootLoader::ReadFuseBytes(std::array<std::uint8_t, 4>&, std::string& error)
+{
+    return Cannot(*this, Ability::ReadFuses, error);
+}
+
+bool BootLoader::WriteLockBits(std::uint8_t, std::string& error)
+{
+    return Cannot(*this, Ability::WriteLock, error);
+}
+
+bool BootLoader::StartProgram(std::string& error)
+{
+    return Cannot(*this, Ability::StartProgram, error);
+}
+
+bool BootLoader::WriteBuffer(std::span<const std::uint8_t>, std::string& error)
+{
+    return Cannot(*this, Ability::PageBuffer, error);
+}
+
+bool BootLoader::ReadBuffer(std::span<std::uint8_t>, std::string& error)
+{
+    return Cannot(*this, Ability::PageBuffer, error);
+}
+
+bool BootLoader::CompareBuffer(int, std::string& error)
+{
+    return Cannot(*this, Ability::PageBuffer, error);
+}
+
+} // namespace tavlik

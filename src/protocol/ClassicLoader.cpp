@@ -1,0 +1,102 @@
+#include "protocol/ClassicLoader.h"
+
+#include "parts/PartTable.h"
+
+namespace tavlik {
+namespace {
+
+// The commands move whole pages and blocks of their fixed sizes; a caller that hands
+// over another size has a fault of its own, which must not reach the device.
+bool WrongSize(std::size_t size, int expected, const char* what, std::string& error)
+{
+    if (size == std::size_t(expected))
+        return false;
+    error = std::string("classic loader: ") + what + " of " + std::to_string(size) + " bytes, not " +
+            std::to_string(expected);
+    return true;
+}
+
+} // namespace
+
+static_assert(kClassicPart.PageSize == kPageSize, "the classic commands move the classic part's pages");
+
+Abilities ClassicLoader::Can() const
+{
+    return {Ability::ReadVersion, Ability::WriteFlash,   Ability::ReadFlash, Ability::WriteEeprom,
+            Ability::ReadEeprom,  Ability::ReadFuses,    Ability::WriteLock, Ability::StartProgram,
+            Ability::PageBuffer};
+}
+
+const Part& ClassicLoader::Target() const
+{
+    return kClassicPart;
+}
+
+bool ClassicLoader::ReadVersion(std::array<std::uint8_t, 4>& version)
+{
+    return link_.ReadVersion(version.data()) != 0;
+}
+
+bool ClassicLoader::WritePage(int page, std::span<const std::uint8_t> data, std::string& error)
+{
+    if (WrongSize(data.size(), kPageSize, "a page", error))
+        return false;
+    return link_.PageWrite(data.data(), page, &error) != 0;
+}
+
+bool ClassicLoader::ReadPage(int page, std::span<std::uint8_t> data, std::string& error)
+{
+    if (WrongSize(data.size(), kPageSize, "a page", error))
+        return false;
+    return link_.ReadPage(data.data(), page, &error) != 0;
+}
+
+bool ClassicLoader::WriteEeprom(int address, std::span<const std::uint8_t> data, std::string& error)
+{
+    if (WrongSize(data.size(), kEepromBlockSize, "an EEPROM block", error))
+        return false;
+    return link_.WriteEep(address / kEepromBlockSize, data.data(), &error) != 0;
+}
+
+bool ClassicLoader::ReadEeprom(int address, std::span<std::uint8_t> data, std::string& error)
+{
+    if (WrongSize(data.size(), kEepromBlockSize, "an EEPROM block", error))
+        return false;
+    return link_.ReadEep(address / kEepromBlockSize, data.data(), &error) != 0;
+}
+
+bool ClassicLoader::ReadFuseBytes(std::array<std::uint8_t, 4>& fuses, std::string& error)
+{
+    return link_.ReadFuseBytes(fuses.data(), &error) != 0;
+}
+
+bool ClassicLoader::WriteLockBits(std::uint8_t lock, std::string& error)
+{
+    return link_.WriteBlbBits(lock, &error) != 0;
+}
+
+bool ClassicLoader::StartProgram(std::string& error)
+{
+    return link_.StartProgram(&error) != 0;
+}
+
+bool ClassicLoader::WriteBuffer(std::span<const std::uint8_t> data, std::string& error)
+{
+    if (WrongSize(data.size(), kPageSize, "a page buffer", error))
+        return false;
+    return link_.WriteBuffer(data.data(), &error) != 0;
+}
+
+bool ClassicLoader::ReadBuffer(std::span<std::uint8_t> data, std::string& error)
+{
+    if (WrongSize(data.size(), kPageSize, "a page buffer", error))
+        return false;
+    return link_.ReadBuffer(data.data(), &error) != 0;
+}
+
+bool ClassicLoader::CompareBuffer(int page, std::string& error)
+{
+    return link_.Compare(page, &error) != 0;
+}
+
+} // namespace tavlik

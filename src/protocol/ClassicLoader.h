@@ -1,0 +1,44 @@
+#pragma once
+// The classic loader behind the loader boundary: the twelve commands of BootLink, on
+// the classic part, with every byte and text of the commands as they are.
+
+#include "bootloader/BootLoader.h"
+#include "protocol/BootLink.h"
+
+namespace tavlik {
+
+class ClassicLoader final : public BootLoader {
+public:
+    explicit ClassicLoader(BootLink& link) : link_(link) {}
+
+    BootLink& Link() { return link_; }
+
+    std::string_view Name() const override { return "classic"; }
+    Abilities Can() const override;
+    // Nothing is sent: the classic commands need no preparing, and tell nothing about
+    // the part.
+    bool Begin(const LoaderLog&, std::string&) override { return true; }
+    void End(const LoaderLog&) override {}
+    const Part& Target() const override;
+    int EepromBlockSize() const override { return kEepromBlockSize; }
+
+    void DrainInput() override { link_.DrainInput(); }
+    void PurgeInput(const char* text = nullptr) override { link_.PurgeInput(text); }
+    bool ReadVersion(std::array<std::uint8_t, 4>& version) override;
+
+    bool WritePage(int page, std::span<const std::uint8_t> data, std::string& error) override;
+    bool ReadPage(int page, std::span<std::uint8_t> data, std::string& error) override;
+    bool WriteEeprom(int address, std::span<const std::uint8_t> data, std::string& error) override;
+    bool ReadEeprom(int address, std::span<std::uint8_t> data, std::string& error) override;
+    bool ReadFuseBytes(std::array<std::uint8_t, 4>& fuses, std::string& error) override;
+    bool WriteLockBits(std::uint8_t lock, std::string& error) override;
+    bool StartProgram(std::string& error) override;
+    bool WriteBuffer(std::span<const std::uint8_t> data, std::string& error) override;
+    bool ReadBuffer(std::span<std::uint8_t> data, std::string& error) override;
+    bool CompareBuffer(int page, std::string& error) override;
+
+private:
+    BootLink& link_;
+};
+
+} // namespace tavlik
