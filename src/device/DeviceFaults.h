@@ -39,6 +39,15 @@ struct DeviceFaults {
     // Delays the code byte of a successful 'E' by this many microseconds on top of
     // the EEPROM write time.
     std::int64_t ExtraEepromDelayMicros = 0;
+    // Flips bit 0 of the Nth byte the device receives, counted from 1 since it was
+    // made: noise on the way to the device (0: off).
+    std::uint64_t FlipReceivedByte = 0;
+    // A framed page write of this page reads back other than written, as a worn page
+    // does (negative: off).
+    int FailingPage = -1;
+    // A framed rate switch goes to a rate next to the one asked for, which the host's
+    // end cannot meet: the new rate never answers.
+    bool RateSwitchUnanswered = false;
 };
 
 } // namespace tavlik::sim

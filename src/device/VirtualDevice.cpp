@@ -20,7 +20,8 @@ constexpr int kDefaultStopBits = 2;
 VirtualDevice::VirtualDevice(DeviceMemory memory, bool paceReplies)
     : memory_(std::move(memory)),
       pacing_(paceReplies),
-      characterMicros_(CharacterMicros(kDefaultBaud, kDefaultParity, kDefaultStopBits))
+      characterMicros_(CharacterMicros(kDefaultBaud, kDefaultParity, kDefaultStopBits)),
+      hostBaud_(kDefaultBaud)
 {
 }
 
@@ -32,12 +33,16 @@ void VirtualDevice::NoteTime(std::int64_t nowMicros)
 void VirtualDevice::Configure(int baudRate, int parity, int stopBits)
 {
     const std::int64_t micros = CharacterMicros(baudRate, parity, stopBits);
-    if (micros > 0)
+    if (micros > 0) {
         characterMicros_ = micros;
+        hostBaud_ = baudRate;
+    }
 }
 
 void VirtualDevice::Receive(std::uint8_t byte, std::int64_t atMicros)
 {
+    if (faults_.FlipReceivedByte != 0 && ++receivedCount_ == faults_.FlipReceivedByte)
+        byte ^= 0x01;
     if (recordReceived_)
         received_.push_back(byte);
     NoteTime(atMicros);
@@ -48,6 +53,8 @@ void VirtualDevice::Receive(std::uint8_t byte, std::int64_t atMicros)
         request_.clear();
         return;
     }
+    if (offersLink2_ && ReceiveLink2(byte, atMicros))
+        return;
     if (request_.empty()) {
         const int length = RequestLength(byte);
         if (length < 0)
@@ -66,6 +73,7 @@ void VirtualDevice::CompleteRequest(std::int64_t atMicros)
     const std::uint8_t letter = request_.front();
     const Reply reply = Execute(letter, std::span(request_).subspan(1), memory_);
     started_ = started_ || reply.Started;
+    link2_.NoteGoodRequest(atMicros);
     const Transmission line = ApplyFaults(letter, reply, faults_, replyBytesSeen_);
     // One thing at a time: a request that comes in while a reply is still going out is
     // handled once that reply is through.
@@ -75,13 +83,33 @@ void VirtualDevice::CompleteRequest(std::int64_t atMicros)
         onChanged_();
 }
 
+bool VirtualDevice::ReceiveLink2(std::uint8_t byte, std::int64_t atMicros)
+{
+    const Link2Session::Outcome outcome =
+        link2_.Receive(byte, atMicros, request_.empty(), hostBaud_, memory_, faults_);
+    started_ = started_ || outcome.Started;
+    for (const Link2Session::Output& output : outcome.Replies) {
+        // The faults that concern any reply: lost, cut and stray bytes.
+        Reply asData;
+        for (const std::uint8_t b : output.Bytes)
+            asData.Bytes.push_back({b, ReplyRole::Data});
+        Schedule(ApplyFaults(0, asData, faults_, replyBytesSeen_).Bytes, output.ReadyMicros);
+        if (output.SwitchRateAfter)
+            link2_.SwitchRate(lineFreeMicros_, hostBaud_);
+    }
+    if (outcome.MemoryChanged && onChanged_)
+        onChanged_();
+    return outcome.Taken;
+}
+
 void VirtualDevice::Schedule(const std::vector<std::uint8_t>& bytes, std::int64_t readyMicros)
 {
     const std::int64_t step = PacedCharacterTime();
-    std::int64_t at = readyMicros;
+    std::int64_t at = std::max(readyMicros, lineFreeMicros_);
+    const int rate = link2_.DeviceRate().value_or(0);
     for (std::uint8_t b : bytes) {
         at += step;
-        outgoing_.push_back({b, at});
+        outgoing_.push_back({b, at, rate});
         lineFreeMicros_ = at;
     }
 }
@@ -98,6 +126,10 @@ bool VirtualDevice::Peek(std::uint8_t& byte, std::int64_t& arrivalMicros)
         lineFreeMicros_ = at;
         nextBabble_ = std::uint8_t(nextBabble_ + 1);
     }
+    // Sent at a rate the host's end does not run at: what arrives there is noise, which
+    // a receiver with parity and framing checks drops.
+    while (!outgoing_.empty() && outgoing_.front().Rate != 0 && !RatesMatch(outgoing_.front().Rate, hostBaud_))
+        outgoing_.pop_front();
     if (outgoing_.empty())
         return false;
     byte = outgoing_.front().Byte;

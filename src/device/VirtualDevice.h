@@ -7,10 +7,12 @@
 #include "line/LinkPeer.h"
 #include "device/DeviceFaults.h"
 #include "device/DeviceMemory.h"
+#include "device/Link2Session.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tavlik::sim {
@@ -35,6 +37,12 @@ public:
     const std::vector<std::uint8_t>& Received() const { return received_; }
 
     void SetPacing(bool paceReplies) { pacing_ = paceReplies; }
+    // Our loader's framed requests (docs/LINK2.md) beside the twelve letters; off, the
+    // device knows only the letters, as a classic loader does.
+    void OfferLink2(bool on) { offersLink2_ = on; }
+    bool OffersLink2() const { return offersLink2_; }
+    // The rate of the device's own USART once a framed rate switch has set one.
+    std::optional<int> DeviceRate() const { return link2_.DeviceRate(); }
     // A long-running device turns this off so that memory stays bounded.
     void RecordReceived(bool record) { recordReceived_ = record; }
     // Time on the line for one character at the configured settings (9600 8E2 until
@@ -56,9 +64,12 @@ private:
     struct ScheduledByte {
         std::uint8_t Byte;
         std::int64_t ArrivalMicros;
+        int Rate = 0; // the device's USART rate when sent; 0: whatever the host's is
     };
 
     void CompleteRequest(std::int64_t atMicros);
+    // Link 2's part of a received byte; false when the byte is for the classic commands.
+    bool ReceiveLink2(std::uint8_t byte, std::int64_t atMicros);
     // Puts bytes on the line, the first one character time after readyMicros (no
     // earlier than the line is free), each one character after the one before.
     void Schedule(const std::vector<std::uint8_t>& bytes, std::int64_t readyMicros);
@@ -81,6 +92,11 @@ private:
     std::int64_t lineFreeMicros_ = 0; // arrival of the last byte put on the line
     std::uint64_t replyBytesSeen_ = 0;
     std::uint8_t nextBabble_ = 0;
+
+    bool offersLink2_ = false;
+    Link2Session link2_;
+    int hostBaud_;
+    std::uint64_t receivedCount_ = 0;
 };
 
 } // namespace tavlik::sim
