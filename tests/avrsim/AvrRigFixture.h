@@ -3,8 +3,11 @@
 // ATmega644, paced to real time, on a pseudo-terminal of its own for each test; the
 // host is the real tavlik-cli, or a raw line for requests that no job sends.
 
+#include "RigControl.h"
+
 #include "integration/RealTimeFixture.h"
 #include "support/TestFiles.h"
+#include "support/VariedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,8 @@ using Bytes = std::vector<std::uint8_t>;
 inline const std::string kBootElf = TAVLIK_FIRMWARE_BOOT_ELF;
 inline const std::string kBootHex = TAVLIK_FIRMWARE_BOOT_HEX;
 inline const std::string kHelloHex = TAVLIK_FIRMWARE_HELLO_HEX;
+// Any firmware file of the build: FirmwareFile("tavlik-boot-atmega644p.elf").
+inline std::string FirmwareFile(const std::string& name) { return std::string(TAVLIK_FIRMWARE_DIR) + "/" + name; }
 inline const std::string kLoaderBaud = TAVLIK_FIRMWARE_BAUD; // the rate the firmware was built for
 
 constexpr std::size_t kFlashBytes = 0x10000;
@@ -64,11 +69,12 @@ inline Bytes HexImage(const std::string& text, std::size_t size)
 // tavlik-avrsim for as long as the object lives.
 class AvrRig {
 public:
-    explicit AvrRig(const std::vector<std::string>& options)
+    // options come before loader, which starts the reset.
+    AvrRig(const std::vector<std::string>& options, const std::string& loader)
     {
-        std::vector<std::string> argv = {TAVLIK_AVRSIM_PATH, "--pace"};
+        std::vector<std::string> argv = {TAVLIK_AVRSIM_PATH};
         argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(kBootElf);
+        argv.push_back(loader);
         process_ = std::make_unique<ChildProcess>(argv, std::vector<std::string>{});
         if (process_->Started())
             path_ = process_->ReadLine(10s).value_or("");
@@ -104,30 +110,37 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
 
-    // Sends request, then collects bytes until count have come or timeout has passed.
+    // Sends request while collecting the reply, until count bytes have come or timeout
+    // has passed since the request went out: a long reply never waits on a full pty.
     Bytes Exchange(const Bytes& request, std::size_t count, std::chrono::milliseconds timeout = 2s)
     {
-        if (!request.empty() && write(fd_, request.data(), request.size()) != ssize_t(request.size()))
-            return {};
-        return Read(count, timeout);
-    }
-    Bytes Read(std::size_t count, std::chrono::milliseconds timeout)
-    {
         Bytes got;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (got.size() < count) {
+        std::size_t sent = 0;
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (got.size() < count || sent < request.size()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd ready{fd_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&ready, 1, int(left.count())) <= 0)
+            pollfd ready{fd_, short((got.size() < count ? POLLIN : 0) | (sent < request.size() ? POLLOUT : 0)), 0};
+            if (left.count() <= 0 || poll(&ready, 1, int(left.count())) < 0)
                 break;
-            std::uint8_t buffer[512];
-            const ssize_t n = read(fd_, buffer, std::min(sizeof buffer, count - got.size()));
-            if (n <= 0)
-                break;
-            got.insert(got.end(), buffer, buffer + n);
+            if ((ready.revents & POLLOUT) && sent < request.size()) {
+                const ssize_t n = write(fd_, request.data() + sent, request.size() - sent);
+                if (n <= 0)
+                    break;
+                sent += std::size_t(n);
+                if (sent == request.size())
+                    deadline = std::chrono::steady_clock::now() + timeout;
+            }
+            if (ready.revents & POLLIN) {
+                std::uint8_t buffer[4096];
+                const ssize_t n = read(fd_, buffer, std::min(sizeof buffer, count - got.size()));
+                if (n <= 0)
+                    break;
+                got.insert(got.end(), buffer, buffer + n);
+            }
         }
         return got;
     }
+    Bytes Read(std::size_t count, std::chrono::milliseconds timeout) { return Exchange({}, count, timeout); }
     // Text until it holds line or timeout has passed.
     std::string ReadUntil(const std::string& line, std::chrono::milliseconds timeout)
     {
@@ -186,18 +199,39 @@ protected:
     }
     void TearDown() override
     {
+        control_.reset();
         rig_.reset();
         RealTime::TearDown();
     }
 
-    // Starts the rig (extra options before the loader file); returns its terminal.
-    std::string StartRig(const std::vector<std::string>& options = {})
+    // Starts the rig, paced, with its control socket (extra options before the loader
+    // file); returns its terminal.
+    std::string StartRig(const std::vector<std::string>& options = {}, const std::string& loader = kBootElf)
     {
-        rig_ = std::make_unique<AvrRig>(options);
+        return StartRigAs(options, loader, true);
+    }
+    std::string StartRigAs(const std::vector<std::string>& options, const std::string& loader, bool paced)
+    {
+        control_.reset();
+        std::vector<std::string> all = {"--control", File("rig.sock")};
+        if (paced)
+            all.push_back("--pace");
+        all.insert(all.end(), options.begin(), options.end());
+        rig_.reset(); // its socket goes with it
+        rig_ = std::make_unique<AvrRig>(all, loader);
         EXPECT_FALSE(rig_->Path().empty()) << "tavlik-avrsim did not start";
         return rig_->Path();
     }
     const AvrRig& Rig() const { return *rig_; }
+    // The running rig's control socket.
+    RigControl& Control()
+    {
+        if (!control_) {
+            control_ = std::make_unique<RigControl>();
+            EXPECT_TRUE(control_->Connect(File("rig.sock"))) << "no control socket";
+        }
+        return *control_;
+    }
 
     // tavlik-cli on the rig at the loader's rate, without progress; options come first.
     ProcessResult CliOnRig(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 60s)
@@ -209,6 +243,7 @@ protected:
 
 private:
     std::unique_ptr<AvrRig> rig_;
+    std::unique_ptr<RigControl> control_;
 };
 
 inline bool HasLine(const std::string& text, const std::string& line)

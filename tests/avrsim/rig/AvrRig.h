@@ -1,19 +1,19 @@
 #pragma once
-// simavr's ATmega644 with the reset vector at the boot section and USART0 on a
-// pseudo-terminal (simavr's uart_pty part).
+// A simavr core of the chosen part with the reset at the loader's first address and
+// USART0 on a pseudo-terminal, made to behave like the chip
+// where a boot loader depends on it: line-rate input, self-programming and EEPROM
+// times, fuse and lock bytes, reset flags; and a control socket for the tests.
 
 #include "RigOptions.h"
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct avr_t;
 
 namespace tavlik::avrsim {
-
-constexpr std::uint32_t kBootSectionStart = 0xF800; // BOOTRST programmed, BOOTSZ 1024 words
-constexpr std::uint32_t kFlashSize = 0x10000;
 
 // Set from signal handlers, read by the run loop.
 struct RigSignals {
@@ -38,6 +38,9 @@ public:
 
 private:
     struct Parts;
+    // The answer to a control request; nothing while it must wait.
+    std::optional<std::string> Answer(const std::string& request);
+
     std::unique_ptr<Parts> parts_;
     RigOptions options_;
     avr_t* avr_ = nullptr;

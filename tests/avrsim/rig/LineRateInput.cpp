@@ -8,36 +8,63 @@ extern "C" {
 #include <sim_irq.h>
 }
 
+#include <cstring>
+
 namespace tavlik::avrsim {
 namespace {
 
-// USART0 of the ATmega644, data-space addresses.
-constexpr int kUcsr0a = 0xC0;
-constexpr int kUcsr0b = 0xC1;
-constexpr int kUcsr0c = 0xC2;
-constexpr int kUbrr0l = 0xC4;
-constexpr int kUbrr0h = 0xC5;
+// USART0, data-space addresses: the same on every part the rig runs.
+constexpr avr_io_addr_t kUcsr0a = 0xC0;
+constexpr avr_io_addr_t kUcsr0b = 0xC1;
+constexpr avr_io_addr_t kUcsr0c = 0xC2;
+constexpr avr_io_addr_t kUbrr0l = 0xC4;
+constexpr avr_io_addr_t kUbrr0h = 0xC5;
+constexpr std::uint8_t kRxen0 = 1 << 4;
+constexpr std::uint8_t kDor0 = 1 << 3;
+constexpr std::uint8_t kUpe0 = 1 << 2;
+
+// Beside simavr's own framing-error bit (UART_INPUT_FE), in the USART's input FIFO.
+constexpr std::uint16_t kParityMark = 0x4000;
+constexpr std::uint16_t kOverrunMark = 0x2000;
 
 avr_irq_t* UsartIrq(avr_t* avr, int which)
 {
     return avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), which);
 }
 
-} // namespace
-
-LineRateInput::LineRateInput(avr_t* avr, avr_irq_t* hostOutput) : avr_(avr), usartInput_(UsartIrq(avr, UART_IRQ_INPUT))
+avr_uart_t* Usart0(avr_t* avr)
 {
-    avr_unconnect_irq(hostOutput, usartInput_);
-    avr_irq_register_notify(hostOutput, OnHostByte, this);
-    avr_irq_register_notify(UsartIrq(avr, UART_IRQ_OUT_XOFF), OnInputFull, this);
-    avr_irq_register_notify(UsartIrq(avr, UART_IRQ_OUT_XON), OnInputFree, this);
+    for (avr_io_t* io = avr->io_port; io != nullptr; io = io->next)
+        if (std::strcmp(io->kind, "uart") == 0 && reinterpret_cast<avr_uart_t*>(io)->name == '0')
+            return reinterpret_cast<avr_uart_t*>(io);
+    return nullptr;
 }
 
-void LineRateInput::OnHostByte(avr_irq_t*, std::uint32_t value, void* self)
+} // namespace
+
+std::optional<LineError> LineErrorNamed(std::string_view name)
 {
-    auto* input = static_cast<LineRateInput*>(self);
-    const std::lock_guard lock(input->mutex_);
-    input->pending_.push_back(std::uint8_t(value));
+    if (name == "framing")
+        return LineError::Framing;
+    if (name == "parity")
+        return LineError::Parity;
+    if (name == "overrun")
+        return LineError::Overrun;
+    return std::nullopt;
+}
+
+LineRateInput::LineRateInput(avr_t* avr) : avr_(avr), usart_(Usart0(avr)), usartInput_(UsartIrq(avr, UART_IRQ_INPUT))
+{
+    avr_irq_register_notify(UsartIrq(avr, UART_IRQ_OUT_XOFF), OnInputFull, this);
+    avr_irq_register_notify(UsartIrq(avr, UART_IRQ_OUT_XON), OnInputFree, this);
+    statusRead_ = ReplaceRead(avr, kUcsr0a, ReadStatus, this);
+}
+
+void LineRateInput::FromHost(std::uint8_t byte)
+{
+    pending_.emplace_back(byte, received_++);
+    if (heldFor_ > 0)
+        --heldFor_;
 }
 
 void LineRateInput::OnInputFull(avr_irq_t*, std::uint32_t, void* self)
@@ -52,31 +79,76 @@ void LineRateInput::OnInputFree(avr_irq_t*, std::uint32_t, void* self)
 
 void LineRateInput::Service()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        if (pending_.empty())
-            return;
-    }
+    if (pending_.empty())
+        return;
     // The first byte of a burst arrives one character time after it was sent.
     if (avr_cycle_timer_status(avr_, Deliver, this) == 0)
         avr_cycle_timer_register(avr_, CharacterCycles(), Deliver, this);
 }
 
-std::uint64_t LineRateInput::Deliver(avr_t*, std::uint64_t when, void* self)
+void LineRateInput::HoldFor(std::uint64_t count)
+{
+    heldFor_ += count;
+}
+
+bool LineRateInput::Waiting()
+{
+    return heldFor_ > 0 && pending_.empty();
+}
+
+std::optional<std::uint64_t> LineRateInput::QuietCycles()
+{
+    if (!pending_.empty() || heldFor_ > 0)
+        return std::nullopt;
+    return avr_->cycle - lastDelivery_;
+}
+
+std::uint64_t LineRateInput::Deliver(avr_t* avr, std::uint64_t when, void* self)
 {
     auto* input = static_cast<LineRateInput*>(self);
-    std::uint8_t byte = 0;
-    {
-        const std::lock_guard lock(input->mutex_);
-        if (input->pending_.empty())
-            return 0;
-        if (input->usartFull_) // a real USART would overrun; simavr would drop the byte
+    if (input->pending_.empty())
+        return 0;
+    // A real USART would overrun, or lose a byte that comes while its receiver is off
+    // (during a reset, before the firmware has set it up); simavr would drop it. The
+    // rig holds it instead, so that a test never races the firmware's start.
+    if (input->usartFull_ || !(avr->data[kUcsr0b] & kRxen0))
+        return when + input->CharacterCycles();
+    const auto [byte, index] = input->pending_.front();
+    input->pending_.pop_front();
+    input->lastDelivery_ = avr->cycle;
+    std::uint16_t value = byte;
+    if (input->overrunPending_)
+        value |= kOverrunMark;
+    input->overrunPending_ = false;
+    if (const auto error = input->errors_.find(index); error != input->errors_.end()) {
+        const LineError kind = error->second;
+        input->errors_.erase(error);
+        if (kind == LineError::Overrun) {
+            input->overrunPending_ = true;
             return when + input->CharacterCycles();
-        byte = input->pending_.front();
-        input->pending_.pop_front();
+        }
+        value |= kind == LineError::Framing ? std::uint16_t(UART_INPUT_FE) : kParityMark;
     }
-    avr_raise_irq(input->usartInput_, byte);
+    avr_raise_irq(input->usartInput_, value);
     return when + input->CharacterCycles();
+}
+
+// simavr shows FE0 for the byte at the head of the receive FIFO; UPE0 and DOR0 the same way.
+std::uint8_t LineRateInput::ReadStatus(avr_t* avr, avr_io_addr_t address, void* self)
+{
+    auto* input = static_cast<LineRateInput*>(self);
+    std::uint8_t status = input->statusRead_(avr, address) & std::uint8_t(~(kUpe0 | kDor0));
+    if (input->usart_ != nullptr) {
+        const uart_fifo_t& fifo = input->usart_->input;
+        if (fifo.read != fifo.write) {
+            const std::uint16_t head = fifo.buffer[fifo.read % uart_fifo_fifo_size];
+            if (head & kParityMark)
+                status |= kUpe0;
+            if (head & kOverrunMark)
+                status |= kDor0;
+        }
+    }
+    return status;
 }
 
 std::uint64_t LineRateInput::CharacterCycles() const
@@ -88,6 +160,11 @@ std::uint64_t LineRateInput::CharacterCycles() const
     const int parityBits = (io[kUcsr0c] & 0x20) ? 1 : 0;                                // UPM01
     const int stopBits = (io[kUcsr0c] & 0x08) ? 2 : 1;                                  // USBS0
     return divider * (ubrr + 1) * std::uint64_t(1 + dataBits + parityBits + stopBits);
+}
+
+std::uint64_t LineRateInput::OutputCharacterCycles() const
+{
+    return usart_ != nullptr ? usart_->cycles_per_byte : 0;
 }
 
 } // namespace tavlik::avrsim

@@ -1,42 +1,76 @@
 #pragma once
 // Bytes from the host reach the simulated USART0 no faster than a real line carries
-// them: one per character time, at the rate and frame the firmware has set. simavr's
-// USART alone takes them about twice as fast.
+// them: one per character time, at the rate and frame the firmware has set (simavr's
+// USART alone takes them about twice as fast), and only while its receiver is on. A
+// chosen byte can arrive with a framing or parity error, or be lost to an overrun, as
+// on a noisy line.
+
+#include "IoHooks.h"
 
 #include <cstdint>
 #include <deque>
-#include <mutex>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
-struct avr_t;
-struct avr_irq_t;
+struct avr_uart_t;
 
 namespace tavlik::avrsim {
 
+enum class LineError {
+    Framing, // FE0: the stop bit read as 0
+    Parity,  // UPE0
+    Overrun, // the byte is lost, and the next one comes with DOR0
+};
+
+std::optional<LineError> LineErrorNamed(std::string_view name);
+
 class LineRateInput {
 public:
-    // Takes the bytes that hostOutput raises (the pseudo-terminal part's output, no
-    // longer connected to the USART) and hands them to USART0's input.
-    LineRateInput(avr_t* avr, avr_irq_t* hostOutput);
+    explicit LineRateInput(avr_t* avr);
     LineRateInput(const LineRateInput&) = delete;
     LineRateInput& operator=(const LineRateInput&) = delete;
 
-    // Called by the run loop, on the core's thread, between instructions: starts the
-    // delivery when bytes wait. The part hands bytes over on its own thread, and a
-    // reset of the core drops its timers, a delivery under way with them.
+    // A byte the host sent; it reaches USART0 one character time after the one before.
+    void FromHost(std::uint8_t byte);
+    // Called by the run loop between instructions: starts the delivery when bytes wait.
+    // A reset of the core drops its timers, a delivery under way with them.
     void Service();
 
+    // The byte with this index (counted from 0 over every byte the host has sent) arrives
+    // with error.
+    void InjectError(std::uint64_t index, LineError error) { errors_[index] = error; }
+    std::uint64_t Received() const { return received_; }
+    // The next count bytes belong together: the core does not run while the host has
+    // not yet sent them all, so that no pause of the host's side becomes a gap on the line.
+    void HoldFor(std::uint64_t count);
+    // True while the core must wait for bytes promised by HoldFor.
+    bool Waiting();
+    // Simulated cycles since the last byte reached the USART, with none waiting.
+    std::optional<std::uint64_t> QuietCycles();
+    // simavr's own character time for what USART0 sends, as it computed it.
+    std::uint64_t OutputCharacterCycles() const;
+
 private:
-    static void OnHostByte(avr_irq_t* irq, std::uint32_t value, void* self);
     static void OnInputFull(avr_irq_t* irq, std::uint32_t value, void* self);
     static void OnInputFree(avr_irq_t* irq, std::uint32_t value, void* self);
     static std::uint64_t Deliver(avr_t* avr, std::uint64_t when, void* self);
+    static std::uint8_t ReadStatus(avr_t* avr, avr_io_addr_t address, void* self);
     std::uint64_t CharacterCycles() const;
 
     avr_t* avr_;
+    avr_uart_t* usart_;
     avr_irq_t* usartInput_;
-    std::mutex mutex_; // the part's thread may hand over bytes
-    std::deque<std::uint8_t> pending_;
+    ReadHandler statusRead_;
+    std::deque<std::pair<std::uint8_t, std::uint64_t>> pending_; // byte, index
+    std::uint64_t received_ = 0;
+    std::uint64_t heldFor_ = 0;
+    std::map<std::uint64_t, LineError> errors_;
+    bool overrunPending_ = false;
     bool usartFull_ = false;
+    std::uint64_t lastDelivery_ = 0;
 };
 
 } // namespace tavlik::avrsim

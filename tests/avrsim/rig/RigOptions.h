@@ -1,18 +1,27 @@
 #pragma once
 // The command line of tavlik-avrsim.
 
+#include "ResetCause.h"
+#include "SelfProgramming.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavlik::avrsim {
 
 struct RigOptions {
-    std::string Loader;      // ELF or Intel HEX of the boot loader
-    std::string Application; // optional Intel HEX put into the application section first
+    std::string Loader;      // ELF or Intel HEX of the boot loader: the reset starts there
+    std::string Application; // optional Intel HEX or ELF put into flash first
+    std::string Mcu = "atmega644";
     std::uint32_t Frequency = 0;
     bool Pace = false;
     std::optional<std::uint32_t> CorruptAddress; // flash byte inverted on each SIGUSR1
+    std::string ControlPath;                     // the control socket, when wanted
+    ResetKind StartAfter = ResetKind::External;
+    ChipSettings Chip;
+    bool HighFuseGiven = false; // otherwise it follows the loader's start
 };
 
 struct ParsedOptions {
@@ -22,5 +31,8 @@ struct ParsedOptions {
 };
 
 ParsedOptions ParseRigOptions(int argc, char** argv, std::uint32_t defaultFrequency);
+
+// A decimal or 0x... hexadecimal number.
+std::optional<std::uint32_t> ParseRigNumber(std::string_view text);
 
 } // namespace tavlik::avrsim

@@ -1,4 +1,4 @@
-// tavlik-avrsim: Tavlik's boot loader in simavr's ATmega644, for the end-to-end tests.
+// tavlik-avrsim: a boot loader in a simulated AVR, for the end-to-end tests.
 // Links simavr (GPL): a test-only program, never installed.
 
 #include "AvrRig.h"

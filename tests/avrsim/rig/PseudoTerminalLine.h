@@ -1,0 +1,40 @@
+#pragma once
+// USART0's far end: a pseudo-terminal whose slave the host opens. The rig moves the
+// bytes itself, on the core's thread, between instructions: what the host wrote goes to
+// the rig's line input as soon as it is there, what the core sent goes out at once.
+// (simavr's uart_pty part moves input only while the USART has room, and can leave
+// bytes it has read sitting until the core sends something.)
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace tavlik::avrsim {
+
+class PseudoTerminalLine {
+public:
+    PseudoTerminalLine() = default;
+    ~PseudoTerminalLine();
+    PseudoTerminalLine(const PseudoTerminalLine&) = delete;
+    PseudoTerminalLine& operator=(const PseudoTerminalLine&) = delete;
+
+    bool Open(std::string& error);
+    const std::string& SlavePath() const { return slavePath_; }
+
+    // Hands every byte the host has written since the last call to take.
+    void Receive(const std::function<void(std::uint8_t)>& take);
+    // Queues a byte the core sent; Transmit writes what the terminal takes.
+    void Send(std::uint8_t byte);
+    void Transmit();
+
+private:
+    int master_ = -1;
+    // Held open, so that the line never hangs up between two hosts: the master then
+    // reads nothing instead of failing.
+    int slave_ = -1;
+    std::string slavePath_;
+    std::deque<std::uint8_t> output_;
+};
+
+} // namespace tavlik::avrsim
