@@ -11,62 +11,78 @@
  * staging buffer first, so that a refused one leaves the page buffer as it was. */
 static uint8_t page_buffer[FLASH_PAGE_SIZE];
 static uint8_t incoming[FLASH_PAGE_SIZE + 1];
+/* A good 'W' arms the buffer for one 'P'; any other 'W' or 'P' disarms it, so that
+ * two bytes of noise can never program a page. */
+static uint8_t buffer_armed;
 
-static void write_buffer(void)
+static enum request_outcome dropped(int16_t why)
+{
+    return why == LINK_FAULT ? REQUEST_DAMAGED : REQUEST_STALLED;
+}
+
+static enum request_outcome answered(uint8_t letter, uint8_t accepted)
+{
+    link_send_end(letter, accepted);
+    return REQUEST_SERVED;
+}
+
+static enum request_outcome write_buffer(void)
 {
     const int8_t whole = link_receive_block(incoming, FLASH_PAGE_SIZE);
-    if (whole == LINK_QUIET)
-        return;
-    if (whole)
-        memcpy(page_buffer, incoming, FLASH_PAGE_SIZE);
+    if (whole < 0)
+        return dropped(whole);
     link_send_end('W', whole);
+    if (!whole)
+        return REQUEST_MALFORMED;
+    memcpy(page_buffer, incoming, FLASH_PAGE_SIZE);
+    buffer_armed = 1;
+    return REQUEST_SERVED;
 }
 
-static void read_buffer(void)
+static enum request_outcome read_buffer(void)
 {
     link_send_block(page_buffer, FLASH_PAGE_SIZE);
-    link_send_end('R', 1);
+    return answered('R', 1);
 }
 
-static void page_write(uint8_t page)
+static enum request_outcome page_write(uint8_t page, uint8_t armed)
 {
     /* The boot section holds this loader: rewriting it could leave the part with none. */
-    const uint8_t allowed = page < FIRST_BOOT_PAGE;
-    if (allowed)
-        flash_program_page(page, page_buffer);
-    link_send_end('P', allowed);
+    const uint8_t allowed = armed && page < FIRST_BOOT_PAGE;
+    return answered('P', allowed && flash_program_page(page, page_buffer));
 }
 
-static void read_page(uint8_t page)
+static enum request_outcome read_page(uint8_t page)
 {
     flash_read_page(page, incoming);
     link_send_block(incoming, FLASH_PAGE_SIZE);
-    link_send_end('M', 1);
+    return answered('M', 1);
 }
 
-static void compare(uint8_t page)
+static enum request_outcome compare(uint8_t page)
 {
     flash_read_page(page, incoming);
     if (memcmp(incoming, page_buffer, FLASH_PAGE_SIZE) == 0)
-        link_send_end('C', 1);
-    else
-        link_send('E'); /* in place of the code byte, with no status */
+        return answered('C', 1);
+    link_send('E'); /* in place of the code byte, with no status */
+    return REQUEST_SERVED;
 }
 
-static void write_eeprom(uint8_t block)
+static enum request_outcome write_eeprom(uint8_t block)
 {
     /* 16 data bytes after the block number, then a checksum over the data only. */
     const int8_t whole = link_receive_block(incoming, EEPROM_BLOCK_SIZE);
-    if (whole == LINK_QUIET)
-        return;
+    if (whole < 0)
+        return dropped(whole);
     /* A block past the EEPROM is refused rather than wrapped onto another one. */
     const uint8_t accepted = whole && block < EEPROM_BLOCK_COUNT;
     if (accepted)
         eeprom_write_block_at(block, incoming);
     link_send_end('E', accepted);
+    return whole ? REQUEST_SERVED : REQUEST_MALFORMED;
 }
 
-static void read_eeprom(uint8_t block)
+static enum request_outcome read_eeprom(uint8_t block)
 {
     /* A block past the EEPROM still gets a whole reply, of erased bytes, and '-'. */
     const uint8_t inside = block < EEPROM_BLOCK_COUNT;
@@ -75,41 +91,32 @@ static void read_eeprom(uint8_t block)
     else
         memset(incoming, 0xFF, EEPROM_BLOCK_SIZE);
     link_send_block(incoming, EEPROM_BLOCK_SIZE);
-    link_send_end('O', inside);
+    return answered('O', inside);
 }
 
-static void read_fuses(void)
+static enum request_outcome read_fuses(void)
 {
     fuses_read(incoming);
     link_send_block(incoming, FUSE_BLOCK_SIZE);
-    link_send_end('B', 1);
+    return answered('B', 1);
 }
 
-static void write_lock(uint8_t lock)
-{
-    lock_bits_write(lock);
-    link_send_end('L', 1);
-}
-
-static void start(void)
+static enum request_outcome start(void)
 {
     const uint8_t present = application_present();
     link_send_end('S', present);
-    if (!present)
-        return;
-    link_flush();
-    start_application();
+    if (present) {
+        link_flush();
+        start_application();
+    }
+    return REQUEST_SERVED;
 }
 
-static void send_version(uint8_t major, uint8_t minor)
+static enum request_outcome send_version(uint8_t major, uint8_t minor)
 {
     link_send(major);
     link_send(minor);
-}
-
-uint8_t command_known(uint8_t letter)
-{
-    return strchr("VvWRPMCEOBLS", letter) != NULL && letter != 0;
+    return REQUEST_SERVED;
 }
 
 /* The commands whose request carries a page, block or lock byte after the letter. */
@@ -118,30 +125,32 @@ static uint8_t takes_parameter(uint8_t letter)
     return strchr("PMCEOL", letter) != NULL && letter != 0;
 }
 
-void command_run(uint8_t letter)
+enum request_outcome command_run(uint8_t letter)
 {
+    const uint8_t armed = buffer_armed;
+    if (letter == 'W' || letter == 'P')
+        buffer_armed = 0;
     uint8_t parameter = 0;
     if (takes_parameter(letter)) {
         const int16_t byte = link_receive_within_gap();
-        if (byte == LINK_QUIET)
-            return;
+        if (byte < 0)
+            return dropped(byte);
         parameter = (uint8_t)byte;
     }
     switch (letter) {
-    case 'V': send_version(BOOT_VERSION_MAJOR, BOOT_VERSION_MINOR); break;
+    case 'V': return send_version(BOOT_VERSION_MAJOR, BOOT_VERSION_MINOR);
     case 'v':
-        send_version(flash_read_byte(PROGRAM_VERSION_ADDRESS), flash_read_byte(PROGRAM_VERSION_ADDRESS + 1));
-        break;
-    case 'W': write_buffer(); break;
-    case 'R': read_buffer(); break;
-    case 'P': page_write(parameter); break;
-    case 'M': read_page(parameter); break;
-    case 'C': compare(parameter); break;
-    case 'E': write_eeprom(parameter); break;
-    case 'O': read_eeprom(parameter); break;
-    case 'B': read_fuses(); break;
-    case 'L': write_lock(parameter); break;
-    case 'S': start(); break;
-    default: break;
+        return send_version(flash_read_byte(PROGRAM_VERSION_ADDRESS), flash_read_byte(PROGRAM_VERSION_ADDRESS + 1));
+    case 'W': return write_buffer();
+    case 'R': return read_buffer();
+    case 'P': return page_write(parameter, armed);
+    case 'M': return read_page(parameter);
+    case 'C': return compare(parameter);
+    case 'E': return write_eeprom(parameter);
+    case 'O': return read_eeprom(parameter);
+    case 'B': return read_fuses();
+    case 'L': return answered('L', lock_bits_write(parameter));
+    case 'S': return start();
+    default: return REQUEST_IGNORED;
     }
 }

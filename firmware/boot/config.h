@@ -5,9 +5,9 @@
 #include <avr/io.h>
 
 #define BOOT_VERSION_MAJOR 1
-#define BOOT_VERSION_MINOR 0
+#define BOOT_VERSION_MINOR 1
 
-#define FLASH_PAGE_SIZE 256u   /* SPM_PAGESIZE of the ATmega644 */
+#define FLASH_PAGE_SIZE 256u   /* SPM_PAGESIZE of the ATmega644 and 644P */
 #define FIRST_BOOT_PAGE 248u   /* pages 248..255: the 1024-word boot section, this loader */
 #define EEPROM_BLOCK_SIZE 16u
 #define EEPROM_BLOCK_COUNT ((E2END + 1u) / EEPROM_BLOCK_SIZE) /* 128 */

@@ -9,9 +9,11 @@
 
 static inline void uart_init(void)
 {
-    UBRR0 = LINE_UBRR_VALUE;
+    /* Speed and frame before the divider: the part takes them at any time, but a
+     * simulator computes the rate and the character time when the divider is written. */
     UCSR0A = LINE_DOUBLE_SPEED ? (1 << U2X0) : 0;
     UCSR0C = (1 << UPM01) | (1 << USBS0) | (1 << UCSZ01) | (1 << UCSZ00); /* 8E2 */
+    UBRR0 = LINE_UBRR_VALUE;
     UCSR0B = (1 << RXEN0) | (1 << TXEN0);
 }
 

@@ -1,4 +1,4 @@
-// The real tavlik-cli against Tavlik's boot loader in a simulated ATmega644.
+// The real tavlik-cli against Tavlik's boot loader in a simulated ATmega644 (and 644P).
 
 #include "AvrRigFixture.h"
 #include "cli/HexFile.h"
@@ -14,7 +14,7 @@ TEST_F(LoaderOnRig, VersionOfTheLoaderAndOfAnErasedApplication)
     const ProcessResult result = CliOnRig({"version"});
     EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
     // The application's version bytes sit below the boot section; erased they read 0xFF.
-    EXPECT_EQ(result.Out, "Boot:1.0 Prog:255.255\n");
+    EXPECT_EQ(result.Out, "Boot:1.1 Prog:255.255\n");
 }
 
 TEST_F(LoaderOnRig, AFullProgramIsWrittenVerifiedAndReadBackAtFullSpeed)
@@ -90,33 +90,42 @@ TEST_F(LoaderOnRig, TheEepromIsWrittenVerifiedAndReadBack)
     EXPECT_EQ(HexImage(ReadWholeFile(back), kEepromBytes), expected);
 }
 
-TEST_F(LoaderOnRig, FusesAndWriteLockEndWithTheirSuccessTexts)
+TEST_F(LoaderOnRig, TheFusesAndTheLockByteAreTheChipsAndALockWriteIsReadBack)
 {
-    // simavr 1.6 does not model the fuse and lock read (LPM with BLBSET): it returns
-    // the flash bytes at Z = 0..3 instead, and it ignores lock bit writes. So the true
-    // fuse values cannot be shown here; what can be shown is that the loader reads the
-    // four addresses in the order low fuse (0), lock (1), extended (2), high (3), by
-    // putting distinct bytes there, and that the reply's checksum and end are right.
-    StartRig();
-    {
-        RawLine line(Rig().Path());
-        ASSERT_TRUE(line.IsOpen());
-        Bytes page(256, 0xFF);
-        page[0] = 0x11;
-        page[1] = 0x22;
-        page[2] = 0x33;
-        page[3] = 0x44;
-        ASSERT_EQ(line.WriteBuffer(page), (Bytes{'W', '+'}));
-        ASSERT_EQ(line.Exchange({'P', 0}, 2), (Bytes{'P', '+'}));
-    }
-
+    // The rig answers the self-programming read of the fuse and lock bytes with the
+    // values it was given, in the order low (Z = 0), lock (1), extended (2), high (3),
+    // and a lock-bit write programs its lock byte.
+    StartRig({"--fuses", "0xF7,0xDC,0xFC", "--lock", "0xFF"});
     const ProcessResult fuses = CliOnRig({"fuses"});
     EXPECT_EQ(fuses.ExitCode, 0) << fuses.Out << fuses.Err;
-    EXPECT_EQ(fuses.Out, "FuseLowBits=11\nFuseHighBits=44\nFuseExtBits=33\nBlbBits=22\nReadBlbBits OK\n");
+    EXPECT_EQ(fuses.Out, "FuseLowBits=f7\nFuseHighBits=dc\nFuseExtBits=fc\nBlbBits=ff\nReadBlbBits OK\n");
 
-    const ProcessResult lock = CliOnRig({"--yes", "write-lock", "blb11", "blb12"});
+    const ProcessResult lock = CliOnRig({"--yes", "write-lock", "blb11", "blb12", "fuses"});
     EXPECT_EQ(lock.ExitCode, 0) << lock.Out << lock.Err;
     EXPECT_TRUE(HasLine(lock.Out, "WriteBlbBits OK")) << lock.Out;
+    EXPECT_TRUE(HasLine(lock.Out, "BlbBits=cf")) << lock.Out;
+    EXPECT_EQ(Control().Lock(), 0xCFu);
+}
+
+TEST_F(LoaderOnRig, ALockWriteThatDidNotTakeIsRefused)
+{
+    // As simavr alone would: the lock byte stays as it was.
+    StartRig({"--ignore-lock-writes"});
+    const ProcessResult lock = CliOnRig({"--yes", "write-lock", "blb11"});
+    EXPECT_EQ(lock.ExitCode, 1) << lock.Out << lock.Err;
+    EXPECT_TRUE(HasLine(lock.Out, "Error WriteBlbBits End Status=-(45)")) << lock.Out;
+}
+
+TEST_F(LoaderOnRig, APageThatDoesNotTakeItsDataFailsTheWrite)
+{
+    // Bit 0 of flash byte 0x0203 (page 2) no longer erases: a page with a 1 there
+    // cannot be programmed, and the loader's check after programming says so.
+    StartRig({"--worn-byte", "0x0203"});
+    Bytes program(4 * 256, 0x01);
+    const std::string file = WriteFile("program.hex", HexText(program));
+    const ProcessResult written = CliOnRig({"--fast", "--only-file-pages", "write-program", file}, 60s);
+    EXPECT_EQ(written.ExitCode, 1) << written.Out << written.Err;
+    EXPECT_TRUE(HasLine(written.Out, "Error End PageWrite Status=-(45)")) << written.Out;
 }
 
 TEST_F(LoaderOnRig, StartHandsTheChipToTheApplication)
@@ -124,7 +133,7 @@ TEST_F(LoaderOnRig, StartHandsTheChipToTheApplication)
     StartRig();
     const ProcessResult written = CliOnRig({"--fast", "write-program", kHelloHex, "version"}, 120s);
     ASSERT_EQ(written.ExitCode, 0) << written.Out << written.Err;
-    EXPECT_TRUE(HasLine(written.Out, "Boot:1.0 Prog:1.0")) << written.Out;
+    EXPECT_TRUE(HasLine(written.Out, "Boot:1.1 Prog:1.0")) << written.Out;
 
     const ProcessResult started = CliOnRig({"start"});
     EXPECT_EQ(started.ExitCode, 0) << started.Out << started.Err;
@@ -133,6 +142,9 @@ TEST_F(LoaderOnRig, StartHandsTheChipToTheApplication)
     ASSERT_TRUE(line.IsOpen());
     const std::string text = line.ReadUntil("Tavlik hello application 1.0\r\n", 5s);
     EXPECT_NE(text.find("Tavlik hello application 1.0\r\n"), std::string::npos) << text;
+    // The application learns the reset that started the loader (the rig's external
+    // reset, EXTRF), not the watchdog reset of the hand-over.
+    EXPECT_NE(text.find("Reset flags 0x02\r\n"), std::string::npos) << text;
     // The loader has left: it no longer answers.
     const Bytes reply = line.Exchange({'V'}, 2, 300ms);
     EXPECT_EQ(std::string(reply.begin(), reply.end()).find(char(1)), std::string::npos);
@@ -145,7 +157,22 @@ TEST_F(LoaderOnRig, StartRefusesAnErasedApplication)
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Out, "Error End StartProgram Status=-(45)\n");
     // Still the loader.
-    EXPECT_EQ(CliOnRig({"version"}).Out, "Boot:1.0 Prog:255.255\n");
+    EXPECT_EQ(CliOnRig({"version"}).Out, "Boot:1.1 Prog:255.255\n");
+}
+
+TEST_F(LoaderOnRig, TheAtmega644pBuildProgramsAndStartsItsApplication)
+{
+    StartRig({"--mcu", "atmega644p"}, FirmwareFile("tavlik-boot-atmega644p.elf"));
+    const std::string hello = FirmwareFile("hello-atmega644p.hex");
+    const ProcessResult result = CliOnRig({"--fast", "--only-file-pages", "write-program", hello, "verify-program", hello,
+                                           "version", "start"}, 60s);
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    EXPECT_TRUE(HasLine(result.Out, "VerifyProgram OK")) << result.Out;
+    EXPECT_TRUE(HasLine(result.Out, "Boot:1.1 Prog:1.0")) << result.Out;
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    const std::string text = line.ReadUntil("Tavlik hello application 1.0\r\n", 5s);
+    EXPECT_NE(text.find("Tavlik hello application 1.0\r\n"), std::string::npos) << text;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The rig itself: paced, simulated time does not run ahead of the clock, and the
-// host's bytes reach the USART at the line rate.
+// The rig itself: paced, simulated time does not run ahead of the clock, the host's
+// bytes reach the USART at the line rate, and programming takes the datasheet's time.
 
 #include "AvrRigFixture.h"
 
@@ -39,6 +39,37 @@ TEST_F(LoaderOnRig, BytesFromTheHostTakeTheirTimeOnTheLine)
     // the start of the burst as at its end; bytes taken for free would come in half the time.
     const double rigSlack = 0.001;
     EXPECT_GE(seconds, lineSeconds - rigSlack) << "the line time is " << lineSeconds << " s";
+}
+
+TEST_F(LoaderOnRig, ProgrammingTakesTheDatasheetsTime)
+{
+    // A page erase and a page write of up to 4.5 ms each; an EEPROM byte 3.4 ms.
+    StartRig();
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    ASSERT_EQ(line.WriteBuffer(Bytes(256, 0x5A)), (Bytes{'W', '+'}));
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(line.Exchange({'P', 1}, 2), (Bytes{'P', '+'}));
+    const double page = Seconds(std::chrono::steady_clock::now() - started);
+    EXPECT_GE(page, 0.009 - 0.001) << "a page in " << page << " s";
+
+    const Bytes data(16, 0x5A); // every byte differs from erased, so every one is written
+    started = std::chrono::steady_clock::now();
+    ASSERT_EQ(line.WriteEeprom(0, data), (Bytes{'E', '+'}));
+    const double block = Seconds(std::chrono::steady_clock::now() - started);
+    EXPECT_GE(block, 16 * 0.0034 - 0.001) << "a block in " << block << " s";
+}
+
+TEST_F(LoaderOnRig, ABuildAtDoubleSpeedSendsAtItsRate)
+{
+    // At 16 MHz, 57600 bit/s needs U2X0. simavr takes the output rate when the divider
+    // is written, so a loader that set U2X0 after it would send at half the rate:
+    // 8 x (34 + 1) cycles a bit, 12 bits a character as simavr counts 8E2.
+    StartRig({"--frequency", "16000000"}, FirmwareFile("tavlik-boot-atmega644-16mhz-57600.elf"));
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    ASSERT_EQ(line.Exchange({'V'}, 2), (Bytes{1, 1}));
+    EXPECT_EQ(Control().OutputCharacterCycles(), 8u * 35 * 12);
 }
 
 } // namespace
