@@ -97,6 +97,7 @@ std::string RemoteAdvice(const std::string& portName, int errorCode)
     case ENETUNREACH: return host + " cannot be reached from this machine.";
     case ECONNRESET:
         return host + " closed the connection on port " + port + " at once (another client may hold it).";
+    case EIO: return "the connection to " + host + " failed, and the network library does not say why.";
     default: return {};
     }
 }

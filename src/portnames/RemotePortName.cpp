@@ -1,13 +1,67 @@
 #include "portnames/RemotePortName.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <netinet/in.h>
 
 namespace tavlik {
 namespace {
 
 constexpr double kLongestConnectTimeoutSeconds = 300;
+
+// The words of the connection library's address syntax (address families and
+// protocols). It cannot be told that one of them is a host, and in the host's place
+// it reads "ipv4" and "ipv6" as its own: the connection then goes to this machine.
+constexpr const char* kAddressKeywords[] = {"ipv4", "ipv6", "ipv6n4", "tcp", "udp", "sctp", "unix"};
+
+bool IsNameCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+}
+
+// Names and IPv4 addresses; nothing that the connection string would read as a
+// separator of its own.
+bool CheckHostName(const std::string& host, std::string& problem)
+{
+    if (!std::all_of(host.begin(), host.end(), IsNameCharacter)) {
+        problem = "the host \"" + host + "\" holds a character a host name cannot";
+        return false;
+    }
+    if (std::find(std::begin(kAddressKeywords), std::end(kAddressKeywords), host) != std::end(kAddressKeywords)) {
+        problem = "the host \"" + host +
+                  "\" is a word of the network library's address syntax, which it never takes for a host; "
+                  "give the machine's full name or its address";
+        return false;
+    }
+    return true;
+}
+
+// An IPv6 address, with "%INTERFACE" where it is link-local.
+bool CheckIpv6Address(const std::string& host, std::string& problem)
+{
+    const std::size_t percent = host.find('%');
+    const std::string address = host.substr(0, percent);
+    in6_addr parsed{};
+    if (inet_pton(AF_INET6, address.c_str(), &parsed) != 1) {
+        problem = "the brackets hold an IPv6 address, not \"" + host + "\"";
+        return false;
+    }
+    if (percent != std::string::npos) {
+        const std::string interface = host.substr(percent + 1);
+        if (interface.empty() || !std::all_of(interface.begin(), interface.end(), IsNameCharacter)) {
+            problem = "\"" + interface + "\" after the % of " + address + " is no interface name";
+            return false;
+        }
+    } else if (IN6_IS_ADDR_LINKLOCAL(&parsed)) {
+        problem = "the link-local address " + address + " needs the interface it is on, as [" + address +
+                  "%eth0]:PORT";
+        return false;
+    }
+    return true;
+}
 
 bool ParsePortNumber(const std::string& text, std::uint16_t& port)
 {
@@ -25,9 +79,12 @@ bool ParsePortNumber(const std::string& text, std::uint16_t& port)
     return true;
 }
 
+// Decimal only: digits with at most one point, no sign, exponent or hexadecimal.
 bool ParseSeconds(const std::string& text, std::int64_t& micros)
 {
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
+    const auto digits = std::count_if(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    const auto points = std::count(text.begin(), text.end(), '.');
+    if (digits == 0 || points > 1 || std::size_t(digits + points) != text.size())
         return false;
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);
@@ -49,7 +106,7 @@ bool ParseOptions(const std::string& text, RemotePortName& name, std::string& pr
         const std::string value = equals == std::string::npos ? std::string() : option.substr(equals + 1);
         if (key == "connect-timeout") {
             if (!ParseSeconds(value, name.ConnectTimeoutMicros)) {
-                problem = "connect-timeout wants seconds above 0 and at most 300, not \"" + value + "\"";
+                problem = "connect-timeout wants decimal seconds above 0 and at most 300, not \"" + value + "\"";
                 return false;
             }
         } else {
@@ -81,7 +138,8 @@ std::optional<RemotePortName> ParseRemotePortName(const std::string& portName, s
 
     RemotePortName name;
     std::string portText;
-    if (!address.empty() && address.front() == '[') {
+    const bool bracketed = !address.empty() && address.front() == '[';
+    if (bracketed) {
         // [IPv6]:PORT
         const std::size_t close = address.find(']');
         if (close == std::string::npos || close + 1 >= address.size() || address[close + 1] != ':') {
@@ -107,15 +165,8 @@ std::optional<RemotePortName> ParseRemotePortName(const std::string& portName, s
         problem = "the host is missing (rfc2217://HOST:PORT)";
         return std::nullopt;
     }
-    for (const char c : name.Host) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        // Names, IPv4 and IPv6 addresses; nothing that the connection string would read
-        // as a separator of its own.
-        if (!(std::isalnum(u) || c == '.' || c == '-' || c == '_' || c == ':' || c == '%')) {
-            problem = "the host \"" + name.Host + "\" holds a character a host name cannot";
-            return std::nullopt;
-        }
-    }
+    if (!(bracketed ? CheckIpv6Address(name.Host, problem) : CheckHostName(name.Host, problem)))
+        return std::nullopt;
     if (!ParsePortNumber(portText, name.Port)) {
         problem = "the port \"" + portText + "\" is not a number from 1 to 65535";
         return std::nullopt;

@@ -24,7 +24,9 @@ struct RemotePortName {
 bool IsRemotePortName(const std::string& portName);
 
 // The parts of "rfc2217://HOST:PORT" with the options "connect-timeout=SECONDS" (a
-// decimal number above 0 and at most 300), joined by '&'. Nothing for a malformed name,
+// decimal number above 0 and at most 300), joined by '&'. HOST is a name or an IPv4
+// address, or an IPv6 address in brackets (a link-local one with "%INTERFACE"); never
+// a word of the network library's own address syntax. Nothing for a malformed name,
 // with what is wrong in problem.
 std::optional<RemotePortName> ParseRemotePortName(const std::string& portName, std::string& problem);
 

@@ -5,7 +5,9 @@
 #include <gensio/sergensio.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <netinet/in.h>
 #include <string>
 
 namespace tavlik {
@@ -36,6 +38,24 @@ int SystemError(int libraryError)
     case GE_NAME_NET_NOT_UP: return ENETUNREACH;
     default: return EIO;
     }
+}
+
+// The system's error behind a failure that the library reports only as its own
+// GE_OSERR ("see the logs"): errno, which it leaves set when the call fails at once.
+int SystemErrorOfCall(int libraryError, int savedErrno)
+{
+    return libraryError == GE_OSERR && savedErrno != 0 ? savedErrno : SystemError(libraryError);
+}
+
+// The library makes its IPv6 sockets IPv6-only, so an IPv4-mapped address
+// (::ffff:127.0.0.1) could never be reached: it goes as the IPv4 address it stands for.
+std::string ConnectionHost(const std::string& host)
+{
+    in6_addr address{};
+    if (inet_pton(AF_INET6, host.c_str(), &address) != 1 || !IN6_IS_ADDR_V4MAPPED(&address))
+        return host;
+    char text[INET_ADDRSTRLEN];
+    return inet_ntop(AF_INET, &address.s6_addr[12], text, sizeof text) ? std::string(text) : host;
 }
 
 gensio_time RelativeTime(std::int64_t micros)
@@ -122,21 +142,24 @@ Rfc2217Link::~Rfc2217Link()
 
 bool Rfc2217Link::Open(const RemotePortName& name, int& errorCode)
 {
-    // The host has been checked to hold no separator of the connection string.
-    // nodelay: a request goes out at once, not when the previous one is acknowledged.
-    const std::string spec =
-        "telnet(rfc2217),tcp(nodelay)," + name.Host + "," + std::to_string(unsigned(name.Port));
+    // The host has been checked to hold no separator or keyword of the connection
+    // string. nodelay: a request goes out at once, not when the previous one is
+    // acknowledged.
+    const std::string spec = "telnet(rfc2217),tcp(nodelay)," + ConnectionHost(name.Host) + "," +
+                             std::to_string(unsigned(name.Port));
+    errno = 0;
     const int parsed = str_to_gensio(spec.c_str(), os_, OnEvent, this, &io_);
     if (parsed != 0) {
         io_ = nullptr;
-        errorCode = SystemError(parsed);
+        errorCode = SystemErrorOfCall(parsed, errno);
         return false;
     }
     opening_ = true;
+    errno = 0;
     const int started = gensio_open(io_, OnOpened, this);
     if (started != 0) {
         opening_ = false;
-        errorCode = SystemError(started);
+        errorCode = SystemErrorOfCall(started, errno);
         return false;
     }
     const std::int64_t deadline = clock_.NowMicros() + name.ConnectTimeoutMicros;

@@ -25,6 +25,14 @@ TEST(RemotePortName, ReadsHostPortAndConnectTimeout)
         {"rfc2217://[::1]:65535", "::1", 65535, kDefaultConnectTimeoutMicros},
         {"rfc2217://[fe80::1%eth0]:2000?connect-timeout=2", "fe80::1%eth0", 2000, 2'000'000},
         {"rfc2217://host:4000?connect-timeout=0.25", "host", 4000, 250'000},
+        {"rfc2217://host:4000?connect-timeout=.5", "host", 4000, 500'000},
+        {"rfc2217://host:4000?connect-timeout=16", "host", 4000, 16'000'000},
+        // IPv4-mapped: the link connects to the IPv4 address it stands for.
+        {"rfc2217://[::ffff:127.0.0.1]:1", "::ffff:127.0.0.1", 1, kDefaultConnectTimeoutMicros},
+        {"rfc2217://[fe80::1%lo]:1", "fe80::1%lo", 1, kDefaultConnectTimeoutMicros},
+        // Near the library's words, but host names.
+        {"rfc2217://IPV4:1", "IPV4", 1, kDefaultConnectTimeoutMicros},
+        {"rfc2217://ipv4.lab:1", "ipv4.lab", 1, kDefaultConnectTimeoutMicros},
     };
     for (const Case& c : cases) {
         std::string problem;
@@ -63,6 +71,30 @@ TEST(RemotePortName, RefusesMalformedNamesSayingWhatIsWrong)
         {"rfc2217://host:4000?connect-timeout=-1", "seconds above 0"},
         {"rfc2217://host:4000?connect-timeout=2s", "seconds above 0"},
         {"rfc2217://host:4000?connect-timeout=nan", "seconds above 0"},
+        // Decimal only.
+        {"rfc2217://host:4000?connect-timeout=0x10", "decimal seconds"},
+        {"rfc2217://host:4000?connect-timeout=1e1", "decimal seconds"},
+        {"rfc2217://host:4000?connect-timeout=+1", "decimal seconds"},
+        {"rfc2217://host:4000?connect-timeout=1.5.2", "decimal seconds"},
+        {"rfc2217://host:4000?connect-timeout= 1", "decimal seconds"},
+        {"rfc2217://host:4000?connect-timeout=.", "decimal seconds"},
+        // Every word of the network library's address syntax: an address family or a
+        // protocol, never a host ("ipv4" alone connected to this machine).
+        {"rfc2217://ipv4:4000", "word of the network library's address syntax"},
+        {"rfc2217://ipv6:4000", "word of the network library's address syntax"},
+        {"rfc2217://ipv6n4:4000", "word of the network library's address syntax"},
+        {"rfc2217://tcp:4000", "word of the network library's address syntax"},
+        {"rfc2217://udp:4000", "word of the network library's address syntax"},
+        {"rfc2217://sctp:4000", "word of the network library's address syntax"},
+        {"rfc2217://unix:4000", "word of the network library's address syntax"},
+        // Brackets hold an IPv6 address, a link-local one with its interface.
+        {"rfc2217://[board]:4000", "the brackets hold an IPv6 address, not \"board\""},
+        {"rfc2217://[ipv4]:4000", "the brackets hold an IPv6 address"},
+        {"rfc2217://[127.0.0.1]:4000", "the brackets hold an IPv6 address"},
+        {"rfc2217://[fe80::1]:4000", "the link-local address fe80::1 needs the interface it is on"},
+        {"rfc2217://[fe80::1%]:4000", "is no interface name"},
+        {"rfc2217://[fe80::1%e(0)]:4000", "is no interface name"},
+        {"rfc2217://host%eth0:4000", "a character a host name cannot"},
         {"rfc2217://host:4000?baud=9600", "unknown option \"baud=9600\""},
         {"rfc2217://host:4000?", "unknown option \"\""},
     };
@@ -91,6 +123,7 @@ TEST(RemotePortName, TheOpenReportSaysWhichWayTheConnectionFailed)
         {EHOSTUNREACH, "board.lab cannot be reached from this machine."},
         {ENETUNREACH, "board.lab cannot be reached from this machine."},
         {ECONNRESET, "board.lab closed the connection on port 4000 at once"},
+        {EIO, "the connection to board.lab failed, and the network library does not say why."},
     };
     for (const Case& c : cases) {
         const std::string line = OpenFailureReason(name, c.Error);
