@@ -65,8 +65,9 @@ int WriteHex(std::FILE* stream, const std::uint8_t* image, int length,
 
 // Writes the image as the file path, safely (image/SafeSave.h): it appears whole or not
 // at all, and replaces an existing name only when ui.ReplaceExistingFile agrees. On
-// failure shows "Error open %s" (no file can be made there) or "Error write %s" with
-// the path in a warning box and the log; a refused replacement the host reports.
+// failure shows "Error open %s" with the path (no file can be made there) or "Error
+// write %s: %s" with the path and the system's reason (a full disk) in a warning box
+// and the log; a refused replacement the host reports.
 // Returns 1 when the file was written completely.
 int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, WindowServices& ui,
                 HexAddressRecords records = HexAddressRecords::Segment);

@@ -3,6 +3,7 @@
 #include "host/BoxThenLog.h"
 #include "image/SafeSave.h"
 
+#include <cstring>
 #include <string>
 
 namespace tavlik {
@@ -57,16 +58,18 @@ int WriteHex(std::FILE* stream, const std::uint8_t* image, int length, HexAddres
 int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, WindowServices& ui,
                 HexAddressRecords records)
 {
+    int error = 0;
     const SaveOutcome outcome = SaveFileSafely(
         path, [&](std::FILE* stream) { return WriteHex(stream, image, length, records) == 1; },
-        [&] { return ui.ReplaceExistingFile(path); });
+        [&] { return ui.ReplaceExistingFile(path); }, &error);
     switch (outcome) {
     case SaveOutcome::Saved: return 1;
     case SaveOutcome::NameTaken: return 0;
     case SaveOutcome::OpenFailed: BoxThenLog(ui, "Error open " + path, MB_ICONWARNING); return 0;
     case SaveOutcome::WriteFailed: break;
     }
-    BoxThenLog(ui, "Error write " + path, MB_ICONWARNING);
+    // The file system's reason (a full disk, a quota) tells the user what to mend.
+    BoxThenLog(ui, "Error write " + path + ": " + std::strerror(error), MB_ICONWARNING);
     return 0;
 }
 

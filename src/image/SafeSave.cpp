@@ -87,13 +87,21 @@ int MoveWithoutReplacing(const std::string& from, const std::string& to)
     return error;
 }
 
-bool WriteAndSync(std::FILE* stream, const std::function<bool(std::FILE*)>& write)
+// 0 when everything reached the disk, else the errno of the first step that failed.
+int WriteAndSync(std::FILE* stream, const std::function<bool(std::FILE*)>& write)
 {
-    bool written = write(stream);
-    written = std::fflush(stream) == 0 && written;
+    int error = 0;
+    const auto step = [&error](bool ok) {
+        if (!ok && error == 0)
+            error = errno != 0 ? errno : EIO;
+    };
+    errno = 0;
+    step(write(stream));
+    step(std::fflush(stream) == 0);
     // On the disk before the name points at it; a file system without sync says EINVAL.
-    written = (::fsync(::fileno(stream)) == 0 || errno == EINVAL) && written;
-    return std::fclose(stream) == 0 && written;
+    step(::fsync(::fileno(stream)) == 0 || errno == EINVAL);
+    step(std::fclose(stream) == 0);
+    return error;
 }
 
 void SyncFolder(const std::string& folder)
@@ -122,25 +130,31 @@ int LinkThenUnlink(const std::string& from, const std::string& to)
 }
 
 SaveOutcome SaveFileSafely(const std::string& path, const std::function<bool(std::FILE*)>& write,
-                           const std::function<bool()>& mayReplace)
+                           const std::function<bool()>& mayReplace, int* failure)
 {
+    const auto failed = [failure](SaveOutcome outcome, int error) {
+        if (failure != nullptr)
+            *failure = error;
+        return outcome;
+    };
     const SplitPath split = Split(path);
     if (NamesAFolder(split))
-        return SaveOutcome::OpenFailed;
+        return failed(SaveOutcome::OpenFailed, EISDIR);
     std::string temp;
     const int fd = MakeTemporary(split.Folder, temp);
     if (fd < 0)
-        return SaveOutcome::OpenFailed;
+        return failed(SaveOutcome::OpenFailed, errno);
     ::fchmod(fd, 0666 & ~CurrentUmask());
     std::FILE* stream = ::fdopen(fd, "w");
     if (stream == nullptr) {
+        const int error = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        return SaveOutcome::OpenFailed;
+        return failed(SaveOutcome::OpenFailed, error);
     }
-    if (!WriteAndSync(stream, write)) {
+    if (const int error = WriteAndSync(stream, write); error != 0) {
         ::unlink(temp.c_str());
-        return SaveOutcome::WriteFailed;
+        return failed(SaveOutcome::WriteFailed, error);
     }
     int error = MoveWithoutReplacing(temp, path);
     if (error == EEXIST) {
@@ -153,7 +167,7 @@ SaveOutcome SaveFileSafely(const std::string& path, const std::function<bool(std
     }
     if (error != 0) {
         ::unlink(temp.c_str());
-        return SaveOutcome::OpenFailed;
+        return failed(SaveOutcome::OpenFailed, error);
     }
     SyncFolder(split.Folder);
     return SaveOutcome::Saved;

@@ -20,9 +20,10 @@ enum class SaveOutcome {
 // file in path's folder (mode 0666 less the umask), then moves it to path. When the
 // name exists by then, as a file or a link (a dangling one too), mayReplace() decides:
 // true replaces it (a link itself, never its target), false leaves it as it is. On
-// every outcome but Saved the new file is gone again.
+// every outcome but Saved the new file is gone again. failure, when given, receives
+// the errno of what failed for OpenFailed and WriteFailed (a full disk: ENOSPC).
 SaveOutcome SaveFileSafely(const std::string& path, const std::function<bool(std::FILE*)>& write,
-                           const std::function<bool()>& mayReplace);
+                           const std::function<bool()>& mayReplace, int* failure = nullptr);
 
 // Why no file can be made at path: its folder is missing or cannot be written, the name
 // is too long or names a folder. Empty when it can. Makes and removes a file to see.

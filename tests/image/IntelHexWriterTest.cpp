@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -207,8 +210,8 @@ TEST(SaveHexFile, ReportsOpenAndWriteFailures)
     } cases[] = {
         {dir.File("missing/flash.hex"), "Error open " + dir.File("missing/flash.hex"), 0},
         {dir.File("pipe"), "Error open " + dir.File("pipe"), 0},
-        {dir.File("new.hex"), "Error write " + dir.File("new.hex"), 4096},
-        {dir.File("old.hex"), "Error write " + dir.File("old.hex"), 4096},
+        {dir.File("new.hex"), "Error write " + dir.File("new.hex") + ": File too large", 4096},
+        {dir.File("old.hex"), "Error write " + dir.File("old.hex") + ": File too large", 4096},
     };
     for (const auto& c : cases) {
         for (int length : {2048, 65536}) {
@@ -230,6 +233,46 @@ TEST(SaveHexFile, ReportsOpenAndWriteFailures)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         ++entries;
     EXPECT_EQ(entries, 2u); // pipe, old.hex
+}
+
+// A file system of a few KB on a folder of its own, for as long as the object lives.
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(const std::string& folder) : folder_(folder)
+    {
+        std::filesystem::create_directory(folder_);
+        if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8k") != 0)
+            error_ = std::strerror(errno);
+    }
+    ~SmallTmpfs()
+    {
+        if (error_.empty())
+            ::umount(folder_.c_str());
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    // Why it could not be mounted; empty when it is.
+    const std::string& Error() const { return error_; }
+
+private:
+    std::string folder_;
+    std::string error_;
+};
+
+TEST(SaveHexFile, AFullDiskIsReportedWithTheSystemsReason)
+{
+    TempDir dir;
+    const SmallTmpfs disk(dir.File("small"));
+    if (!disk.Error().empty())
+        GTEST_SKIP() << "no small tmpfs to fill (mounting one needs root): " << disk.Error();
+    const std::string path = dir.File("small/flash.hex");
+    const std::vector<std::uint8_t> image(65536, 0xFF); // some 180 KB of text
+    RecordingWindow ui;
+    EXPECT_EQ(SaveHexFile(path, image.data(), 65536, ui), 0);
+    const std::string text = "Error write " + path + ": No space left on device";
+    EXPECT_EQ(ui.Boxes, (std::vector<ShownBox>{{text, MB_ICONWARNING}}));
+    EXPECT_EQ(ui.LogText, text + "\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("small"))); // nothing half written is left
 }
 
 TEST(SaveHexFile, AnExistingNameIsReplacedOnlyWhenTheHostAgrees)
