@@ -3,6 +3,7 @@
 #include "cli/GangRunner.h"
 #include "cli/InputFiles.h"
 #include "cli/PortSession.h"
+#include "profile/Profile.h"
 
 #include <sstream>
 
@@ -35,6 +36,12 @@ int RunCommandLine(int argc, char* argv[], PortSystem& system, ConsoleStreams st
             streams.Err << refusal << '\n' << std::flush;
             return kExitFailure;
         }
+    }
+    // Once for the run, however many ports read it: a profile that is there but was
+    // refused would otherwise leave the user wondering why the port is COM1.
+    if (NeedsDevice(options)) {
+        if (const std::string notRead = ProfileNotReadText(Profile(system.ProfilePath())); !notRead.empty())
+            streams.Err << kProgramName << ": " << notRead << '\n' << std::flush;
     }
     const bool sharedOutput = options.Ports.size() > 1 || options.Json || !options.LogFile.empty();
     // Every input file once, before any port opens: some boards reset when it opens,

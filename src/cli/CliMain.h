@@ -34,6 +34,8 @@ public:
     virtual std::vector<PortDetails> DescribePorts() = 0;
     // The clock that waiting for a port or a loader runs on.
     virtual Clock& Time() = 0;
+    // The window's profile, which the port objects read.
+    virtual std::string ProfilePath() = 0;
 };
 
 int RunCommandLine(int argc, char* argv[], PortSystem& system, ConsoleStreams streams);

@@ -135,7 +135,10 @@ bool CommandRunner::RunCommand(std::size_t index)
     window_.SetLockBoxes(command.LockBoxes);
     // Its file was loaded before the port opened, with the loader's texts.
     inputs_.ApplyTo(index, images_);
-    return entry.RunJob == nullptr || tavlik::RunJob(entry, job_) != 0;
+    if (entry.RunJob == nullptr || tavlik::RunJob(entry, job_) != 0)
+        return true;
+    window_.AppendLog(port_.GoneDeviceLog());
+    return false;
 }
 
 } // namespace tavlik::cli

@@ -43,12 +43,17 @@ SystemPorts::SystemPorts() : devices_(clock_, [] { return std::make_unique<sim::
 {
 }
 
+std::string SystemPorts::ProfilePath()
+{
+    return DefaultProfilePath(kWindowTitle);
+}
+
 std::unique_ptr<CRs232> SystemPorts::MakePort(const CliOptions& options, const std::optional<std::string>& portName,
                                               bool openDevice, std::ostream& err)
 {
     const auto environment = [&](SerialDeviceFactory* devices) {
         return CommandLinePortEnvironment(portName, options, openDevice ? devices : nullptr, clock_, &ports_,
-                                          DefaultProfilePath(kWindowTitle), err);
+                                          ProfilePath(), err);
     };
     if (options.Trace && openDevice)
         return std::make_unique<TracedPort>(std::make_unique<TracingDeviceFactory>(devices_, clock_, err), environment);

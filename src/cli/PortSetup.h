@@ -37,6 +37,7 @@ public:
                                      bool openDevice, std::ostream& err) override;
     std::vector<PortDetails> DescribePorts() override { return ports_.Describe(); }
     Clock& Time() override { return clock_; }
+    std::string ProfilePath() override;
 
 private:
     SystemClock clock_;

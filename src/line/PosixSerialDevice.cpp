@@ -109,6 +109,19 @@ bool PosixSerialDevice::Fail(int code)
     return false;
 }
 
+bool PosixSerialDevice::FailGone(int code)
+{
+    gone_ = true;
+    return Fail(code);
+}
+
+bool PosixSerialDevice::FailTransfer(int code)
+{
+    // A terminal answers EIO once it is hung up, ENXIO or ENODEV once its driver has
+    // lost the device; a latched line error never comes this way.
+    return code == EIO || code == ENXIO || code == ENODEV ? FailGone(code) : Fail(code);
+}
+
 bool PosixSerialDevice::GetConfig(SerialConfig& config)
 {
     LineSettings line;
@@ -175,9 +188,10 @@ bool PosixSerialDevice::Fill(std::int64_t deadlineMicros)
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
                 continue;
-            return Fail(n < 0 ? errno : EIO);
+            // End of input on a terminal: it was hung up.
+            return n == 0 ? FailGone(EIO) : FailTransfer(errno);
         }
-        return Fail(EIO); // hung up, or an error on the line
+        return FailGone(EIO); // hung up, or no device behind the descriptor
     }
 }
 
@@ -258,14 +272,14 @@ bool PosixSerialDevice::Write(const std::uint8_t* data, std::size_t count, std::
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN)
-            return Fail(errno);
+            return FailTransfer(errno);
         // The output buffer is full: wait for room until the time-out.
         pollfd p{fd_, POLLOUT, 0};
         const int ready = PollUntil(p, deadline, clock_.NowMicros());
         if (ready < 0 && errno != EINTR)
             return Fail(errno);
         if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
-            return Fail(EIO);
+            return FailGone(EIO);
         if (ready == 0 && clock_.NowMicros() >= deadline)
             break; // timed out: success with fewer bytes, as the original platform reports it
     }

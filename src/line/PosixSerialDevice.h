@@ -39,6 +39,7 @@ public:
     bool ClearError() override;
     bool SetModemLines(unsigned lines, bool active) override;
     int LastError() const override { return lastError_; }
+    bool Gone() const override { return gone_; }
     bool SetLowLatency(bool on) override;
     std::string LatencyHint() const override;
 
@@ -46,6 +47,11 @@ private:
     PosixSerialDevice(int fd, Clock& clock);
 
     bool Fail(int code);
+    // A failure that means the device is gone: the terminal was hung up (end of input,
+    // POLLHUP) or the driver has no device behind it any more.
+    bool FailGone(int code);
+    // Fails with code, counting it as gone when it is one of the hang-up errors.
+    bool FailTransfer(int code);
     // Waits until the deadline for input to arrive and takes all that is there.
     // True also when nothing came; false on a device error.
     bool Fill(std::int64_t deadlineMicros);
@@ -70,6 +76,7 @@ private:
     MarkedInput marked_;
     std::deque<std::uint8_t> input_; // received and decoded, not yet read
     int lastError_ = 0;
+    bool gone_ = false;
     std::int64_t characterMicros_ = 1250; // 9600 8E2 until configured
     std::int64_t lineFreeAt_ = 0;         // when the last written byte has left at the line rate
 };

@@ -83,6 +83,9 @@ public:
 
     // The system's error number of the last failed call (errno on POSIX).
     virtual int LastError() const = 0;
+    // The device has gone away under the open line (an adapter unplugged, the program
+    // behind a pseudo-terminal ended): no transfer can succeed any more.
+    virtual bool Gone() const { return false; }
 
     // What the path to the line adds to a reply's way back (a network port's round
     // trip); the fast drain's quiet time grows by it. 0 for a local line.

@@ -67,6 +67,7 @@ public:
         return ok;
     }
     int LastError() const override { return inner_->LastError(); }
+    bool Gone() const override { return inner_->Gone(); }
     std::int64_t RoundTripMicros() const override { return inner_->RoundTripMicros(); }
     bool SetLowLatency(bool on) override
     {

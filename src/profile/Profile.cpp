@@ -1,6 +1,7 @@
 #include "profile/Profile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -102,49 +103,72 @@ KeyPlace Find(const IniText& ini, const std::string& section, const std::string&
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool Usable(const struct stat& st) { return S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= kMaxProfileBytes; }
+constexpr const char* kTooLarge = "larger than 1 MiB";
 
-// The whole file, when it is a usable profile. A FIFO, a device or a directory is never
-// opened (opening a serial device may reset a board); the open of what stat called a
-// regular file does not block, and fstat confirms it is still that file.
-State ReadContent(const std::string& path, std::string& content)
+// Why what stat describes is no profile to read; empty when it is one.
+std::string WhyUnusable(const struct stat& st)
 {
+    if (S_ISDIR(st.st_mode))
+        return "a folder, not a file";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device, not a file";
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    if (std::uint64_t(st.st_size) > kMaxProfileBytes)
+        return kTooLarge;
+    return {};
+}
+
+// The whole file, when it is a usable profile; else why not in refusal (empty for a
+// missing file). A FIFO, a device or a directory is never opened (opening a serial
+// device may reset a board); the open of what stat called a regular file does not
+// block, and fstat confirms it is still that file.
+State ReadContent(const std::string& path, std::string& content, std::string& refusal)
+{
+    const auto refuse = [&refusal](std::string why) {
+        refusal = std::move(why);
+        return State::Unusable;
+    };
     struct stat named {};
     if (stat(path.c_str(), &named) != 0)
-        return errno == ENOENT ? State::Missing : State::Unusable;
-    if (!Usable(named))
-        return State::Unusable;
+        return errno == ENOENT ? State::Missing : refuse(std::strerror(errno));
+    if (std::string why = WhyUnusable(named); !why.empty())
+        return refuse(std::move(why));
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? State::Missing : State::Unusable;
+        return errno == ENOENT ? State::Missing : refuse(std::strerror(errno));
     struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !Usable(opened) || !SameFile(named, opened)) {
-        close(fd);
-        return State::Unusable;
-    }
+    std::string why = fstat(fd, &opened) != 0 ? std::strerror(errno) : WhyUnusable(opened);
+    if (why.empty() && !SameFile(named, opened))
+        why = "replaced while it was read";
     char buffer[4096];
-    for (;;) {
+    while (why.empty()) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0)
             break;
-        // An error, or a file that grew past the bound since fstat.
-        if (n < 0 || content.size() + std::size_t(n) > kMaxProfileBytes) {
-            close(fd);
-            return State::Unusable;
-        }
-        content.append(buffer, std::size_t(n));
+        if (n < 0)
+            why = std::strerror(errno);
+        else if (content.size() + std::size_t(n) > kMaxProfileBytes) // grew since fstat
+            why = kTooLarge;
+        else
+            content.append(buffer, std::size_t(n));
     }
     close(fd);
-    return State::Read;
+    // A zero byte is in no text: this is some other file, which must not be rewritten.
+    if (why.empty() && content.find('\0') != std::string::npos)
+        why = "not text (it holds a zero byte)";
+    return why.empty() ? State::Read : refuse(std::move(why));
 }
 
-State ReadIni(const std::string& path, IniText& ini)
+State ReadIni(const std::string& path, IniText& ini, std::string& refusal)
 {
     ini = IniText();
     std::string content;
-    const State result = ReadContent(path, content);
+    const State result = ReadContent(path, content, refusal);
     if (result != State::Read)
         return result;
 
@@ -266,8 +290,20 @@ std::string Unquote(const std::string& value)
 const Profile::Text& Profile::Contents() const
 {
     if (state_ == State::NotRead)
-        state_ = path_.empty() ? State::Unusable : ReadIni(path_, text_);
+        state_ = path_.empty() ? State::Unusable : ReadIni(path_, text_, refusal_);
     return text_;
+}
+
+const std::string& Profile::Refusal() const
+{
+    Contents();
+    return refusal_;
+}
+
+std::string ProfileNotReadText(const Profile& profile)
+{
+    const std::string& refusal = profile.Refusal();
+    return refusal.empty() ? refusal : "Profile " + profile.Path() + " not read: " + refusal;
 }
 
 bool Profile::GetString(const std::string& section, const std::string& key, std::string& value) const

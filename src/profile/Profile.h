@@ -13,9 +13,9 @@ namespace tavlik {
 // take a few hundred bytes, and a huge file would only cost time and memory.
 constexpr std::size_t kMaxProfileBytes = 1 << 20;
 
-// The file is read once, on the first access, and only when it is a regular file
-// (after following links) of at most kMaxProfileBytes; the open cannot block. Anything
-// else reads as an empty profile and is never written.
+// The file is read once, on the first access, and only when it is a regular text file
+// (after following links; no zero byte) of at most kMaxProfileBytes; the open cannot
+// block. Anything else reads as an empty profile and is never written.
 class Profile {
 public:
     explicit Profile(std::string path) : path_(std::move(path)) {}
@@ -32,6 +32,9 @@ public:
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
 
     const std::string& Path() const { return path_; }
+    // Why the file was not read ("a named pipe, not a file", "larger than 1 MiB", the
+    // system's reason); empty when it was read or does not exist. Reads it first.
+    const std::string& Refusal() const;
 
     // The file split into lines, each without its '\n' (a '\r' before it stays, so that
     // untouched lines are written back exactly).
@@ -48,7 +51,12 @@ private:
     std::string path_;
     mutable State state_ = State::NotRead;
     mutable Text text_;
+    mutable std::string refusal_;
 };
+
+// "Profile PATH not read: REASON" for a profile that exists but was refused; empty
+// otherwise. One line for the user, who would else wonder why the port is COM1.
+std::string ProfileNotReadText(const Profile& profile);
 
 // "<configuration directory>/<title>.INI", the directory being $XDG_CONFIG_HOME or
 // ~/.config.

@@ -162,6 +162,28 @@ int CRs232::FailOpen(int showMessages, const std::string& systemReason)
     return 0;
 }
 
+std::string CRs232::GoneDeviceLog() const
+{
+    if (!DeviceGone())
+        return {};
+    return "The device on " + PortName + " is gone: unplugged, or the program serving it ended\r\n";
+}
+
+std::string CRs232::OpenFailureLog() const
+{
+    static constexpr std::string_view kTail = "\nError Init Com Port ";
+    const std::size_t tail = StatusText.rfind(kTail);
+    if (IsOpen() || tail == std::string::npos)
+        return {};
+    std::string log;
+    for (std::size_t at = tail + 1; at < StatusText.size();) {
+        const std::size_t end = std::min(StatusText.find('\n', at), StatusText.size());
+        log += StatusText.substr(at, end - at) + "\r\n";
+        at = end + 1;
+    }
+    return log;
+}
+
 int CRs232::OpenPort(int portNumber, int showMessages)
 {
     ComPortNumber = portNumber;

@@ -100,6 +100,16 @@ public:
     int EnumSerialPorts(std::vector<std::string>& portList);
 
     bool IsOpen() const { return hCom != nullptr; }
+    // The open device has gone away under the port (unplugged, its program ended).
+    bool DeviceGone() const { return hCom && hCom->Gone(); }
+    // For the host, after a job that failed: when the device went away under it, a
+    // log line of its own (with "\r\n") after the job's text, which names only the
+    // step that failed. Empty otherwise.
+    std::string GoneDeviceLog() const;
+    // While the port is closed after a failed open: the end of its report, from the
+    // "Error Init Com Port" line on (the system's reason follows it), as log lines
+    // ending in "\r\n". Empty while the port is open or was never tried.
+    std::string OpenFailureLog() const;
     const PortEnvironment& Environment() const { return env_; }
     // The profile as LoadSettings last read it, for the keys a host keeps beside the
     // port settings: a run reads the file once.

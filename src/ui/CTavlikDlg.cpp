@@ -206,6 +206,8 @@ bool CTavlikDlg::RunCommand(int id)
     if (entry == nullptr)
         return false;
     return RunAsJob([this, entry] {
+        if (entry->NeedsDevice)
+            ReportStartUp();
         if (entry->NeedsDevice && link_.Timing() == LinkTiming::Fast) {
             AppendLog(kFastTimingLog);
             // Once per window: how to make an adapter that holds replies back faster.
@@ -220,8 +222,24 @@ bool CTavlikDlg::RunCommand(int id)
             return;
         }
         JobContext job{loader_, *this, *images_, random_, mode_.FilePagesOnly};
-        tavlik::RunJob(*entry, job);
+        if (!tavlik::RunJob(*entry, job)) {
+            if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())
+                AppendLog(gone);
+        }
     });
+}
+
+void CTavlikDlg::ReportStartUp()
+{
+    // Start-up opens the port and reads the profile in silence; a job's own texts
+    // ("ErrorExchange") cannot tell why the port is not the one the user set up.
+    if (startUpReported_)
+        return;
+    startUpReported_ = true;
+    if (const std::string notRead = ProfileNotReadText(port_->LoadedProfile()); !notRead.empty())
+        AppendLog(notRead + "\r\n");
+    if (const std::string openFailure = port_->OpenFailureLog(); !openFailure.empty())
+        AppendLog(openFailure);
 }
 
 bool CTavlikDlg::RunAsJob(const std::function<void()>& work)

@@ -100,6 +100,9 @@ private:
     ClassicLoader loader_;
     WindowMode mode_;
     bool latencyHintShown_ = false;
+    // Once, at the first device job: what went wrong before the window opened.
+    void ReportStartUp();
+    bool startUpReported_ = false;
     std::string LogText_;
 
     ControlMap controls_;

@@ -158,6 +158,7 @@ class CliHarness {
         }
         std::vector<PortDetails> DescribePorts() override { return harness_.Ports.Describe(); }
         tavlik::Clock& Time() override { return harness_.Clock; }
+        std::string ProfilePath() override { return harness_.ProfilePath; }
 
     private:
         CliHarness& harness_;

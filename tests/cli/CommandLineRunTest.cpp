@@ -85,6 +85,24 @@ TEST_F(CommandLineRun, ThePortComesFromTheProfileUnlessGiven)
     EXPECT_EQ(elsewhere.Exit, 1);
 }
 
+TEST_F(CommandLineRun, ARefusedProfileIsNamedOnceWithItsReason)
+{
+    ASSERT_EQ(::mkfifo(harness.ProfilePath.c_str(), 0600), 0);
+    const std::string said = "tavlik-cli: Profile " + harness.ProfilePath + " not read: a named pipe, not a file\n";
+    // Its port would have been the profile's; the defaults' COM1 is not there.
+    const CliResult defaults = harness.Run({"version"});
+    EXPECT_EQ(defaults.Exit, 1);
+    EXPECT_EQ(defaults.Err.rfind(said, 0), 0u) << defaults.Err;
+    EXPECT_EQ(defaults.Err.find(said, 1), std::string::npos) << defaults.Err;
+    // Through the shared output of --json too, once.
+    const CliResult json = harness.Run({"-p", "virtual", "--json", "version", "fuses"});
+    EXPECT_EQ(json.Exit, 0) << json.Err;
+    EXPECT_EQ(json.Err, said);
+    // Nothing that needs no port reads it, so nothing is said.
+    const std::string file = HexFileOf("p.hex", VariedBytes(16));
+    EXPECT_EQ(harness.Run({"hex-info", file}).Err, "");
+}
+
 TEST_F(CommandLineRun, APortThatDoesNotOpenIsReportedOnceAndTheCommandsFail)
 {
     const CliResult result = harness.Run({"-p", "ttyTAVLIKNONE", "hex-info", "missing.hex", "version"});

@@ -29,6 +29,7 @@ public:
     }
     std::vector<PortDetails> DescribePorts() override { return {}; }
     tavlik::Clock& Time() override { return clock_; }
+    std::string ProfilePath() override { return profilePath_; }
 
 private:
     std::unique_ptr<SerialDevice> Open(const std::string& portName, int& errorCode) override

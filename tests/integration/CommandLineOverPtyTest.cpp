@@ -122,6 +122,21 @@ std::string SetForeignSettings(const std::string& path)
     return TerminalSettings(path);
 }
 
+// Waits until a started write-program has loaded its file, then half a second more:
+// into the page writes. False, saying why, when it did not get there.
+::testing::AssertionResult IntoThePageWrites(ChildProcess& cli)
+{
+    if (!cli.Started())
+        return ::testing::AssertionFailure() << cli.Error();
+    std::optional<std::string> line;
+    while ((line = cli.ReadLine(10s)) && line->rfind("NumBytes=", 0) != 0) {
+    }
+    if (!line)
+        return ::testing::AssertionFailure() << "the job did not start";
+    std::this_thread::sleep_for(500ms);
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(RealTime, ThePortIsLeftAsItWasFoundAlsoWhenASignalEndsTheRun)
 {
     const std::string pty = StartSimulator();
@@ -136,12 +151,7 @@ TEST_F(RealTime, ThePortIsLeftAsItWasFoundAlsoWhenASignalEndsTheRun)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         ChildProcess cli({kCliPath, "--port", pty, "-b", "9600", "write-program", program}, environment_);
-        ASSERT_TRUE(cli.Started()) << cli.Error();
-        std::optional<std::string> line;
-        while ((line = cli.ReadLine(10s)) && line->rfind("NumBytes=", 0) != 0) {
-        }
-        ASSERT_TRUE(line) << "the job did not start";
-        std::this_thread::sleep_for(500ms); // into the page writes
+        ASSERT_TRUE(IntoThePageWrites(cli));
         ASSERT_NE(TerminalSettings(pty), found) << "the tool has the line";
         const auto sent = std::chrono::steady_clock::now();
         kill(cli.Pid(), signal);
@@ -155,6 +165,24 @@ TEST_F(RealTime, ThePortIsLeftAsItWasFoundAlsoWhenASignalEndsTheRun)
         EXPECT_EQ(result.Out.find("Error"), std::string::npos) << result.Out;
         EXPECT_EQ(TerminalSettings(pty), found);
     }
+}
+
+TEST_F(RealTime, ADeviceThatGoesAwayMidJobIsSaidToBeGone)
+{
+    auto simulator = std::make_unique<Simulator>(std::vector<std::string>{}, environment_);
+    const std::string pty = simulator->Path();
+    ASSERT_FALSE(pty.empty());
+    const std::string program = WriteFile("long.hex", HexText(VariedBytes(32 * 1024, 5)));
+    ChildProcess cli({kCliPath, "--port", pty, "-b", "9600", "write-program", program}, environment_);
+    ASSERT_TRUE(IntoThePageWrites(cli));
+    simulator.reset();                  // the program behind the line ends, as an unplugged adapter goes
+    const ProcessResult result = cli.Wait(15s);
+    EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
+    // The job's own text names the step that failed; one line of ours follows it.
+    const std::vector<std::string> lines = Lines(result.Out);
+    ASSERT_EQ(lines.size(), 2u) << result.Out;
+    EXPECT_EQ(lines[0].rfind("Error ", 0), 0u) << result.Out;
+    EXPECT_EQ(lines[1], "The device on " + pty + " is gone: unplugged, or the program serving it ended");
 }
 
 TEST_F(RealTime, AClosedStdoutEndsTheRunWithTheWriteErrorAndThePortPutBack)

@@ -219,16 +219,20 @@ TEST_F(PtyDevice, InvalidLinesAreRefused)
     EXPECT_FALSE(device->SetConfig(c));
 }
 
-TEST_F(PtyDevice, AHungUpLineFailsInsteadOfWaiting)
+TEST_F(PtyDevice, AHungUpLineFailsInsteadOfWaitingAndTellsTheDeviceIsGone)
 {
     ASSERT_TRUE(device->SetConfig(Line(9600, SerialConfig::NoParity, SerialConfig::OneStopBit)));
-    pty.CloseMaster();
     std::uint8_t b = 0;
     std::size_t n = 0;
+    EXPECT_TRUE(device->Read(&b, 1, n)); // a quiet line is no loss
+    EXPECT_FALSE(device->Gone());
+    // The program behind the pseudo-terminal ends, as an unplugged adapter goes.
+    pty.CloseMaster();
     const std::int64_t t0 = clock.NowMicros();
     EXPECT_FALSE(device->Read(&b, 1, n));
     EXPECT_NE(device->LastError(), 0);
     EXPECT_LT(clock.NowMicros() - t0, 50000);
+    EXPECT_TRUE(device->Gone());
 }
 
 TEST_F(PtyDevice, AWriteThatCannotGoOutEndsAtTheWriteTimeout)

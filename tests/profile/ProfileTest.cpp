@@ -69,7 +69,7 @@ TEST(Profile, TheFirstMatchingSectionAndKeyCount)
 // A profile that is no regular file, or is too big, reads as empty at once and is
 // never written: a FIFO used to block every command, a link to /dev/zero ran out of
 // memory.
-TEST(Profile, OnlyARegularFileOfReasonableSizeIsReadOrWritten)
+TEST(Profile, OnlyARegularTextFileOfReasonableSizeIsReadOrWrittenAndARefusalSaysWhy)
 {
     TempDir dir;
     const std::string fifo = dir / "fifo.ini";
@@ -88,18 +88,37 @@ TEST(Profile, OnlyARegularFileOfReasonableSizeIsReadOrWritten)
     const std::string fits = dir / "fits.ini";
     WriteFile(fits, profileOfSize(kMaxProfileBytes));
 
-    for (const std::string& path : {fifo, zero, folder, big}) {
-        SCOPED_TRACE(path);
-        Profile profile(path);
+    // Some other file given the profile's name (a program, a picture): it must not be
+    // read as settings, nor rewritten.
+    const std::string binary = dir / "binary.ini";
+    WriteFile(binary, std::string("[S]\nK=7\n\0\x7f" "ELF", 9));
+
+    const struct {
+        std::string Path;
+        const char* Refusal;
+    } refused[] = {
+        {fifo, "a named pipe, not a file"},     {zero, "a device, not a file"},
+        {folder, "a folder, not a file"},       {big, "larger than 1 MiB"},
+        {binary, "not text (it holds a zero byte)"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Path);
+        Profile profile(c.Path);
         EXPECT_EQ(profile.GetInt("S", "K", -1), -1);
         EXPECT_FALSE(profile.WriteInt("S", "K", 9));
+        EXPECT_EQ(profile.Refusal(), c.Refusal);
+        EXPECT_EQ(ProfileNotReadText(profile), "Profile " + c.Path + " not read: " + c.Refusal);
     }
     struct stat st {};
     EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
     EXPECT_TRUE(std::filesystem::is_symlink(zero));
     EXPECT_EQ(std::filesystem::file_size(big), kMaxProfileBytes + 1);
+    EXPECT_EQ(std::filesystem::file_size(binary), 9u);
 
+    // A missing profile is no refusal: the defaults are what a first start has.
+    EXPECT_EQ(ProfileNotReadText(Profile(dir / "missing.ini")), "");
     Profile atTheBound(fits);
+    EXPECT_EQ(ProfileNotReadText(atTheBound), "");
     EXPECT_EQ(atTheBound.GetInt("S", "K", -1), 7);
     EXPECT_TRUE(atTheBound.WriteInt("S", "K", 8));
     EXPECT_EQ(Profile(fits).GetInt("S", "K", -1), 8);

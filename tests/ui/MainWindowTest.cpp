@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace tavlik;
 
 namespace {
@@ -391,6 +393,32 @@ private slots:
         QCOMPARE(received.size() - before, std::size_t(1 + 256 + 1 + 2));
         QCOMPARE(int(received[before + 258]), int('P'));
         QCOMPARE(int(received[before + 259]), 0);
+        boxes_.Boxes.clear();
+    }
+
+    void theFirstDeviceJobSaysWhyTheProfileAndThePortAreNotWhatWasSetUp()
+    {
+        window_.reset();
+        std::string profilePath;
+        fixture_ = std::make_unique<test::PortFixture>(
+            std::vector<std::string>{}, "", [&profilePath](test::PortFixture& fixture, const std::string& path) {
+                profilePath = path;
+                QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+                fixture.Devices.Refuse = true; // the defaults' COM1 is not there
+            });
+        window_ = std::make_unique<CTavlikDlg>(fixture_->Port.get());
+        window_->SetBoxRunner(boxes_.Runner());
+        QCOMPARE(window_->LogText(), std::string()); // nothing until a job needs the port
+
+        window_->RunCommand(IDC_LINK_TEST);
+        const std::string log = window_->LogText();
+        const std::string said = "Profile " + profilePath + " not read: a named pipe, not a file\r\n" +
+                                 "Error Init Com Port COM1\r\nSystem: ";
+        QVERIFY2(log.rfind(said, 0) == 0, log.c_str());
+        QVERIFY2(log.size() > said.size() && log.substr(log.size() - 17) == "\r\nErrorExchange\r\n", log.c_str());
+        // Once: the next job says only its own text.
+        window_->RunCommand(IDC_LINK_TEST);
+        QCOMPARE(window_->LogText(), log + "ErrorExchange\r\n");
         boxes_.Boxes.clear();
     }
 

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,8 +62,10 @@ struct PortFixture {
     std::vector<std::string> StatusReports;
     std::unique_ptr<CRs232> Port;
 
-    // The profile is written first when its text is given.
-    explicit PortFixture(std::vector<std::string> portNames = {}, const std::string& profileText = "")
+    // The profile is written first when its text is given; prepare, when given, runs
+    // then too, before the port object is made.
+    explicit PortFixture(std::vector<std::string> portNames = {}, const std::string& profileText = "",
+                         const std::function<void(PortFixture&, const std::string& profilePath)>& prepare = {})
     {
         Ports.Names = std::move(portNames);
         std::string profilePath = Directory.filePath(QStringLiteral("tavlik.INI")).toStdString();
@@ -71,6 +74,8 @@ struct PortFixture {
             std::fputs(profileText.c_str(), file);
             std::fclose(file);
         }
+        if (prepare)
+            prepare(*this, profilePath);
         PortEnvironment environment;
         environment.Devices = &Devices;
         environment.Time = &Time;

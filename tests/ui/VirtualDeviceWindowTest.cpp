@@ -63,6 +63,24 @@ private slots:
         QCOMPARE(window.LogText(), std::string("Boot:1.2 Prog:3.4\r\n"));
     }
 
+    void aRememberedPortThatDoesNotOpenGivesItsReasonAtTheFirstJob()
+    {
+        // The number is the name's, so the name is the port of this start.
+        std::ofstream(profilePath_) << "[RS-232]\nComPortNumber=97\nPortName=/dev/ttyTAVLIK97\n";
+        CTavlikApp app(QStringLiteral("tavlik"));
+        CRs232& port = app.CreatePort();
+        QVERIFY(!port.IsOpen());
+        test::BoxRecorder boxes;
+        CTavlikDlg window(&port);
+        window.SetBoxRunner(boxes.Runner());
+        window.RunCommand(IDC_LINK_TEST);
+        const std::string expected = "Error Init Com Port /dev/ttyTAVLIK97\r\n"
+                                     "System: No such file or directory (errno 2): no such device; "
+                                     "`tavlik-cli ports` lists the ports.\r\n"
+                                     "ErrorExchange\r\n";
+        QVERIFY2(window.LogText() == expected, window.LogText().c_str());
+    }
+
     void everyWayOutSavesTheSettings_data()
     {
         QTest::addColumn<int>("how");
