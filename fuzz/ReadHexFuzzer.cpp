@@ -32,8 +32,8 @@ void ReadInto(const std::uint8_t* data, std::size_t size, int imageSize,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    ReadInto(data, size, tavlik::kFlashSize);
-    ReadInto(data, size, tavlik::kEepromSize);
+    ReadInto(data, size, tavlik::kClassicPart.FlashSize);
+    ReadInto(data, size, tavlik::kClassicPart.EepromSize);
     ReadInto(data, size, 0x40000, tavlik::HexAddressRecords::Linear);
     return 0;
 }

@@ -54,7 +54,7 @@ int RunCommandLine(int argc, char* argv[], PortSystem& system, ConsoleStreams st
     {
         ConsoleWindow loading(sharedOutput ? loadOut : streams.Out, sharedOutput ? loadErr : streams.Err, false,
                               options.Yes);
-        loaded = inputs.Load(options.Commands, loading);
+        loaded = inputs.Load(options.Commands, options.NamedPart, loading);
     }
     if (sharedOutput)
         return RunGang(system, options, {inputs, loaded, loadOut.str(), loadErr.str()}, streams);

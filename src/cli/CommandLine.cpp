@@ -29,6 +29,7 @@ enum LongOnly : int {
     kWaitPort,
     kJson,
     kLog,
+    kPart,
 };
 
 constexpr option kLongOptions[] = {
@@ -47,6 +48,7 @@ constexpr option kLongOptions[] = {
     {"wait-port", required_argument, nullptr, kWaitPort},
     {"json", no_argument, nullptr, kJson},
     {"log", required_argument, nullptr, kLog},
+    {"part", required_argument, nullptr, kPart},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -298,6 +300,11 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
                 return UsageError("empty --log file name");
             options.LogFile = optarg;
             break;
+        case kPart:
+            options.NamedPart = FindPart(optarg);
+            if (options.NamedPart == nullptr)
+                return UsageError("unknown part " + Quoted(optarg) + " (" + PartNames() + ")");
+            break;
         case 'h': help = true; break;
         case kVersion: version = true; break;
         case ':':
@@ -380,6 +387,10 @@ std::string HelpText()
          << "      --wait-port SECONDS  wait for a port that is not there yet\n"
          << "      --json         results as JSON Lines on stdout instead of the log text\n"
          << "      --log FILE     append every stdout line, time-stamped, with its port, to FILE\n"
+         << "      --part PART    the part, where no loader tells it: the files load for it,\n"
+         << "                     and a loader that names its part must name this one; one of\n"
+         << "                     " << PartNames() << "\n"
+         << "                     (any case, or avrdude's m328p; default: the classic part)\n"
          << "  -q, --quiet        no progress display\n"
          << "      --trace        every byte sent and received, with its time, on stderr\n"
          << "  -h, --help         show this text\n"

@@ -2,6 +2,7 @@
 // The command line of tavlik-cli: options, then commands with their arguments.
 
 #include "cli/Commands.h"
+#include "parts/PartTable.h"
 #include "rs232/ResetPulse.h"
 #include "version/TavlikVersion.h"
 
@@ -38,6 +39,7 @@ struct CliOptions {
     int WaitPortMillis = 0;     // --wait-port: wait this long for the port to appear
     bool Json = false;          // JSON Lines on stdout instead of the log text
     std::string LogFile;        // --log; empty: none
+    const Part* NamedPart = nullptr; // --part; null: the classic part, or the loader's
     std::vector<CliCommand> Commands;
 };
 

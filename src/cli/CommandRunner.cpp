@@ -60,10 +60,11 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
               options.Yes, std::move(streams.Progress)),
       link_(port, [this](const std::string& report) { window_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
-      loader_(link_),
+      loader_(link_, options.NamedPart != nullptr ? *options.NamedPart : kClassicPart),
       job_{loader_, window_, images_, random_, options.OnlyFilePages},
       stopSignal_(streams.StopSignal)
 {
+    images_.NamedPart = options.NamedPart;
     // Between the units of a job: after a stop signal the port is closed (and so put
     // back as it was found), and the job's next exchange fails at once, which is no
     // fault of the device's to report.

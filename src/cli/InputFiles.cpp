@@ -2,10 +2,11 @@
 
 namespace tavlik::cli {
 
-bool InputFiles::Load(const std::vector<CliCommand>& commands, ConsoleWindow& window)
+bool InputFiles::Load(const std::vector<CliCommand>& commands, const Part* part, ConsoleWindow& window)
 {
     // What the loads have set so far: a program load keeps the EEPROM side, and back.
     auto images = std::make_unique<MemoryImages>();
+    images->NamedPart = part;
     for (std::size_t index = 0; index < commands.size(); ++index) {
         const CliCommand& command = commands[index];
         const CommandEntry& entry = EntryOf(command.Kind);

@@ -16,10 +16,10 @@ namespace tavlik::cli {
 
 class InputFiles {
 public:
-    // Runs the loader of every command that loads a FILE, in command order, with the
-    // loaders' usual texts on window. False at the first file that fails to load; the
-    // files after it are not loaded.
-    bool Load(const std::vector<CliCommand>& commands, ConsoleWindow& window);
+    // Runs the loader of every command that loads a FILE, in command order, for part
+    // (null: none named), with the loaders' usual texts on window. False at the first
+    // file that fails to load; the files after it are not loaded.
+    bool Load(const std::vector<CliCommand>& commands, const Part* part, ConsoleWindow& window);
 
     // Before command number index runs: the images as its load left them (with what
     // the loads before it set on the other side, as in the window). Nothing for a

@@ -3,6 +3,7 @@
 #include "host/BoxThenLog.h"
 #include "host/ControlIds.h"
 #include "image/IntelHex.h"
+#include "image/PartFit.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,11 +26,16 @@ struct LoaderSide {
     int VerifyButton;
     std::string& Path;
     std::uint8_t* Image;
-    int Size;
+    int Capacity; // of the image; the bytes beyond Size stay erased
+    int Size;     // the part's memory: what the file may fill
+    HexAddressRecords Records;
     int& NumBytes;
     int& MaxAddress;
     HexPageMarks Marks;   // the program side counts the bytes of each piece of its file
     int UnwrittenFrom = 0; // where the range that no job writes begins; 0: none
+    const Part& ForPart;
+    // Why the loaded file does not fit the part; empty when it does.
+    std::string (*FitProblem)(int numBytes, int maxAddress, const Part& part);
 };
 
 // How many of the file's bytes lie where no job writes them, in pages counted by Marks.
@@ -63,7 +69,7 @@ void SetJobs(WindowServices& ui, const LoaderSide& side, bool enable, int numByt
     side.NumBytes = numBytes;
     side.MaxAddress = maxAddress;
     if (!enable && side.Marks.Pages != nullptr)
-        std::fill_n(side.Marks.Pages, side.Size / side.Marks.PageSize, 0);
+        std::fill_n(side.Marks.Pages, side.Capacity / side.Marks.PageSize, 0);
 }
 
 // The chosen file, open for reading, or null. Opening a named pipe waits for a writer,
@@ -105,37 +111,60 @@ int LoadHexFile(const LoaderSide& side, WindowServices& ui)
         return 0;
     }
     ui.SetItemText(side.EditBox, chosen);
+    // What lies beyond the part (after a load for a larger one) is erased, and no page
+    // there counts as the file's.
+    std::fill(side.Image + side.Size, side.Image + side.Capacity, std::uint8_t(0xFF));
+    if (side.Marks.Pages != nullptr)
+        std::fill_n(side.Marks.Pages, side.Capacity / side.Marks.PageSize, 0);
     int numBytes = 0;
     int maxAddress = 0;
-    const int loaded = ReadHex(stream, side.Image, side.Size, numBytes, maxAddress, ui, side.Marks);
-    if (loaded) {
-        BoxThenLog(ui, side.SuccessText + std::to_string(numBytes), MB_OK);
-        ReportUnwritten(ui, side);
-        SetJobs(ui, side, true, numBytes, maxAddress);
-    } else {
+    const int loaded = ReadHex(stream, side.Image, side.Size, numBytes, maxAddress, ui, side.Marks, side.Records);
+    std::fclose(stream);
+    if (!loaded) {
         BoxThenLog(ui, "Error read hex file", MB_OK);
         SetJobs(ui, side, false, 0, 0);
+        return 0;
     }
-    std::fclose(stream);
-    return loaded;
+    if (const std::string problem = side.FitProblem(numBytes, maxAddress, side.ForPart); !problem.empty()) {
+        BoxThenLog(ui, problem, MB_ICONWARNING);
+        SetJobs(ui, side, false, 0, 0);
+        return 0;
+    }
+    BoxThenLog(ui, side.SuccessText + std::to_string(numBytes), MB_OK);
+    ReportUnwritten(ui, side);
+    SetJobs(ui, side, true, numBytes, maxAddress);
+    return 1;
+}
+
+// A part other than the classic one also reads linear address records: only the
+// classic part's files keep every rule of old.
+HexAddressRecords RecordsFor(const Part& part)
+{
+    return part == kClassicPart ? HexAddressRecords::Segment : HexAddressRecords::Linear;
 }
 
 } // namespace
 
 int LoadProgramFile(MemoryImages& images, WindowServices& ui)
 {
+    const Part& part = FilePart(images);
+    // Only the classic part keeps data in its boot section; any other refuses it.
+    const int unwrittenFrom = part == kClassicPart ? part.BootStart : 0;
     return LoadHexFile({"Открыть файл программы", "Data file read success\nNumBytes=", IDC_PROGRAM_PATH,
                         IDC_WRITE_PROGRAM, IDC_VERIFY_PROGRAM, images.ProgramFileName, images.FlashImage,
-                        kFlashSize, images.ProgramNumBytes, images.ProgramMaxAddress,
-                        {images.ProgramFilePages, kFileMarkSize}, kProgramSize},
+                        kFlashCapacity, part.FlashSize, RecordsFor(part), images.ProgramNumBytes,
+                        images.ProgramMaxAddress, {images.ProgramFilePages, kFileMarkSize}, unwrittenFrom, part,
+                        ProgramFitProblem},
                        ui);
 }
 
 int LoadEepromFile(MemoryImages& images, WindowServices& ui)
 {
+    const Part& part = FilePart(images);
     return LoadHexFile({"Открыть файл ПЗУ", "EEPROM file read success\nNumBytes=", IDC_EEPROM_PATH,
                         IDC_WRITE_EEPROM, IDC_VERIFY_EEPROM, images.EepromFileName, images.EepromImage,
-                        kEepromSize, images.EepromNumBytes, images.EepromMaxAddress, {}},
+                        kEepromCapacity, part.EepromSize, RecordsFor(part), images.EepromNumBytes,
+                        images.EepromMaxAddress, {}, 0, part, EepromFitProblem},
                        ui);
 }
 

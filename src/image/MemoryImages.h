@@ -10,22 +10,22 @@
 
 namespace tavlik {
 
-// The images hold the classic part's memories.
-constexpr int kFlashSize = kClassicPart.FlashSize;
-constexpr int kEepromSize = kClassicPart.EepromSize;
-// The classic part's application area; its boot section above (0xF800..0xFFFF) is
-// never written.
-constexpr int kProgramSize = kClassicPart.BootStart;
+// The images hold the largest part's memories; a load or a job uses its part's share.
+constexpr int kFlashCapacity = std::ranges::max(kParts, {}, &Part::FlashSize).FlashSize;
+constexpr int kEepromCapacity = std::ranges::max(kParts, {}, &Part::EepromSize).EepromSize;
 
 // The program file's data is counted in pieces this large: the smallest flash page of
 // the parts, so that the counts say which pages of any part the file covers.
 constexpr int kFileMarkSize = std::ranges::min(kParts, {}, &Part::PageSize).PageSize;
 
 struct MemoryImages {
-    std::uint8_t FlashImage[kFlashSize];
-    std::uint8_t EepromImage[kEepromSize];
-    std::uint8_t ReadBackImage[kFlashSize];
-    std::uint8_t EepromReadBackImage[kEepromSize];
+    std::uint8_t FlashImage[kFlashCapacity];
+    std::uint8_t EepromImage[kEepromCapacity];
+    std::uint8_t ReadBackImage[kFlashCapacity];
+    std::uint8_t EepromReadBackImage[kEepromCapacity];
+    // The part that the user named for the files (--part, the profile), or null: the
+    // files then load for the classic part, and the loader's answer names the part.
+    const Part* NamedPart = nullptr;
     std::string ProgramFileName;
     std::string EepromFileName;
     int ProgramNumBytes = 0;
@@ -35,8 +35,14 @@ struct MemoryImages {
     // How many data bytes the last program file load stored in each kFileMarkSize piece
     // of flash (none after a failed load): the pages the jobs cover when asked for the
     // file's pages only are those with any.
-    int ProgramFilePages[kFlashSize / kFileMarkSize] = {};
+    int ProgramFilePages[kFlashCapacity / kFileMarkSize] = {};
 };
+
+// The part the files load for: up to its flash and EEPROM sizes.
+inline const Part& FilePart(const MemoryImages& images)
+{
+    return images.NamedPart != nullptr ? *images.NamedPart : kClassicPart;
+}
 
 // Whether the last program load stored data in page (of pageSize bytes, a multiple of
 // kFileMarkSize).

@@ -1,6 +1,7 @@
 // The EEPROM jobs: write and verify the loaded range, read the whole EEPROM into a file.
 
 #include "image/IntelHex.h"
+#include "image/PartFit.h"
 #include "jobs/JobConventions.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 // and the part's EEPROM.
 int LoadedEepromEnd(const JobContext& job)
 {
-    const int size = std::min(kEepromSize, job.Loader.Target().EepromSize);
+    const int size = std::min(kEepromCapacity, job.Loader.Target().EepromSize);
     return std::clamp(job.Images.EepromMaxAddress, 0, size - 1);
 }
 
@@ -39,10 +40,24 @@ int ReadEepromBlocks(JobContext& job, int lastAddress, int scaleAddress)
     });
 }
 
+// The EEPROM file refused before a byte goes out when it does not fit the device's
+// part (a file loaded before the loader named its part).
+bool EepromFits(JobContext& job)
+{
+    const std::string problem =
+        EepromFitProblem(job.Images.EepromNumBytes, job.Images.EepromMaxAddress, job.Loader.Target());
+    if (problem.empty())
+        return true;
+    ReportProblem(job.Ui, problem);
+    return false;
+}
+
 } // namespace
 
 int WriteEeprom(JobContext& job)
 {
+    if (!EepromFits(job))
+        return 0;
     const int end = LoadedEepromEnd(job);
     const std::uint8_t* image = job.Images.EepromImage;
     // Bytes of the last block above the end go out as the image holds them (0xFF).
@@ -56,6 +71,8 @@ int WriteEeprom(JobContext& job)
 
 int VerifyEeprom(JobContext& job)
 {
+    if (!EepromFits(job))
+        return 0;
     const int end = LoadedEepromEnd(job);
     if (!ReadEepromBlocks(job, end, end))
         return 0;

@@ -19,11 +19,23 @@ std::string ImageProblem(const JobEntry& entry, const Part& part)
         return std::string(part.Name) + " has " + std::to_string(partBytes) + " bytes of " + memory +
                "; this build holds " + std::to_string(imageBytes);
     };
-    if (Needs(entry, Ability::WriteFlash, Ability::ReadFlash) && part.FlashSize > kFlashSize)
-        return tooLarge("flash", part.FlashSize, kFlashSize);
-    if (Needs(entry, Ability::WriteEeprom, Ability::ReadEeprom) && part.EepromSize > kEepromSize)
-        return tooLarge("EEPROM", part.EepromSize, kEepromSize);
+    if (Needs(entry, Ability::WriteFlash, Ability::ReadFlash) && part.FlashSize > kFlashCapacity)
+        return tooLarge("flash", part.FlashSize, kFlashCapacity);
+    if (Needs(entry, Ability::WriteEeprom, Ability::ReadEeprom) && part.EepromSize > kEepromCapacity)
+        return tooLarge("EEPROM", part.EepromSize, kEepromCapacity);
     return {};
+}
+
+// Why the device's part is not the one the user named, for a job on its memories;
+// empty when it is, or when none was named.
+std::string PartProblem(const JobEntry& entry, const MemoryImages& images, const Part& part)
+{
+    const Part* named = images.NamedPart;
+    const bool memories = Needs(entry, Ability::WriteFlash, Ability::ReadFlash) ||
+                          Needs(entry, Ability::WriteEeprom, Ability::ReadEeprom);
+    if (!memories || named == nullptr || named->DeviceSignature == part.DeviceSignature)
+        return {};
+    return std::string("The device is an ") + part.Name + ", not the " + named->Name + " named for it";
 }
 
 } // namespace
@@ -39,7 +51,9 @@ int RunJob(const JobEntry& entry, JobContext& job)
     std::string error;
     if (!loader.Begin(log, error))
         return ReportProblem(job.Ui, error);
-    const std::string problem = ImageProblem(entry, loader.Target());
+    std::string problem = PartProblem(entry, job.Images, loader.Target());
+    if (problem.empty())
+        problem = ImageProblem(entry, loader.Target());
     const int result = problem.empty() ? entry.RunJob(job) : ReportProblem(job.Ui, problem);
     loader.End(log);
     return result;

@@ -2,6 +2,7 @@
 
 #include "bootloader/Crc32.h"
 #include "image/IntelHex.h"
+#include "image/PartFit.h"
 #include "jobs/JobConventions.h"
 
 #include <algorithm>
@@ -85,10 +86,24 @@ int ReadPagesBack(JobContext& job, const std::vector<int>& pages)
         [&](int index) { return ProgressOver(job, std::size_t(index), pages.size()); });
 }
 
+// The program refused before a byte goes out when it does not fit the device's part
+// (a file loaded before the loader named its part).
+bool ProgramFits(JobContext& job)
+{
+    const std::string problem =
+        ProgramFitProblem(job.Images.ProgramNumBytes, job.Images.ProgramMaxAddress, job.Loader.Target());
+    if (problem.empty())
+        return true;
+    ReportProblem(job.Ui, problem);
+    return false;
+}
+
 } // namespace
 
 int WriteProgram(JobContext& job)
 {
+    if (!ProgramFits(job))
+        return 0;
     const std::vector<int> covered = CoveredPages(job);
     std::vector<int> pages;
     if (!PagesToSend(job, covered, pages))
@@ -108,6 +123,8 @@ int WriteProgram(JobContext& job)
 
 int VerifyProgram(JobContext& job)
 {
+    if (!ProgramFits(job))
+        return 0;
     const std::vector<int> covered = CoveredPages(job);
     std::vector<int> differing;
     if (!PagesToSend(job, covered, differing))
@@ -140,7 +157,11 @@ int ReadProgramToFile(JobContext& job)
             return job.Loader.ReadPage(
                 page, {job.Images.ReadBackImage + Offset(page, part.PageSize), std::size_t(part.PageSize)}, error);
         },
-        [pages](int page) { return PageProgress(page, pages); });
+        [pages](int page) {
+            // The classic part's bar shows the page number, full from page 248 on, as it
+            // always has; a part of another size fills it as its pages go.
+            return pages == kClassicPart.FlashPages() ? PageProgress(page, pages) : ShareProgress(page, pages);
+        });
     if (!read)
         return 0;
     // The dialog starts at the EEPROM file's path, not the program's, as it always has.

@@ -22,6 +22,14 @@ const Part* FindPart(std::string_view name)
     return found == std::end(kParts) ? nullptr : found;
 }
 
+std::string PartNames()
+{
+    std::string names;
+    for (const Part& part : kParts)
+        names += (names.empty() ? "" : ", ") + std::string(part.Name);
+    return names;
+}
+
 const Part* FindPartBySignature(const Signature& signature)
 {
     const auto* found = std::ranges::find(kParts, signature, &Part::DeviceSignature);

@@ -5,6 +5,7 @@
 
 #include "parts/Part.h"
 
+#include <string>
 #include <string_view>
 
 namespace tavlik {
@@ -25,6 +26,8 @@ inline constexpr Part kParts[] = {kATmega644, kATmega644P, kATmega328P, kATmega1
 // By its name or its short name, whatever the case ("ATmega328P", "atmega328p",
 // "m328p"); null when the table has none of that name.
 const Part* FindPart(std::string_view name);
+// "ATmega644, ATmega644P, ...": the table's names, for texts.
+std::string PartNames();
 // By the three signature bytes; null for a signature the table does not know.
 const Part* FindPartBySignature(const Signature& signature);
 

@@ -2,6 +2,8 @@
 
 #include "parts/PartTable.h"
 
+#include <algorithm>
+
 namespace tavlik {
 namespace {
 
@@ -20,6 +22,23 @@ bool WrongSize(std::size_t size, int expected, const char* what, std::string& er
 
 static_assert(kClassicPart.PageSize == kPageSize, "the classic commands move the classic part's pages");
 
+// What the commands reach of the flash and the EEPROM.
+constexpr int kReachedFlash = 256 * kPageSize;
+constexpr int kReachedEeprom = 256 * kEepromBlockSize;
+
+ClassicLoader::ClassicLoader(BootLink& link, const Part& part) : link_(link), target_(part)
+{
+    // The loader on a part with other pages maps the 256-byte pages onto its own.
+    target_.PageSize = kPageSize;
+    if (part.FlashSize > kReachedFlash) {
+        name_ = std::string(part.Name) + " (its first 64 KB: the classic commands)";
+        target_.Name = name_.c_str();
+        target_.FlashSize = kReachedFlash;
+        target_.BootStart = std::min(part.BootStart, kReachedFlash);
+    }
+    target_.EepromSize = std::min(part.EepromSize, kReachedEeprom);
+}
+
 Abilities ClassicLoader::Can() const
 {
     return {Ability::ReadVersion, Ability::WriteFlash,   Ability::ReadFlash, Ability::WriteEeprom,
@@ -29,7 +48,7 @@ Abilities ClassicLoader::Can() const
 
 const Part& ClassicLoader::Target() const
 {
-    return kClassicPart;
+    return target_;
 }
 
 bool ClassicLoader::ReadVersion(std::array<std::uint8_t, 4>& version)

@@ -1,15 +1,24 @@
 #pragma once
-// The classic loader behind the loader boundary: the twelve commands of BootLink, on
-// the classic part, with every byte and text of the commands as they are.
+// The classic loader behind the loader boundary: the twelve commands of BootLink, with
+// every byte and text of the commands as they are. They move 256-byte pages numbered
+// in one byte and 16-byte EEPROM blocks, so they reach the first 64 KB of flash and
+// 4 KB of EEPROM: on the classic part, all of it; on a part the user names, what of it
+// they reach, in their own 256-byte pages.
 
 #include "bootloader/BootLoader.h"
+#include "parts/PartTable.h"
 #include "protocol/BootLink.h"
+
+#include <string>
 
 namespace tavlik {
 
 class ClassicLoader final : public BootLoader {
 public:
-    explicit ClassicLoader(BootLink& link) : link_(link) {}
+    explicit ClassicLoader(BootLink& link, const Part& part = kClassicPart);
+    // Target() may point into the object.
+    ClassicLoader(const ClassicLoader&) = delete;
+    ClassicLoader& operator=(const ClassicLoader&) = delete;
 
     BootLink& Link() { return link_; }
 
@@ -39,6 +48,8 @@ public:
 
 private:
     BootLink& link_;
+    std::string name_; // of target_, when the commands reach only part of the flash
+    Part target_;
 };
 
 } // namespace tavlik

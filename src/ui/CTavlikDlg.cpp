@@ -74,11 +74,12 @@ constexpr const char* kFastTimingLog = "Link timing: fast\r\n";
 
 CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     : QDialog(parent), port_(port), images_(std::make_unique<MemoryImages>()),
+      mode_(LoadWindowMode(port->LoadedProfile())),
       link_(*port, [this](const std::string& report) { MessageBox(report, MB_OK | MB_ICONWARNING); },
             LinkTiming::Standard),
-      loader_(link_),
-      mode_(LoadWindowMode(port->LoadedProfile()))
+      loader_(link_, mode_.NamedPart != nullptr ? *mode_.NamedPart : kClassicPart)
 {
+    images_->NamedPart = mode_.NamedPart;
     link_.SetTiming(mode_.FastLink ? LinkTiming::Fast : LinkTiming::Standard);
     setWindowTitle(QStringLiteral("Tavlik"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -168,6 +169,9 @@ void CTavlikDlg::OnInitDialog()
     static_cast<QProgressBar*>(Control(IDC_PROGRESS))->setRange(0, kProgressRange);
     static_cast<QProgressBar*>(Control(IDC_PROGRESS))->setValue(0);
     SetItemText(IDC_PERCENT, "0.0");
+    if (!mode_.UnknownPart.empty())
+        AppendLog("Part=" + mode_.UnknownPart + " in the profile names no part known (" + PartNames() +
+                  "); the files load for the classic part\r\n");
     link_.DrainInput();
     Control(IDC_EXIT)->setFocus();
 }

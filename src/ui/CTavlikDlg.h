@@ -69,6 +69,7 @@ public:
 
     const std::string& LogText() const { return LogText_; }
     BootLink& Link() { return link_; }
+    const ClassicLoader& Loader() const { return loader_; }
     const WindowMode& Mode() const { return mode_; }
 
     // Test hooks: how message boxes, file dialogs and the modal sub-dialogs (about
@@ -96,9 +97,9 @@ private:
     CRs232* port_;
     std::unique_ptr<MemoryImages> images_;
     std::minstd_rand random_;
+    WindowMode mode_;
     BootLink link_;
     ClassicLoader loader_;
-    WindowMode mode_;
     bool latencyHintShown_ = false;
     // Once, at the first device job: what went wrong before the window opened.
     void ReportStartUp();

@@ -1,5 +1,6 @@
 #include "ui/WindowMode.h"
 
+#include "parts/PartTable.h"
 #include "profile/Profile.h"
 
 namespace tavlik {
@@ -8,6 +9,7 @@ namespace {
 constexpr const char* kSection = "RS-232";
 constexpr const char* kFastLinkKey = "FastLink";
 constexpr const char* kFilePagesOnlyKey = "FilePagesOnly";
+constexpr const char* kPartKey = "Part";
 
 } // namespace
 
@@ -16,6 +18,12 @@ WindowMode LoadWindowMode(const Profile& profile)
     WindowMode mode;
     mode.FastLink = profile.GetInt(kSection, kFastLinkKey, 0) == 1;
     mode.FilePagesOnly = profile.GetInt(kSection, kFilePagesOnlyKey, 0) == 1;
+    std::string part;
+    if (profile.GetString(kSection, kPartKey, part) && !part.empty()) {
+        mode.NamedPart = FindPart(part);
+        if (mode.NamedPart == nullptr)
+            mode.UnknownPart = part;
+    }
     return mode;
 }
 

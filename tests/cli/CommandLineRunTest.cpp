@@ -474,6 +474,47 @@ TEST_F(CommandLineRun, HexInfoSaysWhatOfTheFileLiesInTheBootSection)
     EXPECT_EQ(harness.Run({"hex-info", below}).Out, LoadLines("Data file read success", 16, 0xF7FF));
 }
 
+TEST_F(CommandLineRun, HexInfoLoadsForTheNamedPart)
+{
+    // A linear address record puts both files in the Mega's last 64 KB; the second
+    // reaches one byte into its boot section.
+    const std::string top = harness.Scratch.Write("top.hex", ":020000040003F7\n" + HexText(VariedBytes(16), 0xF7F0));
+    const std::string over = harness.Scratch.Write("over.hex", ":020000040003F7\n" + HexText(VariedBytes(17), 0xF7F0));
+    const CliResult fits = harness.Run({"--part", "atmega2560", "hex-info", top});
+    EXPECT_EQ(fits.Exit, 0) << fits.Err;
+    EXPECT_EQ(fits.Out, LoadLines("Data file read success", 16, 0x3F7FF));
+    const CliResult refused = harness.Run({"--part", "m2560", "hex-info", over});
+    EXPECT_EQ(refused.Exit, 1);
+    EXPECT_EQ(refused.Out, "Max Real Data Address = 260096 (3f800 h)\nProgram too large for the ATmega2560: data up to "
+                           "260096 (3f800 h), application area 0-260095 (0-3f7ff h)\n");
+    // Without a part the classic part's rules hold, and their texts.
+    const CliResult classic = harness.Run({"hex-info", top});
+    EXPECT_EQ(classic.Exit, 1);
+    EXPECT_EQ(classic.Out, "ReadHex:Error record type\nError read hex file\n");
+}
+
+// The classic commands on a named part of 128-byte pages: its application area in the
+// commands' own 256-byte pages, and its whole flash read back.
+TEST_F(CommandLineRun, TheClassicCommandsCoverWhatTheyReachOfTheNamedPart)
+{
+    const std::string file = HexFileOf("uno.hex", VariedBytes(100));
+    const std::string back = harness.Scratch.File("back.hex");
+    auto& flash = harness.Device.Memory().Flash;
+    std::fill(flash.begin(), flash.end(), 0x00);
+    const CliResult result =
+        harness.Run({"-p", "virtual", "--part", "atmega328p", "--fast", "write-program", file, "read-program", back});
+    EXPECT_EQ(result.Exit, 0) << result.Out << result.Err;
+    // Pages 0 to 119 written, with 0xFF where the file sets nothing; nothing from the
+    // boot section at 0x7800 on.
+    EXPECT_EQ(flash[99], VariedBytes(100)[99]);
+    EXPECT_EQ(flash[100], 0xFF);
+    EXPECT_EQ(flash[0x77FF], 0xFF);
+    EXPECT_EQ(flash[0x7800], 0x00);
+    const std::string saved = ReadFile(back);
+    EXPECT_NE(saved.find(":107ff000"), std::string::npos) << "32 KB saved";
+    EXPECT_EQ(saved.find(":10800000"), std::string::npos);
+}
+
 TEST_F(CommandLineRun, ThePurgeReportGoesToStderr)
 {
     // The wrong code byte fails the command; its '+' is left for the purge.

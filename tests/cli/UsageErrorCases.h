@@ -18,6 +18,8 @@ inline std::vector<UsageCase> UsageErrors()
         {{}, "no command"},
         {{"-q"}, "no command"},
         {{"bogus"}, "unknown command 'bogus'"},
+        {{"--part", "atmega8", "version"},
+         "unknown part 'atmega8' (ATmega644, ATmega644P, ATmega328P, ATmega1284P, ATmega2560)"},
         {{"version", "bogus"}, "unknown command 'bogus'"},
         {{"--bogus", "version"}, "unknown option '--bogus'"},
         {{"-x", "version"}, "unknown option '-x'"},

@@ -48,25 +48,25 @@ protected:
     {
         std::memset(images->FlashImage, 0x11, sizeof images->FlashImage);
         std::memset(images->EepromImage, 0x22, sizeof images->EepromImage);
-        expected["flash at start"] = std::vector<std::uint8_t>(images->FlashImage, images->FlashImage + kFlashSize);
-        expected["eeprom at start"] = std::vector<std::uint8_t>(images->EepromImage, images->EepromImage + kEepromSize);
+        expected["flash at start"] = std::vector<std::uint8_t>(images->FlashImage, images->FlashImage + kClassicPart.FlashSize);
+        expected["eeprom at start"] = std::vector<std::uint8_t>(images->EepromImage, images->EepromImage + kClassicPart.EepromSize);
 
         // Three bytes at 0x10.
         Write("small.hex", Rec("03001000A1B2C3") + "\n:00000001FF\n");
-        auto& small = expected["small"] = std::vector<std::uint8_t>(kFlashSize, 0xFF);
+        auto& small = expected["small"] = std::vector<std::uint8_t>(kClassicPart.FlashSize, 0xFF);
         small[0x10] = 0xA1, small[0x11] = 0xB2, small[0x12] = 0xC3;
         // Its data reaches the image, but the end record is missing.
         Write("noend.hex", Rec("0100200055") + "\n");
-        auto& noEnd = expected["noend"] = std::vector<std::uint8_t>(kFlashSize, 0xFF);
+        auto& noEnd = expected["noend"] = std::vector<std::uint8_t>(kClassicPart.FlashSize, 0xFF);
         noEnd[0x20] = 0x55;
         // A 64 KB and a 2 KB read-back file.
-        const std::vector<std::uint8_t> flash = VariedBytesWithErased(kFlashSize);
-        Write("flash-readback.hex", WriteHexText(flash.data(), kFlashSize));
+        const std::vector<std::uint8_t> flash = VariedBytesWithErased(kClassicPart.FlashSize);
+        Write("flash-readback.hex", WriteHexText(flash.data(), kClassicPart.FlashSize));
         expected["flash readback"] = flash;
-        expected["flash readback, first 2 KB"] = std::vector<std::uint8_t>(flash.begin(), flash.begin() + kEepromSize);
-        std::vector<std::uint8_t> eeprom = VariedBytesWithErased(kEepromSize);
+        expected["flash readback, first 2 KB"] = std::vector<std::uint8_t>(flash.begin(), flash.begin() + kClassicPart.EepromSize);
+        std::vector<std::uint8_t> eeprom = VariedBytesWithErased(kClassicPart.EepromSize);
         std::reverse(eeprom.begin(), eeprom.end());
-        Write("eeprom-readback.hex", WriteHexText(eeprom.data(), kEepromSize));
+        Write("eeprom-readback.hex", WriteHexText(eeprom.data(), kClassicPart.EepromSize));
         expected["eeprom readback"] = eeprom;
     }
 
@@ -189,6 +189,68 @@ TEST_F(FileLoaders, FollowTheirStateTable)
     EXPECT_EQ(ui.Texts.at(IDC_PROGRAM_PATH), dir.File("flash-readback.hex"));
     EXPECT_EQ(ui.Texts.at(IDC_EEPROM_PATH), dir.File("eeprom-readback.hex"));
     EXPECT_EQ(ui.Texts.size(), 2u) << "only the two edit boxes are written";
+}
+
+// For a named part the program loads up to its application area, with linear address
+// records too; a byte more is refused with one text. Without one, the classic part's
+// rules hold, the 64 KB and their texts included.
+TEST_F(FileLoaders, FollowTheNamedPart)
+{
+    const int megaArea = kATmega2560.BootStart;
+    const std::vector<std::uint8_t> data = VariedBytes(std::size_t(megaArea) + 1);
+    Write("mega.hex", WriteHexText(data.data(), megaArea, HexAddressRecords::Linear));
+    std::string oneMore = WriteHexText(data.data(), megaArea, HexAddressRecords::Segment);
+    oneMore.insert(oneMore.find(":0400000300000000F9"), Rec("01F8000077") + "\n");
+    Write("mega-and-one.hex", oneMore);
+    Write("eeprom-1k-and-one.hex", Rec("0104000011") + "\n:00000001FF\n");
+    const std::string tooLarge =
+        "Program too large for the ATmega2560: data up to 260096 (3f800 h), application area 0-260095 (0-3f7ff h)";
+    const struct {
+        const char* What;
+        const Part* Named;
+        Side Loader;
+        const char* File;
+        int Returns;
+        std::vector<std::string> Boxes;
+    } cases[] = {
+        {"the Mega's whole application area", &kATmega2560, Side::Program, "mega.hex", 1,
+         {"Max Real Data Address = 260095 (3f7ff h)", "Data file read success\nNumBytes=260096"}},
+        {"a byte more", &kATmega2560, Side::Program, "mega-and-one.hex", 0,
+         {"Max Real Data Address = 260096 (3f800 h)", tooLarge}},
+        {"linear records, no part named", nullptr, Side::Program, "mega.hex", 0,
+         {"ReadHex:Error record type", "Error read hex file"}},
+        {"beyond 64 KB, no part named", nullptr, Side::Program, "mega-and-one.hex", 0,
+         {"ReadHex:Error max num data", "Error read hex file"}},
+        {"past the ATmega328P's EEPROM", &kATmega328P, Side::Eeprom, "eeprom-1k-and-one.hex", 0,
+         {"ReadHex:Error max num data", "Error read hex file"}},
+        {"the classic part's EEPROM", nullptr, Side::Eeprom, "eeprom-1k-and-one.hex", 1,
+         {"Max Real Data Address = 1024 (400 h)", "EEPROM file read success\nNumBytes=1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        images->NamedPart = c.Named;
+        ui.Boxes.clear();
+        ui.DialogPaths.push_back(dir.File(c.File));
+        const bool program = c.Loader == Side::Program;
+        EXPECT_EQ(program ? LoadProgramFile(*images, ui) : LoadEepromFile(*images, ui), c.Returns);
+        EXPECT_EQ(ui.BoxTexts(), c.Boxes);
+        EXPECT_EQ(ui.Enabled.at(program ? IDC_WRITE_PROGRAM : IDC_WRITE_EEPROM), c.Returns == 1);
+        if (c.Returns == 0)
+            EXPECT_EQ(program ? images->ProgramNumBytes : images->EepromNumBytes, 0);
+    }
+    // A load for the classic part after one for the Mega leaves nothing of it beyond
+    // the 64 KB, nor any page of it counted as the file's.
+    images->NamedPart = &kATmega2560;
+    ui.DialogPaths.push_back(dir.File("mega.hex"));
+    ASSERT_EQ(LoadProgramFile(*images, ui), 1);
+    images->NamedPart = nullptr;
+    ui.DialogPaths.push_back(dir.File("small.hex"));
+    ASSERT_EQ(LoadProgramFile(*images, ui), 1);
+    EXPECT_TRUE(std::all_of(images->FlashImage + 0x13, images->FlashImage + kFlashCapacity,
+                            [](std::uint8_t byte) { return byte == 0xFF; }));
+    EXPECT_EQ(std::count_if(std::begin(images->ProgramFilePages), std::end(images->ProgramFilePages),
+                            [](int bytes) { return bytes > 0; }),
+              1);
 }
 
 // A named pipe that nobody writes to must not hold the window or the command line

@@ -135,20 +135,20 @@ std::vector<std::string> SrecCat(const std::vector<std::string>& inputFilters,
 std::vector<ToolCase> ToolCases()
 {
     return {
-        {"ObjcopyProgram", kObjcopy, AsIs, kFlashSize, 40000, 0, ":10000000", ""},
-        {"ObjcopyFullFlashCrLf", kObjcopy, ToCrLf, kFlashSize, kFlashSize, 0, ":10000000", ""},
-        {"ObjcopyEepromLowerCase", kObjcopy, ToLower, kEepromSize, 2000, 0, ":10000000", ""},
-        {"ObjcopyEepromSegmentRecord", kObjcopy, WithSegmentRecord, kEepromSize, kEepromSize, 0, ":10000000", ""},
+        {"ObjcopyProgram", kObjcopy, AsIs, kClassicPart.FlashSize, 40000, 0, ":10000000", ""},
+        {"ObjcopyFullFlashCrLf", kObjcopy, ToCrLf, kClassicPart.FlashSize, kClassicPart.FlashSize, 0, ":10000000", ""},
+        {"ObjcopyEepromLowerCase", kObjcopy, ToLower, kClassicPart.EepromSize, 2000, 0, ":10000000", ""},
+        {"ObjcopyEepromSegmentRecord", kObjcopy, WithSegmentRecord, kClassicPart.EepromSize, kClassicPart.EepromSize, 0, ":10000000", ""},
         // Also writes a start segment address record.
-        {"ObjcopyChangedAddresses", Objcopy({"--change-addresses", "0x400"}), AsIs, kEepromSize, 1000, 0x400,
+        {"ObjcopyChangedAddresses", Objcopy({"--change-addresses", "0x400"}), AsIs, kClassicPart.EepromSize, 1000, 0x400,
          ":10040000", ""},
-        {"SrecCatSixteenByteRecords", SrecCat({}, {"-address-length=2", "-obs=16"}), AsIs, kEepromSize, kEepromSize,
+        {"SrecCatSixteenByteRecords", SrecCat({}, {"-address-length=2", "-obs=16"}), AsIs, kClassicPart.EepromSize, kClassicPart.EepromSize,
          0, ":10000000", ""},
-        {"SrecCatFullFlash", SrecCat({}, {"-address-length=2"}), AsIs, kFlashSize, kFlashSize, 0, ":20000000", ""},
+        {"SrecCatFullFlash", SrecCat({}, {"-address-length=2"}), AsIs, kClassicPart.FlashSize, kClassicPart.FlashSize, 0, ":20000000", ""},
         {"SrecCatOffsetCrLfLowerCase", SrecCat({"-offset", "0x100"}, {"-address-length=2", "-obs=32"}),
-         [](const std::string& text) { return ToCrLf(ToLower(text)); }, kFlashSize, 3001, 0x100, ":20010000", ""},
+         [](const std::string& text) { return ToCrLf(ToLower(text)); }, kClassicPart.FlashSize, 3001, 0x100, ":20010000", ""},
         // srec_cat's default output starts with an extended linear address record.
-        {"SrecCatLinearAddressRefused", SrecCat({}, {}), AsIs, kFlashSize, 1024, 0, ":020000040000FA",
+        {"SrecCatLinearAddressRefused", SrecCat({}, {}), AsIs, kClassicPart.FlashSize, 1024, 0, ":020000040000FA",
          "ReadHex:Error record type"},
         // Beyond 64 KB objcopy writes segment records, srec_cat linear ones.
         {"ObjcopyLargestFlash", kObjcopy, AsIs, k256K, k256K, 0, ":020000021000EC", ""},
@@ -205,8 +205,8 @@ TEST(WrittenFiles, ReadBackThroughBothTools)
         int Length;
         HexAddressRecords Records;
     } cases[] = {
-        {kEepromSize, HexAddressRecords::Segment},
-        {kFlashSize, HexAddressRecords::Segment},
+        {kClassicPart.EepromSize, HexAddressRecords::Segment},
+        {kClassicPart.FlashSize, HexAddressRecords::Segment},
         {0x20000, HexAddressRecords::Segment},
         {k256K, HexAddressRecords::Segment},
         {k256K, HexAddressRecords::Linear},

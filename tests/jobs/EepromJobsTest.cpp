@@ -21,7 +21,7 @@ protected:
     }
     void DeviceHoldsImage()
     {
-        std::copy(std::begin(images->EepromImage), std::end(images->EepromImage), DeviceMemory().Eeprom.begin());
+        std::copy_n(images->EepromImage, DeviceMemory().Eeprom.size(), DeviceMemory().Eeprom.begin());
     }
 };
 
@@ -107,7 +107,7 @@ TEST_F(EepromJobsTest, MaxAddressOutsideTheImageIsHeldToIt)
         int MaxAddress;
         std::size_t Blocks;
         const char* LastLabel;
-    } cases[] = {{kEepromSize + 100, 128, " 99.27%"}, {-3, 1, "100.00%"}};
+    } cases[] = {{kClassicPart.EepromSize + 100, 128, " 99.27%"}, {-3, 1, "100.00%"}};
     for (const auto& c : cases) {
         for (Job jobToRun : {WriteEeprom, VerifyEeprom}) {
             SCOPED_TRACE(std::to_string(c.MaxAddress) + (jobToRun == WriteEeprom ? " write" : " verify"));
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifyEepromBoundaryTest,
 TEST_F(EepromJobsTest, ReadEepromToFileWorksWithNoFileLoaded)
 {
     auto& eeprom = DeviceMemory().Eeprom;
-    for (int i = 0; i < kEepromSize; ++i)
+    for (int i = 0; i < kClassicPart.EepromSize; ++i)
         eeprom[i] = std::uint8_t(255 - i);
     const std::string path = dir.File("read_eep.hex");
     window.DialogPaths.push_back(path);
@@ -186,10 +186,10 @@ TEST_F(EepromJobsTest, ReadEepromToFileWorksWithNoFileLoaded)
     EXPECT_TRUE(window.Boxes.empty());
     EXPECT_TRUE(window.LogText.empty());
 
-    std::uint8_t loaded[kEepromSize];
+    std::uint8_t loaded[kClassicPart.EepromSize];
     int byteCount = 0;
-    ASSERT_EQ(LoadBack(path, loaded, kEepromSize, byteCount), 1);
-    EXPECT_EQ(byteCount, kEepromSize);
+    ASSERT_EQ(LoadBack(path, loaded, kClassicPart.EepromSize, byteCount), 1);
+    EXPECT_EQ(byteCount, kClassicPart.EepromSize);
     EXPECT_TRUE(std::equal(eeprom.begin(), eeprom.end(), loaded));
 }
 

@@ -1,9 +1,11 @@
 // The jobs over the loader boundary, on a loader of the test's own: a job the loader
 // cannot do ends at once with one text, the jobs walk the part the loader names (here
 // 128-byte pages), skip and verify by page checksums where the loader has them, and
-// refuse a part larger than the images.
+// refuse a part larger than the images, a device of another part than the named one,
+// and files that do not fit the device's part.
 
 #include "bootloader/Crc32.h"
+#include "image/FileLoaders.h"
 #include "jobs/JobTable.h"
 #include "support/RecordingWindow.h"
 #include "support/TestFiles.h"
@@ -265,12 +267,110 @@ TEST_F(LoaderBoundary, PageChecksumsSkipThePagesTheDeviceHoldsAndReadBackOnlyThe
 
 TEST_F(LoaderBoundary, APartLargerThanTheImagesIsRefusedBeforeItsFirstPage)
 {
-    EXPECT_EQ(Run(JobKind::ReadProgram, kATmega2560, kEveryAbility), 0);
-    const std::string text = "ATmega2560 has 262144 bytes of flash; this build holds 65536";
+    // No part of the table is; a loader might still name one.
+    Part huge = kATmega2560;
+    huge.FlashSize = 2 * kFlashCapacity;
+    huge.BootStart = huge.FlashSize - 2048;
+    EXPECT_EQ(Run(JobKind::ReadProgram, huge, kEveryAbility), 0);
+    const std::string text = "ATmega2560 has 524288 bytes of flash; this build holds 262144";
     EXPECT_EQ(window.Events,
               (std::vector<std::string>{"loader:begin", "box:" + text, "log:" + text + "\r\n", "loader:end"}));
     window.Events.clear();
-    EXPECT_EQ(Run(JobKind::Fuses, kATmega2560, kEveryAbility), 1);
+    EXPECT_EQ(Run(JobKind::Fuses, huge, kEveryAbility), 1);
+}
+
+// The whole of the largest part: every page of its application area written and
+// verified, its whole flash read into a file that loads back for it.
+TEST_F(LoaderBoundary, TheJobsCoverTheWholeMega)
+{
+    const Part& mega = kATmega2560;
+    const std::vector<std::uint8_t> program = VariedBytesWithErased(std::size_t(mega.BootStart));
+    std::copy(program.begin(), program.end(), images->FlashImage);
+    images->ProgramNumBytes = mega.BootStart;
+    images->ProgramMaxAddress = mega.BootStart - 1;
+    loader = std::make_unique<FakeLoader>(mega, kEveryAbility, window.Events);
+    JobContext job{*loader, window, *images, random};
+
+    ASSERT_EQ(RunJob(EntryOf(JobKind::WriteProgram), job), 1) << window.LogText;
+    EXPECT_TRUE(std::equal(program.begin(), program.end(), loader->Flash.begin()));
+    EXPECT_TRUE(std::all_of(loader->Flash.begin() + mega.BootStart, loader->Flash.end(),
+                            [](std::uint8_t byte) { return byte == 0xFF; }));
+    std::vector<std::string> labels;
+    for (const std::string& event : window.Events) {
+        if (event.rfind("text:1012:", 0) == 0)
+            labels.push_back(event.substr(10));
+    }
+    EXPECT_EQ(std::count_if(window.Events.begin(), window.Events.end(),
+                            [](const std::string& e) { return e.rfind("loader:write", 0) == 0; }),
+              1016);
+    // The bar runs over its 248 steps once: page 1015 of 1016 leaves it at 247.
+    EXPECT_EQ(window.Progress, 247);
+    ASSERT_EQ(labels.size(), 1017u);
+    EXPECT_EQ(labels[1015], " 99.90%");
+
+    // The whole flash, the boot section too, into a file that loads back for the part.
+    TempDir dir;
+    const std::string path = dir.File("mega.hex");
+    loader->Flash.back() = 0x5A;
+    window.DialogPaths.push_back(path);
+    ASSERT_EQ(RunJob(EntryOf(JobKind::ReadProgram), job), 1) << window.LogText;
+    EXPECT_EQ(window.Progress, 1023 * 248 / 1024);
+    images->NamedPart = &mega;
+    window.DialogPaths.push_back(path);
+    EXPECT_EQ(LoadProgramFile(*images, window), 0) << "its boot section does not fit the part";
+    EXPECT_EQ(images->ProgramNumBytes, 0);
+    EXPECT_TRUE(std::equal(loader->Flash.begin(), loader->Flash.end(), images->FlashImage));
+}
+
+// Files loaded before the loader named its part: what does not fit it is refused with
+// one text before anything goes to the device.
+TEST_F(LoaderBoundary, FilesThatDoNotFitTheDevicesPartAreRefusedBeforeTheFirstPage)
+{
+    const Part& uno = kATmega328P;
+    const struct {
+        JobKind Kind;
+        int NumBytes;
+        int MaxAddress;
+        std::string Text;
+    } cases[] = {
+        {JobKind::WriteProgram, 30721, 0x7800,
+         "Program too large for the ATmega328P: data up to 30720 (7800 h), application area 0-30719 (0-77ff h)"},
+        {JobKind::VerifyProgram, 1, 0xF7FF,
+         "Program too large for the ATmega328P: data up to 63487 (f7ff h), application area 0-30719 (0-77ff h)"},
+        {JobKind::WriteEeprom, 1025, 1024,
+         "EEPROM file too large for the ATmega328P: data up to 1024 (400 h), EEPROM 0-1023 (0-3ff h)"},
+        {JobKind::VerifyEeprom, 2048, 2047,
+         "EEPROM file too large for the ATmega328P: data up to 2047 (7ff h), EEPROM 0-1023 (0-3ff h)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        window.Events.clear();
+        const bool program = c.Kind == JobKind::WriteProgram || c.Kind == JobKind::VerifyProgram;
+        (program ? images->ProgramNumBytes : images->EepromNumBytes) = c.NumBytes;
+        (program ? images->ProgramMaxAddress : images->EepromMaxAddress) = c.MaxAddress;
+        EXPECT_EQ(Run(c.Kind, uno, kEveryAbility), 0);
+        EXPECT_EQ(window.Events, (std::vector<std::string>{"loader:begin", "box:" + c.Text,
+                                                           "log:" + c.Text + "\r\n", "loader:end"}));
+    }
+    // What ends just below the boot section fits.
+    images->ProgramNumBytes = 30720;
+    images->ProgramMaxAddress = 0x77FF;
+    EXPECT_EQ(Run(JobKind::WriteProgram, uno, kEveryAbility), 1);
+}
+
+TEST_F(LoaderBoundary, ADeviceOfAnotherPartThanTheNamedOneIsRefusedForItsMemories)
+{
+    images->NamedPart = &kATmega2560;
+    const std::string text = "The device is an ATmega328P, not the ATmega2560 named for it";
+    for (const JobKind kind : {JobKind::WriteProgram, JobKind::ReadProgram, JobKind::ReadEeprom}) {
+        window.Events.clear();
+        EXPECT_EQ(Run(kind, kATmega328P, kEveryAbility), 0);
+        EXPECT_EQ(window.Events,
+                  (std::vector<std::string>{"loader:begin", "box:" + text, "log:" + text + "\r\n", "loader:end"}));
+    }
+    // What reads no memory still runs; so does everything on the named part itself.
+    EXPECT_EQ(Run(JobKind::Fuses, kATmega328P, kEveryAbility), 1);
+    EXPECT_EQ(Run(JobKind::WriteProgram, WithBootStart(kATmega2560, 0x3E000), kEveryAbility), 1);
 }
 
 TEST_F(LoaderBoundary, ALoaderThatCannotBeReachedEndsTheJobWithItsText)

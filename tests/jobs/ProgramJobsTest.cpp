@@ -230,7 +230,7 @@ TEST_F(ProgramJobsTest, VerifyProgramEndsWithTheChecksumErrorAndNoCount)
 TEST_F(ProgramJobsTest, ReadProgramToFileSavesAll256PagesForReadHexToLoadBack)
 {
     auto& flash = DeviceMemory().Flash;
-    for (int i = 0; i < kFlashSize; ++i)
+    for (int i = 0; i < kClassicPart.FlashSize; ++i)
         flash[i] = std::uint8_t(i ^ (i >> 8));
     images->EepromFileName = dir.File("device_eep.hex");
     images->ProgramFileName = dir.File("program.hex");
@@ -260,10 +260,10 @@ TEST_F(ProgramJobsTest, ReadProgramToFileSavesAll256PagesForReadHexToLoadBack)
     EXPECT_TRUE(window.Boxes.empty());
     EXPECT_TRUE(window.LogText.empty());
 
-    auto loaded = std::make_unique<std::uint8_t[]>(kFlashSize);
+    auto loaded = std::make_unique<std::uint8_t[]>(kClassicPart.FlashSize);
     int byteCount = 0;
-    ASSERT_EQ(LoadBack(path, loaded.get(), kFlashSize, byteCount), 1);
-    EXPECT_EQ(byteCount, kFlashSize);
+    ASSERT_EQ(LoadBack(path, loaded.get(), kClassicPart.FlashSize, byteCount), 1);
+    EXPECT_EQ(byteCount, kClassicPart.FlashSize);
     EXPECT_TRUE(std::equal(flash.begin(), flash.end(), loaded.get()));
 }
 
@@ -279,6 +279,37 @@ TEST_F(ProgramJobsTest, ReadProgramToFileCancelledWritesAndShowsNothing)
     EXPECT_EQ(images->ReadBackImage[0x1234], 0x42);
     for (const auto& entry : std::filesystem::directory_iterator(dir.File("")))
         EXPECT_NE(entry.path().extension(), ".hex") << entry.path();
+}
+
+// The classic commands' 256-byte pages numbered in one byte and 16-byte blocks reach
+// 64 KB of flash and 4 KB of EEPROM: of a named part, the loader offers what they reach.
+TEST_F(JobTest, TheClassicLoaderOffersWhatItsCommandsReachOfANamedPart)
+{
+    EXPECT_TRUE(ClassicLoader(link).Target() == kClassicPart);
+    EXPECT_TRUE(ClassicLoader(link, kATmega644).Target() == kClassicPart);
+    const struct {
+        const Part& Named;
+        const char* Name;
+        int FlashSize;
+        int BootStart;
+        int EepromSize;
+    } cases[] = {
+        {kATmega328P, "ATmega328P", 0x8000, 0x7800, 0x400},
+        {kATmega644P, "ATmega644P", 0x10000, 0xF800, 0x800},
+        {kATmega1284P, "ATmega1284P (its first 64 KB: the classic commands)", 0x10000, 0x10000, 0x1000},
+        {kATmega2560, "ATmega2560 (its first 64 KB: the classic commands)", 0x10000, 0x10000, 0x1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ClassicLoader classic(link, c.Named);
+        const Part& target = classic.Target();
+        EXPECT_STREQ(target.Name, c.Name);
+        EXPECT_EQ(target.DeviceSignature, c.Named.DeviceSignature);
+        EXPECT_EQ(target.PageSize, 256);
+        EXPECT_EQ(target.FlashSize, c.FlashSize);
+        EXPECT_EQ(target.BootStart, c.BootStart);
+        EXPECT_EQ(target.EepromSize, c.EepromSize);
+    }
 }
 
 } // namespace

@@ -369,6 +369,31 @@ private slots:
         NewWindow();
     }
 
+    // The part for the files comes from the profile too, read and never written; a name
+    // the table does not know is said in the log, and the classic part holds.
+    void thePartComesFromTheProfile()
+    {
+        window_.reset();
+        auto named = std::make_unique<test::PortFixture>(std::vector<std::string>{}, "[RS-232]\nPart=m328p\n");
+        CTavlikDlg uno(named->Port.get());
+        QVERIFY(uno.Mode().NamedPart != nullptr && *uno.Mode().NamedPart == kATmega328P);
+        QCOMPARE(uno.Loader().Target().ApplicationPages(), 120);
+        QVERIFY(uno.LogText().empty());
+        uno.MenuCommand(ID_MENU_FAST_LINK)->trigger();
+        QFile file(named->Directory.filePath(QStringLiteral("tavlik.INI")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("Part=m328p"));
+
+        auto unknown = std::make_unique<test::PortFixture>(std::vector<std::string>{}, "[RS-232]\nPart=atmega8\n");
+        CTavlikDlg classic(unknown->Port.get());
+        QVERIFY(classic.Mode().NamedPart == nullptr);
+        QVERIFY(classic.Loader().Target() == kClassicPart);
+        QCOMPARE(QString::fromStdString(classic.LogText()),
+                 QStringLiteral("Part=atmega8 in the profile names no part known (ATmega644, ATmega644P, ATmega328P, "
+                                "ATmega1284P, ATmega2560); the files load for the classic part\r\n"));
+        NewWindow();
+    }
+
     void theFilePagesItemReachesTheProgramJobs()
     {
         QTemporaryDir directory;
