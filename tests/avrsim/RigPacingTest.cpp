@@ -57,7 +57,9 @@ TEST_F(LoaderOnRig, ProgrammingTakesTheDatasheetsTime)
     started = std::chrono::steady_clock::now();
     ASSERT_EQ(line.WriteEeprom(0, data), (Bytes{'E', '+'}));
     const double block = Seconds(std::chrono::steady_clock::now() - started);
-    EXPECT_GE(block, 16 * 0.0034 - 0.001) << "a block in " << block << " s";
+    // Each write must wait for the one before; the last may still run when the loader
+    // answers. Taken for free, the block would come back in the line time, about 2 ms.
+    EXPECT_GE(block, 15 * 0.0034 - 0.001) << "a block in " << block << " s";
 }
 
 TEST_F(LoaderOnRig, ABuildAtDoubleSpeedSendsAtItsRate)
