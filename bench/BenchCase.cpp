@@ -2,7 +2,7 @@
 
 #include "harness/ChildProcess.h"
 #include "image/IntelHex.h"
-#include "host/NullWindow.h"
+#include "host/NullJobEvents.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
 #include "protocol/ClassicLoader.h"
@@ -22,12 +22,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The window services of a job that nobody watches; keeps the last log text.
-class QuietWindow final : public NullWindow {
+// The events of a job that nobody watches; keeps the last log text.
+class QuietWindow final : public NullJobEvents {
 public:
     std::string LastLog;
     bool ReplaceExistingFile(const std::string&) override { return true; } // the run's own scratch files
-    void AppendLog(const std::string& text) override { LastLog = text; }
+    void Log(const std::string& text) override { LastLog = text; }
+    void Result(const JobResult& result) override
+    {
+        if (!result.LogLine.empty())
+            LastLog = result.LogLine;
+    }
 };
 
 double CpuSeconds(const rusage& usage)

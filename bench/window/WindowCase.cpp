@@ -4,7 +4,7 @@
 
 #include "bench/BenchCase.h"
 
-#include "host/ControlIds.h"
+#include "ui/ControlIds.h"
 #include "line/Clock.h"
 #include "rs232/DeviceFactory.h"
 #include "ui/CTavlikDlg.h"

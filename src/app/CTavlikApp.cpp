@@ -1,6 +1,6 @@
 #include "app/CTavlikApp.h"
 
-#include "host/WindowServices.h"
+#include "host/BoxFlags.h"
 #include "profile/Profile.h"
 #include "device/VirtualDevice.h"
 #include "ui/CTavlikDlg.h"

@@ -52,7 +52,7 @@ int RunCommandLine(int argc, char* argv[], PortSystem& system, ConsoleStreams st
     std::ostringstream loadErr;
     bool loaded = false;
     {
-        ConsoleWindow loading(sharedOutput ? loadOut : streams.Out, sharedOutput ? loadErr : streams.Err, false,
+        ConsoleEvents loading(sharedOutput ? loadOut : streams.Out, sharedOutput ? loadErr : streams.Err, false,
                               options.Yes);
         loaded = inputs.Load(options.Commands, options.NamedPart, loading);
     }

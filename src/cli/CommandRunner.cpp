@@ -56,21 +56,21 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
     : port_(port),
       options_(options),
       inputs_(inputs),
-      window_(streams.Out, streams.Err, streams.ErrIsTerminal && !options.Quiet && !options.Trace,
+      events_(streams.Out, streams.Err, streams.ErrIsTerminal && !options.Quiet && !options.Trace,
               options.Yes, std::move(streams.Progress)),
-      link_(port, [this](const std::string& report) { window_.Report(report); },
+      link_(port, [this](const std::string& report) { events_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
       loader_(link_, options.NamedPart != nullptr ? *options.NamedPart : kClassicPart),
-      job_{loader_, window_, images_, random_, options.OnlyFilePages},
+      job_{loader_, events_, images_, random_},
       stopSignal_(streams.StopSignal)
 {
     images_.NamedPart = options.NamedPart;
     // Between the units of a job: after a stop signal the port is closed (and so put
     // back as it was found), and the job's next exchange fails at once, which is no
     // fault of the device's to report.
-    window_.SetPump([this] {
+    events_.SetPump([this] {
         if (StopSignal() != 0) {
-            window_.MuteJob();
+            events_.MuteJob();
             port_.Close();
         }
     });
@@ -81,18 +81,19 @@ int CommandRunner::Run()
     for (std::size_t index = 0; index < options_.Commands.size(); ++index) {
         // A reader that has gone (a closed pipe, a full disk) learns nothing of the
         // next command: it does not run.
-        if (window_.OutputLost())
+        if (events_.OutputLost())
             return 1;
+        events_.TakeMismatches(); // what an earlier command counted
         bool succeeded = StopSignal() == 0 && RunCommand(index);
-        window_.Unmute();
+        events_.Unmute();
         const int signal = StopSignal();
         if (signal != 0)
-            window_.Report(std::string(kProgramName) + ": stopped by signal " + std::to_string(signal));
+            events_.Report(std::string(kProgramName) + ": stopped by signal " + std::to_string(signal));
         // A command a signal cut short did not succeed, whatever its job last said; nor
         // did one whose report was lost.
-        succeeded = succeeded && signal == 0 && !window_.OutputLost();
+        succeeded = succeeded && signal == 0 && !events_.OutputLost();
         if (ended_)
-            ended_(options_.Commands[index], succeeded);
+            ended_(options_.Commands[index], succeeded, events_.TakeMismatches());
         if (signal != 0)
             return SignalExitStatus(signal);
         if (!succeeded)
@@ -107,9 +108,9 @@ void CommandRunner::ReportClosedPort()
         return;
     portReported_ = true;
     if (!port_.IsOpen())
-        window_.Report(port_.StatusText);
+        events_.Report(port_.StatusText);
     else if (const std::string hint = port_.LatencyHint(); options_.Fast && !hint.empty())
-        window_.Report(hint);
+        events_.Report(hint);
 }
 
 bool CommandRunner::RunCommand(std::size_t index)
@@ -119,7 +120,7 @@ bool CommandRunner::RunCommand(std::size_t index)
     if (command.Kind == CommandKind::Ports) {
         if (PortLister* ports = port_.Environment().Ports) {
             for (const PortDetails& details : ports->Describe())
-                window_.Print(PortListingLine(details));
+                events_.Print(PortListingLine(details));
         }
         return true;
     }
@@ -127,18 +128,17 @@ bool CommandRunner::RunCommand(std::size_t index)
         ReportClosedPort();
     // Checked again here: an earlier command of the same line may have made the file.
     if (const std::string refusal = ReplaceRefusal(command, options_); !refusal.empty()) {
-        window_.Report(refusal);
+        events_.Report(refusal);
         return false;
     }
-    window_.SetCommandFile(command.File);
     // The save itself refuses a name that appears during the device read.
-    window_.SetReplaceRefusal(options_.Force ? std::string() : TakenNameText(command));
-    window_.SetLockBoxes(command.LockBoxes);
+    events_.SetReplaceRefusal(options_.Force ? std::string() : TakenNameText(command));
+    job_.Input = {entry.SavesFile ? command.File : std::string(), command.LockBoxes, options_.OnlyFilePages};
     // Its file was loaded before the port opened, with the loader's texts.
     inputs_.ApplyTo(index, images_);
     if (entry.RunJob == nullptr || tavlik::RunJob(entry, job_) != 0)
         return true;
-    window_.AppendLog(port_.GoneDeviceLog());
+    events_.Log(port_.GoneDeviceLog());
     return false;
 }
 

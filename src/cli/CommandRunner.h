@@ -4,7 +4,7 @@
 // random sequence, the link).
 
 #include "cli/CommandLine.h"
-#include "cli/ConsoleWindow.h"
+#include "cli/ConsoleEvents.h"
 #include "cli/InputFiles.h"
 #include "cli/StopSignals.h"
 #include "image/MemoryImages.h"
@@ -15,6 +15,7 @@
 #include "portnames/PortListing.h"
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 
@@ -49,10 +50,12 @@ public:
     // or whose report did not reach stdout (the later ones do not run); 128 + N after
     // stop signal N.
     int Run();
-    // Called after each command with whether it succeeded.
-    void OnCommandEnded(std::function<void(const CliCommand&, bool ok)> ended) { ended_ = std::move(ended); }
+    // Called after each command with whether it succeeded and, for a comparison, the
+    // bytes it found different.
+    using CommandEnded = std::function<void(const CliCommand&, bool ok, std::optional<int> mismatches)>;
+    void OnCommandEnded(CommandEnded ended) { ended_ = std::move(ended); }
     // Texts of the command line's own (a port that will not prepare) as the port's report.
-    void Report(const std::string& text) { window_.Report(text); }
+    void Report(const std::string& text) { events_.Report(text); }
 
     const MemoryImages& Images() const { return images_; }
 
@@ -67,8 +70,8 @@ private:
     CRs232& port_;
     const CliOptions& options_;
     const InputFiles& inputs_;
-    std::function<void(const CliCommand&, bool ok)> ended_;
-    ConsoleWindow window_;
+    CommandEnded ended_;
+    ConsoleEvents events_;
     BootLink link_;
     ClassicLoader loader_;
     MemoryImages images_{};

@@ -1,5 +1,5 @@
 #pragma once
-// The commands of tavlik-cli: the rows of the job table that have a command name.
+// The commands of tavlik-cli: the rows of the job table.
 
 #include "jobs/JobTable.h"
 
@@ -8,13 +8,13 @@
 
 namespace tavlik::cli {
 
-// The command line's names for the job table's rows: a command is a row with a name.
+// The command line's names for the job table's rows.
 using CommandKind = JobKind;
 using ArgumentKind = JobArgument;
 using CommandEntry = JobEntry;
 
 // Every command, in the order --help lists them.
-inline auto AllCommands() { return CommandEntries(); }
+inline std::span<const CommandEntry> AllCommands() { return AllJobs(); }
 // Null for a word that names no command.
 const CommandEntry* FindCommand(std::string_view name);
 

@@ -48,8 +48,9 @@ int RunGang(PortSystem& system, const CliOptions& options, const LoadedFiles& fi
                 output.NamePort(index, portName);
                 reportLoad(); // under the profile's port name, as every later record
             },
-            [&output, index](const std::string& command, const std::string& argument, bool ok) {
-                output.CommandEnded(index, command, argument, ok);
+            [&output, index](const std::string& command, const std::string& argument, bool ok,
+                             std::optional<int> mismatches) {
+                output.CommandEnded(index, command, argument, ok, mismatches);
             },
         };
         // The profile's port is named only once the session makes its port object.

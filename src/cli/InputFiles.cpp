@@ -2,7 +2,7 @@
 
 namespace tavlik::cli {
 
-bool InputFiles::Load(const std::vector<CliCommand>& commands, const Part* part, ConsoleWindow& window)
+bool InputFiles::Load(const std::vector<CliCommand>& commands, const Part* part, JobEvents& events)
 {
     // What the loads have set so far: a program load keeps the EEPROM side, and back.
     auto images = std::make_unique<MemoryImages>();
@@ -12,8 +12,7 @@ bool InputFiles::Load(const std::vector<CliCommand>& commands, const Part* part,
         const CommandEntry& entry = EntryOf(command.Kind);
         if (entry.LoadFirst == nullptr)
             continue;
-        window.SetCommandFile(command.File);
-        if (entry.LoadFirst(*images, window) == 0)
+        if (entry.LoadFirst(*images, events, command.File) == 0)
             return false;
         loaded_[index] = std::make_unique<const MemoryImages>(*images);
     }

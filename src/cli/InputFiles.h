@@ -4,7 +4,7 @@
 // runner only copies what a command needs into its own images.
 
 #include "cli/CommandLine.h"
-#include "cli/ConsoleWindow.h"
+#include "host/JobEvents.h"
 #include "image/MemoryImages.h"
 
 #include <cstddef>
@@ -17,9 +17,9 @@ namespace tavlik::cli {
 class InputFiles {
 public:
     // Runs the loader of every command that loads a FILE, in command order, for part
-    // (null: none named), with the loaders' usual texts on window. False at the first
+    // (null: none named), with the loaders' usual texts on events. False at the first
     // file that fails to load; the files after it are not loaded.
-    bool Load(const std::vector<CliCommand>& commands, const Part* part, ConsoleWindow& window);
+    bool Load(const std::vector<CliCommand>& commands, const Part* part, JobEvents& events);
 
     // Before command number index runs: the images as its load left them (with what
     // the loads before it set on the other side, as in the window). Nothing for a

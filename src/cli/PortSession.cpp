@@ -12,7 +12,7 @@ namespace {
 void Ended(const SessionHooks& hooks, const std::string& step, const std::string& argument, bool ok)
 {
     if (hooks.Ended)
-        hooks.Ended(step, argument, ok);
+        hooks.Ended(step, argument, ok, std::nullopt);
 }
 
 bool Stopped(const ConsoleStreams& streams)
@@ -114,8 +114,8 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
         }
     }
     if (hooks.Ended) {
-        runner->OnCommandEnded([&hooks](const CliCommand& command, bool ok) {
-            hooks.Ended(EntryOf(command.Kind).CommandName, ArgumentText(command), ok);
+        runner->OnCommandEnded([&hooks](const CliCommand& command, bool ok, std::optional<int> mismatches) {
+            hooks.Ended(EntryOf(command.Kind).CommandName, ArgumentText(command), ok, mismatches);
         });
     }
     return runner->Run();

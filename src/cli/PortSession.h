@@ -20,8 +20,11 @@ inline constexpr int kPortPollMillis = 200;
 struct SessionHooks {
     // The port object's name, once known (the profile's, when none was given). May be empty.
     std::function<void(const std::string& portName)> Named;
-    // A command, or a step before them ("open", "wait"), has ended. May be empty.
-    std::function<void(const std::string& command, const std::string& argument, bool ok)> Ended;
+    // A command, or a step before them ("open", "wait"), has ended; a comparison gives
+    // the bytes it found different. May be empty.
+    std::function<void(const std::string& command, const std::string& argument, bool ok,
+                       std::optional<int> mismatches)>
+        Ended;
 };
 
 // 0 when every step and command succeeded, else 1.

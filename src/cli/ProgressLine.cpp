@@ -1,6 +1,6 @@
 #include "cli/ProgressLine.h"
 
-#include "host/ControlIds.h"
+#include "host/JobEvents.h"
 
 #include <algorithm>
 

@@ -1,6 +1,5 @@
 #include "cli/RunOutput.h"
 
-#include <charconv>
 #include <optional>
 #include <streambuf>
 
@@ -12,26 +11,6 @@ using SteadyClock = std::chrono::steady_clock;
 double SecondsSince(SteadyClock::time_point start)
 {
     return std::chrono::duration<double>(SteadyClock::now() - start).count();
-}
-
-// The count a failed comparison reports ("Ошибка. Число расхождений=3").
-std::optional<int> MismatchesOf(const std::string& command, bool ok, const std::vector<std::string>& log)
-{
-    if (command != "verify-program" && command != "verify-eeprom")
-        return std::nullopt;
-    if (ok)
-        return 0;
-    static constexpr std::string_view kCountText = "Число расхождений=";
-    for (const std::string& line : log) {
-        const std::size_t at = line.find(kCountText);
-        if (at == std::string::npos)
-            continue;
-        int count = 0;
-        const char* first = line.data() + at + kCountText.size();
-        if (std::from_chars(first, line.data() + line.size(), count).ec == std::errc())
-            return count;
-    }
-    return std::nullopt; // the link failed before anything was compared
 }
 
 } // namespace
@@ -209,14 +188,15 @@ void RunOutput::DrawProgress()
     progressDrawn_ = true;
 }
 
-void RunOutput::CommandEnded(std::size_t index, const std::string& command, const std::string& argument, bool ok)
+void RunOutput::CommandEnded(std::size_t index, const std::string& command, const std::string& argument, bool ok,
+                             std::optional<int> mismatches)
 {
     const std::lock_guard lock(mutex_);
     Port& port = *ports_[index];
     port.ProgressLabel.clear();
     if (form_ == OutputForm::Json) {
         CommandRecord record{port.Name, command, argument, ok, port.Log, port.Box, SecondsSince(port.CommandStart),
-                             MismatchesOf(command, ok, port.Log)};
+                             mismatches};
         WriteOut(port, CommandRecordJson(record));
     }
     if (!ok && !port.Failed) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,8 +44,10 @@ public:
     std::ostream& Err(std::size_t port);
     ProgressHook Progress(std::size_t port);
 
-    // A command (or a step before the commands) of the port has ended.
-    void CommandEnded(std::size_t port, const std::string& command, const std::string& argument, bool ok);
+    // A command (or a step before the commands) of the port has ended; a comparison
+    // gives the bytes it found different.
+    void CommandEnded(std::size_t port, const std::string& command, const std::string& argument, bool ok,
+                      std::optional<int> mismatches = std::nullopt);
     // The port is done: what it left without a line end is written.
     void PortEnded(std::size_t port);
     // After every port has ended: a summary per port, in the order of AddPort (with

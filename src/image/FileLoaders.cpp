@@ -1,7 +1,5 @@
 #include "image/FileLoaders.h"
 
-#include "host/BoxThenLog.h"
-#include "host/ControlIds.h"
 #include "image/IntelHex.h"
 #include "image/PartFit.h"
 
@@ -19,11 +17,9 @@ namespace {
 
 // What differs between the program and the EEPROM side.
 struct LoaderSide {
+    InputFile File;
     const char* Title;
     const char* SuccessText; // followed by the byte count
-    int EditBox;
-    int WriteButton;
-    int VerifyButton;
     std::string& Path;
     std::uint8_t* Image;
     int Capacity; // of the image; the bytes beyond Size stay erased
@@ -51,7 +47,7 @@ int UnwrittenBytes(const LoaderSide& side)
 
 // One line of its own after the loader's report: data that loads but never reaches the
 // device must not pass in silence.
-void ReportUnwritten(WindowServices& ui, const LoaderSide& side)
+void ReportUnwritten(JobEvents& events, const LoaderSide& side)
 {
     const int bytes = UnwrittenBytes(side);
     if (bytes == 0)
@@ -59,13 +55,12 @@ void ReportUnwritten(WindowServices& ui, const LoaderSide& side)
     char line[128];
     std::snprintf(line, sizeof line, "%d bytes of the file lie in the boot section (%x-%x h) and are not written\r\n",
                   bytes, unsigned(side.UnwrittenFrom), unsigned(side.Size - 1));
-    ui.AppendLog(line);
+    events.Log(line);
 }
 
-void SetJobs(WindowServices& ui, const LoaderSide& side, bool enable, int numBytes, int maxAddress)
+void SetJobs(JobEvents& events, const LoaderSide& side, bool enable, int numBytes, int maxAddress)
 {
-    ui.EnableItem(side.WriteButton, enable);
-    ui.EnableItem(side.VerifyButton, enable);
+    events.InputLoaded(side.File, enable);
     side.NumBytes = numBytes;
     side.MaxAddress = maxAddress;
     if (!enable && side.Marks.Pages != nullptr)
@@ -90,27 +85,35 @@ std::FILE* OpenToRead(const std::string& path)
     return stream;
 }
 
-int LoadHexFile(const LoaderSide& side, WindowServices& ui)
+// The loader's own boxes ask for no icon (the window shows its warning icon).
+JobResult LoaderResult(bool ok, const std::string& text)
 {
-    FileDialogRequest request;
-    request.Save = false;
-    request.Title = side.Title;
-    request.DefaultExtension = "hex";
-    request.InitialPath = side.Path;
-    request.Filter = kHexFileFilter;
-    request.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT;
-    std::string chosen;
-    if (!ui.FileDialog(request, chosen))
-        return 0;
+    return TextResult(ok, text, MB_OK);
+}
+
+int LoadHexFile(const LoaderSide& side, const std::string& path, JobEvents& events)
+{
+    std::string chosen = path;
+    if (chosen.empty()) {
+        FileDialogRequest request;
+        request.Save = false;
+        request.Title = side.Title;
+        request.DefaultExtension = "hex";
+        request.InitialPath = side.Path;
+        request.Filter = kHexFileFilter;
+        request.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT;
+        if (!events.ChoosePath(request, chosen))
+            return 0;
+    }
     side.Path = chosen;
 
     std::FILE* stream = OpenToRead(chosen);
     if (stream == nullptr) {
-        BoxThenLog(ui, "Error open " + chosen, MB_OK);
-        SetJobs(ui, side, false, 0, 0);
+        events.Result(LoaderResult(false, "Error open " + chosen));
+        SetJobs(events, side, false, 0, 0);
         return 0;
     }
-    ui.SetItemText(side.EditBox, chosen);
+    events.InputOpened(side.File, chosen);
     // What lies beyond the part (after a load for a larger one) is erased, and no page
     // there counts as the file's.
     std::fill(side.Image + side.Size, side.Image + side.Capacity, std::uint8_t(0xFF));
@@ -118,21 +121,21 @@ int LoadHexFile(const LoaderSide& side, WindowServices& ui)
         std::fill_n(side.Marks.Pages, side.Capacity / side.Marks.PageSize, 0);
     int numBytes = 0;
     int maxAddress = 0;
-    const int loaded = ReadHex(stream, side.Image, side.Size, numBytes, maxAddress, ui, side.Marks, side.Records);
+    const int loaded = ReadHex(stream, side.Image, side.Size, numBytes, maxAddress, events, side.Marks, side.Records);
     std::fclose(stream);
     if (!loaded) {
-        BoxThenLog(ui, "Error read hex file", MB_OK);
-        SetJobs(ui, side, false, 0, 0);
+        events.Result(LoaderResult(false, "Error read hex file"));
+        SetJobs(events, side, false, 0, 0);
         return 0;
     }
     if (const std::string problem = side.FitProblem(numBytes, maxAddress, side.ForPart); !problem.empty()) {
-        BoxThenLog(ui, problem, MB_ICONWARNING);
-        SetJobs(ui, side, false, 0, 0);
+        events.Result(TextResult(false, problem, MB_ICONWARNING));
+        SetJobs(events, side, false, 0, 0);
         return 0;
     }
-    BoxThenLog(ui, side.SuccessText + std::to_string(numBytes), MB_OK);
-    ReportUnwritten(ui, side);
-    SetJobs(ui, side, true, numBytes, maxAddress);
+    events.Result(LoaderResult(true, side.SuccessText + std::to_string(numBytes)));
+    ReportUnwritten(events, side);
+    SetJobs(events, side, true, numBytes, maxAddress);
     return 1;
 }
 
@@ -145,27 +148,26 @@ HexAddressRecords RecordsFor(const Part& part)
 
 } // namespace
 
-int LoadProgramFile(MemoryImages& images, WindowServices& ui)
+int LoadProgramFile(MemoryImages& images, JobEvents& events, const std::string& path)
 {
     const Part& part = FilePart(images);
     // Only the classic part keeps data in its boot section; any other refuses it.
     const int unwrittenFrom = part == kClassicPart ? part.BootStart : 0;
-    return LoadHexFile({"Открыть файл программы", "Data file read success\nNumBytes=", IDC_PROGRAM_PATH,
-                        IDC_WRITE_PROGRAM, IDC_VERIFY_PROGRAM, images.ProgramFileName, images.FlashImage,
-                        kFlashCapacity, part.FlashSize, RecordsFor(part), images.ProgramNumBytes,
-                        images.ProgramMaxAddress, {images.ProgramFilePages, kFileMarkSize}, unwrittenFrom, part,
-                        ProgramFitProblem},
-                       ui);
+    return LoadHexFile({InputFile::Program, "Открыть файл программы", "Data file read success\nNumBytes=",
+                        images.ProgramFileName, images.FlashImage, kFlashCapacity, part.FlashSize,
+                        RecordsFor(part), images.ProgramNumBytes, images.ProgramMaxAddress,
+                        {images.ProgramFilePages, kFileMarkSize}, unwrittenFrom, part, ProgramFitProblem},
+                       path, events);
 }
 
-int LoadEepromFile(MemoryImages& images, WindowServices& ui)
+int LoadEepromFile(MemoryImages& images, JobEvents& events, const std::string& path)
 {
     const Part& part = FilePart(images);
-    return LoadHexFile({"Открыть файл ПЗУ", "EEPROM file read success\nNumBytes=", IDC_EEPROM_PATH,
-                        IDC_WRITE_EEPROM, IDC_VERIFY_EEPROM, images.EepromFileName, images.EepromImage,
-                        kEepromCapacity, part.EepromSize, RecordsFor(part), images.EepromNumBytes,
-                        images.EepromMaxAddress, {}, 0, part, EepromFitProblem},
-                       ui);
+    return LoadHexFile({InputFile::Eeprom, "Открыть файл ПЗУ", "EEPROM file read success\nNumBytes=",
+                        images.EepromFileName, images.EepromImage, kEepromCapacity, part.EepromSize,
+                        RecordsFor(part), images.EepromNumBytes, images.EepromMaxAddress, {}, 0, part,
+                        EepromFitProblem},
+                       path, events);
 }
 
 } // namespace tavlik

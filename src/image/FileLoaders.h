@@ -1,14 +1,19 @@
 #pragma once
-// The program and EEPROM file loaders behind the two "..." buttons.
+// The program and EEPROM file loaders behind the two "..." buttons and the command
+// line's FILE arguments.
 
+#include "host/JobEvents.h"
 #include "image/MemoryImages.h"
-#include "host/WindowServices.h"
+
+#include <string>
 
 namespace tavlik {
 
-// Both return 1 when a file was loaded, 0 when the dialog was cancelled or the load
-// failed (the window ignores the result; the command line uses it).
-int LoadProgramFile(MemoryImages& images, WindowServices& ui);
-int LoadEepromFile(MemoryImages& images, WindowServices& ui);
+// Load path into the image, or, when path is empty, the file the user chooses
+// (events.ChoosePath). Both return 1 when a file was loaded, 0 when the choice was
+// cancelled or the load failed (the window ignores the result; the command line uses
+// it).
+int LoadProgramFile(MemoryImages& images, JobEvents& events, const std::string& path = {});
+int LoadEepromFile(MemoryImages& images, JobEvents& events, const std::string& path = {});
 
 } // namespace tavlik

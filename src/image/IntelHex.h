@@ -1,7 +1,7 @@
 #pragma once
 // Intel HEX reading and writing, as the tool reads and writes it.
 
-#include "host/WindowServices.h"
+#include "host/JobEvents.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -47,11 +47,11 @@ struct HexReadOutcome {
 HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const HexPageMarks& marks = {},
                         HexAddressRecords records = HexAddressRecords::Segment);
 
-// ParseHex, then its outcome reported through ui, box then log line: success as
-// "Max Real Data Address = ...", a failure with its text. Writes byteCount and
-// maxAddress only on success. Returns 1 on success, 0 on failure.
+// ParseHex, then its outcome reported as a result: success as "Max Real Data Address
+// = ...", a failure with its text. Writes byteCount and maxAddress only on success.
+// Returns 1 on success, 0 on failure.
 int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
-            WindowServices& ui, const HexPageMarks& marks = {},
+            JobEvents& events, const HexPageMarks& marks = {},
             HexAddressRecords records = HexAddressRecords::Segment);
 
 // Writes length bytes (a multiple of 16, at most 1 MB) as Intel HEX in 16-byte data
@@ -64,12 +64,12 @@ int WriteHex(std::FILE* stream, const std::uint8_t* image, int length,
              HexAddressRecords records = HexAddressRecords::Segment);
 
 // Writes the image as the file path, safely (image/SafeSave.h): it appears whole or not
-// at all, and replaces an existing name only when ui.ReplaceExistingFile agrees. On
-// failure shows "Error open %s" with the path (no file can be made there) or "Error
-// write %s: %s" with the path and the system's reason (a full disk) in a warning box
-// and the log; a refused replacement the host reports.
+// at all, and replaces an existing name only when events.ReplaceExistingFile agrees.
+// On failure reports "Error open %s" with the path (no file can be made there) or
+// "Error write %s: %s" with the path and the system's reason (a full disk), with the
+// warning icon; a refused replacement the host reports.
 // Returns 1 when the file was written completely.
-int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, WindowServices& ui,
+int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, JobEvents& events,
                 HexAddressRecords records = HexAddressRecords::Segment);
 
 // The filter of every Intel HEX file dialog.

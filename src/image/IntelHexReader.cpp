@@ -1,7 +1,6 @@
 #include "image/HexField.h"
 #include "image/IntelHex.h"
 
-#include "host/BoxThenLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -290,11 +289,14 @@ HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const 
 }
 
 int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
-            WindowServices& ui, const HexPageMarks& marks, HexAddressRecords records)
+            JobEvents& events, const HexPageMarks& marks, HexAddressRecords records)
 {
     const HexReadOutcome outcome = ParseHex(stream, image, size, marks, records);
     if (outcome.Failure) {
-        BoxThenLog(ui, outcome.Failure->BoxText, MB_OK, std::string(outcome.Failure->LogText) + "\r\n");
+        JobResult failure;
+        failure.BoxText = outcome.Failure->BoxText;
+        failure.LogLine = std::string(outcome.Failure->LogText) + "\r\n";
+        events.Result(failure);
         return 0;
     }
     byteCount = outcome.ByteCount;
@@ -302,7 +304,7 @@ int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, in
     char report[64];
     std::snprintf(report, sizeof report, "Max Real Data Address = %d (%x h)", outcome.MaxAddress,
                   static_cast<unsigned>(outcome.MaxAddress));
-    BoxThenLog(ui, report, MB_ICONINFORMATION);
+    events.Result(TextResult(true, report, MB_ICONINFORMATION));
     return 1;
 }
 

@@ -1,6 +1,5 @@
 #include "image/IntelHex.h"
 
-#include "host/BoxThenLog.h"
 #include "image/SafeSave.h"
 
 #include <cstring>
@@ -55,21 +54,21 @@ int WriteHex(std::FILE* stream, const std::uint8_t* image, int length, HexAddres
     return ok ? 1 : 0;
 }
 
-int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, WindowServices& ui,
+int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, JobEvents& events,
                 HexAddressRecords records)
 {
     int error = 0;
     const SaveOutcome outcome = SaveFileSafely(
         path, [&](std::FILE* stream) { return WriteHex(stream, image, length, records) == 1; },
-        [&] { return ui.ReplaceExistingFile(path); }, &error);
+        [&] { return events.ReplaceExistingFile(path); }, &error);
     switch (outcome) {
     case SaveOutcome::Saved: return 1;
     case SaveOutcome::NameTaken: return 0;
-    case SaveOutcome::OpenFailed: BoxThenLog(ui, "Error open " + path, MB_ICONWARNING); return 0;
+    case SaveOutcome::OpenFailed: events.Result(TextResult(false, "Error open " + path, MB_ICONWARNING)); return 0;
     case SaveOutcome::WriteFailed: break;
     }
     // The file system's reason (a full disk, a quota) tells the user what to mend.
-    BoxThenLog(ui, "Error write " + path + ": " + std::strerror(error), MB_ICONWARNING);
+    events.Result(TextResult(false, "Error write " + path + ": " + std::strerror(error), MB_ICONWARNING));
     return 0;
 }
 

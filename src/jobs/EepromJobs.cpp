@@ -48,7 +48,7 @@ bool EepromFits(JobContext& job)
         EepromFitProblem(job.Images.EepromNumBytes, job.Images.EepromMaxAddress, job.Loader.Target());
     if (problem.empty())
         return true;
-    ReportProblem(job.Ui, problem);
+    ReportProblem(job.Events, problem);
     return false;
 }
 
@@ -66,7 +66,7 @@ int WriteEeprom(JobContext& job)
     });
     if (!written)
         return 0;
-    return ReportSuccess(job.Ui, "OK", "WriteEeprom OK\r\n");
+    return ReportSuccess(job.Events, "OK", "WriteEeprom OK\r\n");
 }
 
 int VerifyEeprom(JobContext& job)
@@ -78,7 +78,7 @@ int VerifyEeprom(JobContext& job)
         return 0;
     // Only the loaded range counts, not the rest of its last block.
     int mismatches = CountMismatches(job.Images.EepromReadBackImage, job.Images.EepromImage, end + 1);
-    return ReportComparison(job.Ui, mismatches, "VerifyEeprom OK\r\n");
+    return ReportComparison(job.Events, mismatches, "VerifyEeprom OK\r\n");
 }
 
 int ReadEepromToFile(JobContext& job)
@@ -87,12 +87,12 @@ int ReadEepromToFile(JobContext& job)
     if (!ReadEepromBlocks(job, size - 1, size))
         return 0;
     std::string path;
-    if (!AskHexSavePath(job.Ui, "Запись ПЗУ в файл", job.Images.EepromFileName, path))
+    if (!HexSavePath(job, "Запись ПЗУ в файл", job.Images.EepromFileName, path))
         return 0;
     // Remembered before the file is opened, so the next dialog starts there even when
     // the save fails.
     job.Images.EepromFileName = path;
-    return SaveHexFile(path, job.Images.EepromReadBackImage, size, job.Ui);
+    return SaveHexFile(path, job.Images.EepromReadBackImage, size, job.Events);
 }
 
 } // namespace tavlik

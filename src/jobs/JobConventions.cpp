@@ -1,24 +1,20 @@
 #include "jobs/JobConventions.h"
 
-#include "host/BoxThenLog.h"
-#include "host/ControlIds.h"
 #include "image/IntelHex.h"
-
-#include <charconv>
 
 namespace tavlik {
 
-UnitProgress PageProgress(int page, int pagesInScale)
+JobProgress PageProgress(int page, int pagesInScale)
 {
     return {page, double(page) / pagesInScale * 100.0};
 }
 
-UnitProgress ShareProgress(int done, int count)
+JobProgress ShareProgress(int done, int count)
 {
     return {done * kProgressRange / count, double(done) / count * 100.0};
 }
 
-UnitProgress BlockProgress(int address, int scaleAddress)
+JobProgress BlockProgress(int address, int scaleAddress)
 {
     // A range that ends at address 0 is block 0 alone: once it is done, all is done.
     if (scaleAddress == 0)
@@ -26,45 +22,26 @@ UnitProgress BlockProgress(int address, int scaleAddress)
     return {address * kProgressRange / scaleAddress, double(address) / scaleAddress * 100.0};
 }
 
-std::string PercentLabel(double percent)
+int ReportProblem(JobEvents& events, const std::string& text)
 {
-    // "%6.2f%%" as the C locale prints it: the window's toolkit switches the process to
-    // the user's locale, whose decimal comma the label must not take.
-    char digits[32];
-    const auto converted = std::to_chars(digits, digits + sizeof digits, percent, std::chars_format::fixed, 2);
-    std::string label(digits, converted.ptr);
-    if (label.size() < 6)
-        label.insert(0, 6 - label.size(), ' ');
-    return label + '%';
-}
-
-void ShowUnitDone(WindowServices& ui, UnitProgress progress)
-{
-    ui.SetProgress(progress.Position);
-    ui.SetItemText(IDC_PERCENT, PercentLabel(progress.Percent));
-    ui.PumpEvents();
-}
-
-void ShowAllUnitsDone(WindowServices& ui)
-{
-    ui.SetItemText(IDC_PERCENT, "100.0%");
-}
-
-int ReportProblem(WindowServices& ui, const std::string& text)
-{
-    BoxThenLog(ui, text, MB_ICONWARNING);
+    events.Result(TextResult(false, text, MB_ICONWARNING));
     return 0;
 }
 
 int ReportCommandFailure(JobContext& job, const std::string& errorText)
 {
     job.Loader.PurgeInput();
-    return ReportProblem(job.Ui, errorText);
+    return ReportProblem(job.Events, errorText);
 }
 
-int ReportSuccess(WindowServices& ui, const std::string& boxText, const std::string& logLine)
+int ReportSuccess(JobEvents& events, const std::string& boxText, const std::string& logLine)
 {
-    BoxThenLog(ui, boxText, MB_ICONINFORMATION, logLine);
+    JobResult result;
+    result.Ok = true;
+    result.BoxText = boxText;
+    result.BoxFlags = MB_ICONINFORMATION;
+    result.LogLine = logLine;
+    events.Result(result);
     return 1;
 }
 
@@ -76,16 +53,25 @@ int CountMismatches(const std::uint8_t* a, const std::uint8_t* b, int count)
     return mismatches;
 }
 
-int ReportComparison(WindowServices& ui, int mismatches, const std::string& logLine)
+int ReportComparison(JobEvents& events, int mismatches, const std::string& logLine)
 {
-    if (mismatches == 0)
-        return ReportSuccess(ui, "OK", logLine);
-    return ReportProblem(ui, "Ошибка. Число расхождений=" + std::to_string(mismatches));
+    JobResult result;
+    if (mismatches == 0) {
+        result = {true, "OK", MB_ICONINFORMATION, logLine};
+    } else {
+        result = TextResult(false, "Ошибка. Число расхождений=" + std::to_string(mismatches), MB_ICONWARNING);
+    }
+    result.Mismatches = mismatches;
+    events.Result(result);
+    return result.Ok ? 1 : 0;
 }
 
-bool AskHexSavePath(WindowServices& ui, const char* title, const std::string& initialPath,
-                    std::string& chosenPath)
+bool HexSavePath(JobContext& job, const char* title, const std::string& initialPath, std::string& chosenPath)
 {
+    if (!job.Input.SavePath.empty()) {
+        chosenPath = job.Input.SavePath;
+        return true;
+    }
     FileDialogRequest request;
     request.Save = true;
     request.Title = title;
@@ -93,7 +79,7 @@ bool AskHexSavePath(WindowServices& ui, const char* title, const std::string& in
     request.InitialPath = initialPath;
     request.Filter = kHexFileFilter;
     request.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT;
-    return ui.FileDialog(request, chosenPath);
+    return job.Events.ChoosePath(request, chosenPath);
 }
 
 } // namespace tavlik

@@ -46,15 +46,15 @@ int RunJob(const JobEntry& entry, JobContext& job)
         return entry.RunJob(job);
     BootLoader& loader = job.Loader;
     if (const auto missing = loader.Can().FirstMissing(entry.Needs))
-        return ReportProblem(job.Ui, CannotText(loader, *missing));
-    const LoaderLog log = [&job](const std::string& line) { job.Ui.AppendLog(line); };
+        return ReportProblem(job.Events, CannotText(loader, *missing));
+    const LoaderLog log = [&job](const std::string& line) { job.Events.Log(line); };
     std::string error;
     if (!loader.Begin(log, error))
-        return ReportProblem(job.Ui, error);
+        return ReportProblem(job.Events, error);
     std::string problem = PartProblem(entry, job.Images, loader.Target());
     if (problem.empty())
         problem = ImageProblem(entry, loader.Target());
-    const int result = problem.empty() ? entry.RunJob(job) : ReportProblem(job.Ui, problem);
+    const int result = problem.empty() ? entry.RunJob(job) : ReportProblem(job.Events, problem);
     loader.End(log);
     return result;
 }

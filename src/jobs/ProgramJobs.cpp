@@ -22,11 +22,11 @@ std::vector<int> CoveredPages(JobContext& job)
     const int applicationPages = part.ApplicationPages();
     std::vector<int> pages;
     for (int page = 0; page < applicationPages; ++page) {
-        if (!job.FilePagesOnly || FileCoversPage(job.Images, page, part.PageSize))
+        if (!job.Input.FilePagesOnly || FileCoversPage(job.Images, page, part.PageSize))
             pages.push_back(page);
     }
     if (pages.size() != std::size_t(applicationPages))
-        job.Ui.AppendLog("File pages only: " + std::to_string(pages.size()) + " of " +
+        job.Events.Log("File pages only: " + std::to_string(pages.size()) + " of " +
                          std::to_string(applicationPages) + " pages\r\n");
     return pages;
 }
@@ -35,9 +35,9 @@ std::vector<int> CoveredPages(JobContext& job)
 // application area the bar shows the page just done, as it always has; over a part of
 // it (the file's pages alone, the pages a checksum found changed) how many are done,
 // so that it is full when they all are, however few they are.
-UnitProgress ProgressOver(const JobContext& job, std::size_t index, std::size_t count)
+JobProgress ProgressOver(const JobContext& job, std::size_t index, std::size_t count)
 {
-    if (!job.FilePagesOnly && int(count) == job.Loader.Target().ApplicationPages())
+    if (!job.Input.FilePagesOnly && int(count) == job.Loader.Target().ApplicationPages())
         return ShareProgress(int(index), int(count));
     return ShareProgress(int(index) + 1, int(count));
 }
@@ -94,7 +94,7 @@ bool ProgramFits(JobContext& job)
         ProgramFitProblem(job.Images.ProgramNumBytes, job.Images.ProgramMaxAddress, job.Loader.Target());
     if (problem.empty())
         return true;
-    ReportProblem(job.Ui, problem);
+    ReportProblem(job.Events, problem);
     return false;
 }
 
@@ -109,16 +109,16 @@ int WriteProgram(JobContext& job)
     if (!PagesToSend(job, covered, pages))
         return 0;
     if (pages.size() != covered.size())
-        job.Ui.AppendLog("Skipped " + std::to_string(covered.size() - pages.size()) + " of " +
+        job.Events.Log("Skipped " + std::to_string(covered.size() - pages.size()) + " of " +
                          std::to_string(covered.size()) + " pages: the device holds them already\r\n");
     std::string error;
     const bool written = job.Loader.WritePages(
         pages, job.Images.FlashImage,
-        [&](std::size_t index) { ShowUnitDone(job.Ui, ProgressOver(job, index, pages.size())); }, error);
+        [&](std::size_t index) { job.Events.UnitDone(ProgressOver(job, index, pages.size())); }, error);
     if (!written)
         return ReportCommandFailure(job, error);
-    ShowAllUnitsDone(job.Ui);
-    return ReportSuccess(job.Ui, "WriteProgram OK", "WriteProgramOK\r\n");
+    job.Events.AllUnitsDone();
+    return ReportSuccess(job.Events, "WriteProgram OK", "WriteProgramOK\r\n");
 }
 
 int VerifyProgram(JobContext& job)
@@ -144,7 +144,7 @@ int VerifyProgram(JobContext& job)
     for (const int page : covered)
         mismatches += CountMismatches(job.Images.ReadBackImage + Offset(page, pageSize),
                                       job.Images.FlashImage + Offset(page, pageSize), pageSize);
-    return ReportComparison(job.Ui, mismatches, "VerifyProgram OK\r\n");
+    return ReportComparison(job.Events, mismatches, "VerifyProgram OK\r\n");
 }
 
 int ReadProgramToFile(JobContext& job)
@@ -166,9 +166,9 @@ int ReadProgramToFile(JobContext& job)
         return 0;
     // The dialog starts at the EEPROM file's path, not the program's, as it always has.
     std::string path;
-    if (!AskHexSavePath(job.Ui, "Запись программы в файл", job.Images.EepromFileName, path))
+    if (!HexSavePath(job, "Запись программы в файл", job.Images.EepromFileName, path))
         return 0;
-    return SaveHexFile(path, job.Images.ReadBackImage, part.FlashSize, job.Ui);
+    return SaveHexFile(path, job.Images.ReadBackImage, part.FlashSize, job.Events);
 }
 
 } // namespace tavlik

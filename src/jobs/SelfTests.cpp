@@ -14,7 +14,7 @@ namespace {
 // The buffer and EEPROM tests report a failure first and purge last.
 int ReportThenPurge(JobContext& job, const std::string& errorText)
 {
-    ReportProblem(job.Ui, errorText);
+    ReportProblem(job.Events, errorText);
     job.Loader.PurgeInput();
     return 0;
 }
@@ -43,7 +43,7 @@ int TestWrBuff(JobContext& job)
         return ReportThenPurge(job, error);
     if (sent != received)
         return ReportThenPurge(job, "Error Compare Data");
-    return ReportSuccess(job.Ui, "OK", "TestWrBuff OK\r\n");
+    return ReportSuccess(job.Events, "OK", "TestWrBuff OK\r\n");
 }
 
 int TestWrFlash(JobContext& job)
@@ -57,7 +57,7 @@ int TestWrFlash(JobContext& job)
         return ReportCommandFailure(job, error);
     if (sent != received)
         return ReportCommandFailure(job, "Not Compare Received Data");
-    return ReportSuccess(job.Ui, "OK", "TestWrFlash OK\r\n");
+    return ReportSuccess(job.Events, "OK", "TestWrFlash OK\r\n");
 }
 
 int TestWrEep(JobContext& job)
@@ -70,8 +70,8 @@ int TestWrEep(JobContext& job)
         return ReportThenPurge(job, error);
     // The device answered in order, only its data differ: nothing to purge.
     if (sent != received)
-        return ReportProblem(job.Ui, "Error CompareData");
-    return ReportSuccess(job.Ui, "OK", "TestWrEep OK\r\n");
+        return ReportProblem(job.Events, "Error CompareData");
+    return ReportSuccess(job.Events, "OK", "TestWrEep OK\r\n");
 }
 
 } // namespace tavlik

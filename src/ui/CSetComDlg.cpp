@@ -1,6 +1,6 @@
 #include "ui/CSetComDlg.h"
 
-#include "host/WindowServices.h"
+#include "host/BoxFlags.h"
 #include "rs232/CRs232.h"
 #include "portnames/PortNames.h"
 #include "portnames/RemotePortName.h"

@@ -1,10 +1,11 @@
 #include "ui/CTavlikDlg.h"
 
-#include "host/ControlIds.h"
-#include "jobs/JobTable.h"
 #include "ui/AppIcon.h"
+#include "ui/ButtonJobs.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSetComDlg.h"
+#include "ui/ControlIds.h"
+#include "ui/JobWindow.h"
 #include "ui/LogPanelText.h"
 
 #include <QAbstractButton>
@@ -100,13 +101,13 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     controls_ = BuildControls(*client, kMainTemplate, units);
 
     connect(static_cast<QPushButton*>(Control(IDC_EXIT)), &QPushButton::clicked, this, &CTavlikDlg::accept);
-    for (const JobEntry& entry : AllJobs()) {
-        if (entry.ControlId == 0)
-            continue;
-        const int id = entry.ControlId;
+    for (const ButtonJob& button : kButtonJobs) {
+        const int id = button.ControlId;
         connect(static_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
                 [this, id] { RunCommand(id); });
     }
+    connect(static_cast<QAbstractButton*>(Control(IDC_CLEAR_LOG)), &QAbstractButton::clicked, this,
+            [this] { RunCommand(IDC_CLEAR_LOG); });
 
     OnInitDialog();
 }
@@ -199,6 +200,9 @@ bool CTavlikDlg::RunCommand(int id)
     case ID_MENU_SETCOM:
         OpenPortSettings();
         return true;
+    case IDC_CLEAR_LOG:
+        ClearLog();
+        return true;
     default:
         break;
     }
@@ -206,7 +210,7 @@ bool CTavlikDlg::RunCommand(int id)
         OpenAboutBox();
         return true;
     }
-    const JobEntry* entry = EntryOfControl(id);
+    const JobEntry* entry = JobOfButton(id);
     if (entry == nullptr)
         return false;
     return RunAsJob([this, entry] {
@@ -220,12 +224,13 @@ bool CTavlikDlg::RunCommand(int id)
                 AppendLog(hint + "\r\n");
             }
         }
+        JobWindow events(*this);
         // A job button works on what the "..." buttons loaded; those run their load alone.
         if (entry->RunJob == nullptr) {
-            entry->LoadFirst(*images_, *this);
+            entry->LoadFirst(*images_, events, {});
             return;
         }
-        JobContext job{loader_, *this, *images_, random_, mode_.FilePagesOnly};
+        JobContext job{loader_, events, *images_, random_, events.Input()};
         if (!tavlik::RunJob(*entry, job)) {
             if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())
                 AppendLog(gone);

@@ -1,11 +1,11 @@
 #pragma once
 // The main window, template 102: file boxes, log panel, progress display and a button
-// per job. It owns the memory images and the link, and offers the jobs the window
-// services. While a job runs, every button, check box and menu item is disabled, and
-// closing the window waits until the job has returned.
+// per job. It owns the memory images and the link, and shows what the jobs report
+// through its services (ui/JobWindow.h). While a job runs, every button, check box and
+// menu item is disabled, and closing the window waits until the job has returned.
 
+#include "host/JobEvents.h"
 #include "image/MemoryImages.h"
-#include "host/WindowServices.h"
 #include "protocol/BootLink.h"
 #include "protocol/ClassicLoader.h"
 #include "ui/ControlTemplate.h"
@@ -30,7 +30,7 @@ namespace tavlik {
 
 class CRs232;
 
-class CTavlikDlg : public QDialog, public WindowServices {
+class CTavlikDlg : public QDialog {
     Q_OBJECT
 public:
     // Builds the window and initialises it (progress range, label, a drain of the
@@ -39,19 +39,24 @@ public:
     ~CTavlikDlg() override;
 
     // Window services.
-    int MessageBox(const std::string& text, unsigned flags) override;
-    bool FileDialog(const FileDialogRequest& request, std::string& chosenPath) override;
-    // The save dialog has asked before it returned an existing name.
-    bool ReplaceExistingFile(const std::string&) override { return true; }
-    void SetItemText(int id, const std::string& text) override;
-    void EnableItem(int id, bool enable) override;
-    void CheckItem(int id, bool checked) override;
-    bool IsItemChecked(int id) override;
-    void AppendLog(const std::string& text) override;
-    void ClearLog() override;
-    void SetProgress(int position) override;
-    void PumpEvents() override;
-    void EndWindow() override;
+    // Modal; "\n" starts a line. Information icon only for MB_ICONINFORMATION, the
+    // warning icon for everything else. Returns IDOK, IDYES or IDNO.
+    int MessageBox(const std::string& text, unsigned flags);
+    // True with the chosen full path; false when cancelled.
+    bool FileDialog(const FileDialogRequest& request, std::string& chosenPath);
+    void SetItemText(int id, const std::string& text);
+    void EnableItem(int id, bool enable);
+    void CheckItem(int id, bool checked);
+    bool IsItemChecked(int id);
+    // LogText += text, then the panel shows the whole LogText.
+    void AppendLog(const std::string& text);
+    void ClearLog();
+    // The 0..248 bar; values outside show as the nearer end.
+    void SetProgress(int position);
+    // Lets every pending window event through without waiting for new ones.
+    void PumpEvents();
+    // Ends the window as its exit button does.
+    void EndWindow();
 
     // A button's click or a menu command, by identifier. False when it was refused
     // because a job is running, or the identifier has no handler.

@@ -1,8 +1,8 @@
 #pragma once
-// Open and save file dialogs from the window services' request: the filter in its
+// Open and save file dialogs from a job's request: the filter in its
 // "desc|pattern|...||" form, the default extension, the initial full path.
 
-#include "host/WindowServices.h"
+#include "host/JobEvents.h"
 
 #include <QFileDialog>
 #include <QStringList>

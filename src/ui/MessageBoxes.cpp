@@ -1,6 +1,6 @@
 #include "ui/MessageBoxes.h"
 
-#include "host/WindowServices.h"
+#include "host/BoxFlags.h"
 
 #include <QCoreApplication>
 

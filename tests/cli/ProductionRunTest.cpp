@@ -115,6 +115,25 @@ TEST_F(ProductionRun, AUsbNameOpensItsPortOrListsTheCandidates)
     EXPECT_EQ(harness.Devices.Opens, 0);
 }
 
+TEST_F(ProductionRun, AVerifyRecordCountsItsMismatchesOnlyWhenItCompared)
+{
+    const std::string program = harness.Scratch.Write("app.hex", HexText(VariedBytes(512, 4)));
+    const CliResult result = harness.Run(
+        {"-p", "virtual", "--fast", "--json", "--only-file-pages", "write-program", program, "verify-program", program});
+    std::vector<json> objects = JsonLines(result.Out);
+    ASSERT_EQ(objects.size(), 4u) << result.Out;
+    EXPECT_FALSE(objects[1].contains("mismatches"));
+    EXPECT_EQ(objects[2]["command"], "verify-program");
+    EXPECT_EQ(objects[2]["mismatches"], 0);
+
+    // A device that does not answer: nothing was compared.
+    harness.Device.Faults().Silent = true;
+    objects = JsonLines(harness.Run({"-p", "virtual", "--json", "verify-program", program}).Out);
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(objects[1]["ok"], false);
+    EXPECT_FALSE(objects[1].contains("mismatches"));
+}
+
 TEST_F(ProductionRun, JsonLinesParseBackWithEveryField)
 {
     const std::string program = harness.Scratch.Write("app.hex", HexText(VariedBytes(512, 4)));

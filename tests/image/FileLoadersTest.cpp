@@ -2,7 +2,7 @@
 
 #include "image/FileLoaders.h"
 #include "image/IntelHex.h"
-#include "host/ControlIds.h"
+#include "ui/ControlIds.h"
 
 #include <gtest/gtest.h>
 

@@ -78,7 +78,7 @@ TEST_F(FilePagesTest, EachFileLayoutCoversItsPages)
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.Name);
         LoadProgram(layout.File);
-        job.FilePagesOnly = true;
+        job.Input.FilePagesOnly = true;
         const PageCommands written = PagesDuring([&] { EXPECT_EQ(Run(WriteProgram), 1) << window.LogText; });
         const PageCommands read = PagesDuring([&] { EXPECT_EQ(Run(VerifyProgram), 1) << window.LogText; });
         EXPECT_EQ(written.Written, layout.Pages);
@@ -97,7 +97,7 @@ TEST_F(FilePagesTest, OnlyTheFilesPagesChangeAndTheLogSaysHowMany)
     auto& flash = DeviceMemory().Flash;
     std::fill(flash.begin(), flash.end(), 0x5A);
     LoadProgram(":02010000AABB98\n:02C80000CCDD8D\n:00000001FF\n");
-    job.FilePagesOnly = true;
+    job.Input.FilePagesOnly = true;
     ASSERT_EQ(Run(WriteProgram), 1);
 
     EXPECT_EQ(flash[0x100], 0xAA);

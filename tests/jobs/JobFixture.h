@@ -4,7 +4,7 @@
 // the four images.
 
 #include "image/IntelHex.h"
-#include "host/ControlIds.h"
+#include "ui/ControlIds.h"
 #include "jobs/Jobs.h"
 #include "protocol/ClassicLoader.h"
 #include "rs232/CRs232.h"
@@ -181,6 +181,7 @@ protected:
     int Run(Job jobToRun)
     {
         startedAt = clock.NowMicros();
+        job.Input.LockBits = window.LockBits();
         int result = jobToRun(job);
         endedAt = clock.NowMicros();
         return result;

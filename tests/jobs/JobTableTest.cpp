@@ -1,5 +1,5 @@
-#include "host/ControlIds.h"
 #include "jobs/JobTable.h"
+#include "ui/ButtonJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +11,23 @@ namespace {
 
 TEST(JobTable, EachButtonAndEachCommandNamesOneEntry)
 {
-    std::set<int> controls;
     std::set<std::string> commands;
     for (const JobEntry& entry : AllJobs()) {
-        if (entry.ControlId != 0) {
-            EXPECT_TRUE(controls.insert(entry.ControlId).second) << "control " << entry.ControlId;
-            EXPECT_EQ(EntryOfControl(entry.ControlId), &entry);
-        }
-        if (entry.CommandName != nullptr) {
-            EXPECT_TRUE(commands.insert(entry.CommandName).second) << entry.CommandName;
-            EXPECT_NE(entry.Help, nullptr) << entry.CommandName;
-        }
-        EXPECT_TRUE(entry.ControlId != 0 || entry.CommandName != nullptr) << "an entry no host runs";
+        ASSERT_NE(entry.CommandName, nullptr);
+        EXPECT_TRUE(commands.insert(entry.CommandName).second) << entry.CommandName;
+        EXPECT_NE(entry.Help, nullptr) << entry.CommandName;
         EXPECT_EQ(&EntryOf(entry.Kind), &entry);
     }
-    EXPECT_EQ(EntryOfControl(IDC_EXIT), nullptr);
-    EXPECT_EQ(EntryOfControl(0), nullptr);
+    // The window's buttons: each once, each to a job of the table.
+    std::set<int> controls;
+    for (const ButtonJob& button : kButtonJobs) {
+        EXPECT_TRUE(controls.insert(button.ControlId).second) << "control " << button.ControlId;
+        EXPECT_EQ(JobOfButton(button.ControlId), &EntryOf(button.Kind));
+    }
+    EXPECT_EQ(JobOfButton(IDC_LINK_TEST), JobOfButton(IDC_READ_VERSION));
+    EXPECT_EQ(JobOfButton(IDC_EXIT), nullptr);
+    EXPECT_EQ(JobOfButton(IDC_CLEAR_LOG), nullptr);
+    EXPECT_EQ(JobOfButton(0), nullptr);
 }
 
 // A FILE is taken exactly by the entries that load or save one; an entry without a job
@@ -35,7 +36,7 @@ TEST(JobTable, AFileArgumentIsLoadedOrSaved)
 {
     for (const JobEntry& entry : AllJobs()) {
         const bool usesFile = entry.LoadFirst != nullptr || entry.SavesFile;
-        EXPECT_EQ(entry.Argument == JobArgument::File, usesFile && entry.CommandName != nullptr)
+        EXPECT_EQ(entry.Argument == JobArgument::File, usesFile)
             << static_cast<int>(entry.Kind);
         EXPECT_FALSE(entry.LoadFirst != nullptr && entry.SavesFile) << static_cast<int>(entry.Kind);
         if (entry.RunJob == nullptr && entry.Kind != JobKind::Ports) {

@@ -213,7 +213,8 @@ TEST_F(LoaderBoundary, TheFilesPagesAreThePartsPagesThatHoldItsData)
         window.Events.clear();
         window.LogText.clear();
         loader = std::make_unique<FakeLoader>(*part, kEveryAbility, window.Events);
-        JobContext job{*loader, window, *images, random, true};
+        JobContext job{*loader, window, *images, random};
+        job.Input.FilePagesOnly = true;
         EXPECT_EQ(RunJob(EntryOf(JobKind::WriteProgram), job), 1);
         std::vector<std::string> written;
         std::copy_if(window.Events.begin(), window.Events.end(), std::back_inserter(written),

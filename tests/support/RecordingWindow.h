@@ -1,9 +1,13 @@
 #pragma once
-// A WindowServices that records what the jobs and loaders show, for tests.
-// Message boxes answer with a scripted reply; file dialogs return scripted paths.
+// The job events of a window that records what it would show, for tests: each event
+// becomes what the main window does with it (ui/JobWindow.cpp), in the window's own
+// terms. Questions answer with scripted replies; file dialogs return scripted paths.
 
-#include "host/WindowServices.h"
+#include "bootloader/LockBits.h"
+#include "host/JobEvents.h"
+#include "ui/ControlIds.h"
 
+#include <array>
 #include <deque>
 #include <map>
 #include <string>
@@ -17,7 +21,7 @@ struct ShownBox {
     bool operator==(const ShownBox&) const = default;
 };
 
-class RecordingWindow : public WindowServices {
+class RecordingWindow : public JobEvents {
 public:
     // Everything in the order it happened, for tests of reporting order:
     // "box:<text>", "log:<text>", "text:<id>:<text>", "enable:<id>:<0|1>",
@@ -33,14 +37,26 @@ public:
     int Pumps = 0;
     bool Ended = false;
 
-    // Answers of MessageBox for MB_YESNO boxes, in order (IDYES when empty).
+    // Answers of the questions, in order (IDYES when empty).
     std::deque<int> YesNoAnswers;
     // Paths the file dialogs return, in order; an empty string cancels. When the queue
     // is empty the dialog is cancelled.
     std::deque<std::string> DialogPaths;
     std::vector<FileDialogRequest> Dialogs;
+    // What ReplaceExistingFile answers; each question is an event "replace:<path>".
+    bool ReplaceAnswer = true;
 
-    int MessageBox(const std::string& text, unsigned flags) override
+    // What the window gives a job of its lock boxes.
+    std::array<bool, 4> LockBits()
+    {
+        std::array<bool, 4> ticked{};
+        for (std::size_t i = 0; i < ticked.size(); ++i)
+            ticked[i] = Checked[kLockBoxIds[i]];
+        return ticked;
+    }
+
+    // The window's own services, which the events below use as the window does.
+    virtual int MessageBox(const std::string& text, unsigned flags)
     {
         Boxes.push_back({text, flags});
         Events.push_back("box:" + text);
@@ -53,8 +69,70 @@ public:
         }
         return IDOK;
     }
+    void SetItemText(int id, const std::string& text)
+    {
+        Texts[id] = text;
+        if (id == IDC_LOG)
+            PanelText = text;
+        Events.push_back("text:" + std::to_string(id) + ":" + text);
+    }
+    void EnableItem(int id, bool enable)
+    {
+        Enabled[id] = enable;
+        Events.push_back("enable:" + std::to_string(id) + ":" + (enable ? "1" : "0"));
+    }
+    void CheckItem(int id, bool checked)
+    {
+        Checked[id] = checked;
+        Events.push_back("check:" + std::to_string(id) + ":" + (checked ? "1" : "0"));
+    }
+    virtual void AppendLog(const std::string& text)
+    {
+        LogText += text;
+        PanelText = LogText;
+        Events.push_back("log:" + text);
+    }
+    void SetProgress(int position)
+    {
+        Progress = position;
+        Events.push_back("progress:" + std::to_string(position));
+    }
+    virtual void PumpEvents()
+    {
+        ++Pumps;
+        Events.push_back("pump");
+    }
 
-    bool FileDialog(const FileDialogRequest& request, std::string& chosenPath) override
+    // The job events.
+    void UnitDone(const JobProgress& progress) override
+    {
+        SetProgress(progress.Position);
+        SetItemText(IDC_PERCENT, PercentLabel(progress.Percent));
+        PumpEvents();
+    }
+    void AllUnitsDone() override { SetItemText(IDC_PERCENT, kAllDoneLabel); }
+    void Log(const std::string& text) override { AppendLog(text); }
+    void Result(const JobResult& result) override
+    {
+        Results.push_back(result);
+        if (result.Fuses) {
+            const auto programmed = ProgrammedLockBits((*result.Fuses)[1]);
+            for (std::size_t i = 0; i < programmed.size(); ++i)
+                CheckItem(kLockBoxIds[i], programmed[i]);
+        }
+        if (!result.Shown.empty())
+            SetItemText(IDC_LOG, result.Shown);
+        if (!result.BoxText.empty())
+            MessageBox(result.BoxText, result.BoxFlags);
+        if (!result.LogLine.empty())
+            AppendLog(result.LogLine);
+        if (result.ProgramStarted) {
+            Ended = true;
+            Events.push_back("end");
+        }
+    }
+    bool Ask(const std::string& question) override { return MessageBox(question, MB_YESNO) == IDYES; }
+    bool ChoosePath(const FileDialogRequest& request, std::string& chosenPath) override
     {
         Dialogs.push_back(request);
         Events.push_back("dialog:" + request.Title);
@@ -67,61 +145,24 @@ public:
         chosenPath = path;
         return true;
     }
-
-    // What ReplaceExistingFile answers; each question is an event "replace:<path>".
-    bool ReplaceAnswer = true;
     bool ReplaceExistingFile(const std::string& path) override
     {
         Events.push_back("replace:" + path);
         return ReplaceAnswer;
     }
+    void InputOpened(InputFile file, const std::string& path) override
+    {
+        SetItemText(file == InputFile::Program ? IDC_PROGRAM_PATH : IDC_EEPROM_PATH, path);
+    }
+    void InputLoaded(InputFile file, bool loaded) override
+    {
+        const bool program = file == InputFile::Program;
+        EnableItem(program ? IDC_WRITE_PROGRAM : IDC_WRITE_EEPROM, loaded);
+        EnableItem(program ? IDC_VERIFY_PROGRAM : IDC_VERIFY_EEPROM, loaded);
+    }
 
-    void SetItemText(int id, const std::string& text) override
-    {
-        Texts[id] = text;
-        if (id == 1004)
-            PanelText = text;
-        Events.push_back("text:" + std::to_string(id) + ":" + text);
-    }
-    void EnableItem(int id, bool enable) override
-    {
-        Enabled[id] = enable;
-        Events.push_back("enable:" + std::to_string(id) + ":" + (enable ? "1" : "0"));
-    }
-    void CheckItem(int id, bool checked) override
-    {
-        Checked[id] = checked;
-        Events.push_back("check:" + std::to_string(id) + ":" + (checked ? "1" : "0"));
-    }
-    bool IsItemChecked(int id) override { return Checked[id]; }
-
-    void AppendLog(const std::string& text) override
-    {
-        LogText += text;
-        PanelText = LogText;
-        Events.push_back("log:" + text);
-    }
-    void ClearLog() override
-    {
-        LogText.clear();
-        PanelText.clear();
-        Events.push_back("clearlog");
-    }
-    void SetProgress(int position) override
-    {
-        Progress = position;
-        Events.push_back("progress:" + std::to_string(position));
-    }
-    void PumpEvents() override
-    {
-        ++Pumps;
-        Events.push_back("pump");
-    }
-    void EndWindow() override
-    {
-        Ended = true;
-        Events.push_back("end");
-    }
+    // Every result reported, in order.
+    std::vector<JobResult> Results;
 
     // Texts of the boxes shown, in order.
     std::vector<std::string> BoxTexts() const

@@ -2,7 +2,7 @@
 // box, the binding of every button to its job, and the rules while a job runs.
 
 #include "UiTestSupport.h"
-#include "host/ControlIds.h"
+#include "ui/ControlIds.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSetComDlg.h"
 #include "ui/CTavlikDlg.h"
@@ -549,6 +549,23 @@ private slots:
         QVERIFY(!window_->IsItemChecked(IDC_BLB02));
         QVERIFY(window_->IsItemChecked(IDC_BLB11));
         QVERIFY(!window_->IsItemChecked(IDC_BLB12));
+    }
+
+    void theTickedLockBoxesAreWhatTheLockWriteProgramsAfterItsQuestion()
+    {
+        window_->CheckItem(IDC_BLB01, true);
+        window_->CheckItem(IDC_BLB12, true);
+        QVERIFY(window_->RunCommand(IDC_WRITE_LOCK)); // answered Yes
+        QCOMPARE(boxes_.Texts().front(), QStringLiteral("Вы точно хотите записать биты блокировок?"));
+        QCOMPARE(window_->LogText(), std::string("WriteBlbBits OK\r\n"));
+        // 0xDB over the device's 0xEF: BLB11 was programmed already.
+        window_->CheckItem(IDC_BLB01, false);
+        window_->CheckItem(IDC_BLB12, false);
+        window_->RunCommand(IDC_READ_FUSES);
+        QVERIFY(window_->IsItemChecked(IDC_BLB01));
+        QVERIFY(!window_->IsItemChecked(IDC_BLB02));
+        QVERIFY(window_->IsItemChecked(IDC_BLB11));
+        QVERIFY(window_->IsItemChecked(IDC_BLB12));
     }
 
     void theSaveDialogsQuestionLetsTheSaveReplaceALinkButNotWriteThroughIt()

@@ -2,7 +2,7 @@
 // message boxes and the labels of the file dialog Russian, as the window's captions are.
 
 #include "UiTestSupport.h"
-#include "host/WindowServices.h"
+#include "host/BoxFlags.h"
 #include "ui/FileDialogs.h"
 #include "ui/QtTranslations.h"
 

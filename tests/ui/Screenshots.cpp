@@ -4,7 +4,7 @@
 // real display).
 
 #include "UiTestSupport.h"
-#include "host/ControlIds.h"
+#include "ui/ControlIds.h"
 #include "ui/CSetComDlg.h"
 #include "ui/CTavlikDlg.h"
 

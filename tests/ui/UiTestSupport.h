@@ -3,7 +3,7 @@
 // device in virtual time, a scripted port listing, and a recorder that answers
 // message boxes at once instead of waiting for a user.
 
-#include "host/WindowServices.h"
+#include "host/BoxFlags.h"
 #include "rs232/CRs232.h"
 #include "line/MemorySerialDevice.h"
 #include "portnames/PortListing.h"

@@ -3,7 +3,7 @@
 
 #include "UiTestSupport.h"
 #include "app/CTavlikApp.h"
-#include "host/ControlIds.h"
+#include "ui/ControlIds.h"
 #include "portnames/PortNames.h"
 #include "profile/Profile.h"
 #include "ui/CTavlikDlg.h"

@@ -2,7 +2,7 @@
 // panel, progress bar, control texts and check boxes.
 
 #include "UiTestSupport.h"
-#include "host/ControlIds.h"
+#include "ui/ControlIds.h"
 #include "ui/CTavlikDlg.h"
 #include "ui/FileDialogs.h"
 #include "ui/LogPanelText.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Identifiers of the main window's controls and menu commands.
+// Identifiers of the main window's controls and menu commands: the window's own, which
+// the jobs never see.
 
 namespace tavlik {
 
@@ -33,6 +34,9 @@ enum ControlId : int {
     IDC_READ_PROGRAM = 1025,
 };
 
+// The lock-bit check boxes in the order BLB01, BLB02, BLB11, BLB12.
+inline constexpr int kLockBoxIds[] = {IDC_BLB01, IDC_BLB02, IDC_BLB11, IDC_BLB12};
+
 enum CommandId : int {
     ID_MENU_ABOUT = 32771,
     ID_MENU_SETCOM = 32772,
@@ -41,7 +45,5 @@ enum CommandId : int {
     ID_MENU_FILE_PAGES_ONLY = 32775, // check item: only the program file's pages
     IDM_ABOUTBOX = 16,
 };
-
-constexpr int kProgressRange = 248;
 
 } // namespace tavlik
