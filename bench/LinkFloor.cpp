@@ -1,6 +1,7 @@
 #include "bench/LinkFloor.h"
 
 #include "line/CharacterTime.h"
+#include "line/SerialDevice.h"
 #include "device/BootloaderCommands.h"
 
 #include <algorithm>
@@ -23,10 +24,12 @@ constexpr int kReadReplyCharacters = kPageSize + 1 + 2;
 
 LinkFloor FloorOf(FlashJob job, int pages, LinkTiming timing, int baudRate)
 {
-    const double character = double(CharacterMicros(baudRate, 2, 2)) / 1e6; // 12 bits
-    const double drain = timing == LinkTiming::Standard
-                             ? kStandardDrainSeconds
-                             : std::max(kMinimumQuietSeconds, kQuietCharacters * character);
+    // count characters at 8E2, 12 bits each, in seconds.
+    const auto wire = [baudRate](int count) {
+        return double(TransferMicros(count, {baudRate, SerialConfig::EvenParity, SerialConfig::TwoStopBits})) / 1e6;
+    };
+    const double drain = timing == LinkTiming::Standard ? kStandardDrainSeconds
+                                                        : std::max(kMinimumQuietSeconds, wire(kQuietCharacters));
     // One drain starts the job. With standard timing PageWrite drains twice (its own
     // and its buffer load's) and ReadPage once; fast timing waits for none of them,
     // since each follows a command that ended with '+'.
@@ -35,13 +38,13 @@ LinkFloor FloorOf(FlashJob job, int pages, LinkTiming timing, int baudRate)
     LinkFloor floor;
     floor.DrainSeconds = drain * (1 + drainsPerPage * pages);
     if (job == FlashJob::Write) {
-        floor.HostBytesSeconds = pages * kWriteHostCharacters * character;
-        floor.ReplySeconds = pages * kWriteReplyCharacters * character;
+        floor.HostBytesSeconds = pages * wire(kWriteHostCharacters);
+        floor.ReplySeconds = pages * wire(kWriteReplyCharacters);
         // The buffer load is handled, then the page programmed.
         floor.DeviceSeconds = pages * double(sim::kCommandMicros + sim::kFlashPageProgramMicros) / 1e6;
     } else {
-        floor.HostBytesSeconds = pages * kReadHostCharacters * character;
-        floor.ReplySeconds = pages * kReadReplyCharacters * character;
+        floor.HostBytesSeconds = pages * wire(kReadHostCharacters);
+        floor.ReplySeconds = pages * wire(kReadReplyCharacters);
         floor.DeviceSeconds = pages * double(sim::kCommandMicros) / 1e6;
     }
     return floor;

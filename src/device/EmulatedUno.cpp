@@ -182,7 +182,7 @@ void EmulatedUno::Reply(std::vector<std::uint8_t> bytes, std::int64_t readyMicro
     const std::int64_t lastArrives = uart_.Send(bytes, readyMicros);
     // The loader hands each byte to the transmitter's buffer and goes on reading once
     // the last one is in: two characters before it has arrived.
-    readyAt_ = std::max(readyAt_, lastArrives - 2 * uart_.CharacterTime());
+    readyAt_ = std::max(readyAt_, lastArrives - uart_.TransferTime(2));
 }
 
 bool EmulatedUno::Peek(std::uint8_t& byte, std::int64_t& arrivalMicros) { return uart_.Peek(byte, arrivalMicros); }

@@ -1,7 +1,5 @@
 #include "device/LoaderUart.h"
 
-#include "line/CharacterTime.h"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -16,7 +14,7 @@ constexpr int kRateTolerancePercent = 4;
 } // namespace
 
 LoaderUart::LoaderUart(int loaderBaud)
-    : characterMicros_(CharacterMicros(loaderBaud, 0, 0)), loaderBaud_(loaderBaud)
+    : frame_{loaderBaud, 0, 0}, loaderBaud_(loaderBaud)
 {
 }
 
@@ -43,10 +41,11 @@ std::optional<std::int64_t> LoaderUart::Take(std::int64_t arrivalMicros, std::in
 
 std::int64_t LoaderUart::Send(std::span<const std::uint8_t> bytes, std::int64_t readyMicros)
 {
-    std::int64_t at = std::max(readyMicros, lineFreeMicros_);
-    for (const std::uint8_t byte : bytes) {
-        at += characterMicros_;
-        outgoing_.push_back({byte, at});
+    const std::int64_t start = std::max(readyMicros, lineFreeMicros_);
+    std::int64_t at = start;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        at = start + TransferMicros(std::int64_t(i) + 1, frame_);
+        outgoing_.push_back({bytes[i], at});
     }
     lineFreeMicros_ = at;
     return at;

@@ -4,6 +4,8 @@
 // while the loader is busy, and a fourth is lost, as on the chip; what the loader sends
 // goes out one character time after the other at the loader's own rate, 8N1.
 
+#include "line/CharacterTime.h"
+
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -20,7 +22,8 @@ public:
     // and the loader reads garbage: every byte is lost.
     void SetHostLine(int baudRate, int parity, int stopBits);
     bool HostLineMatches() const { return hostMatches_; }
-    std::int64_t CharacterTime() const { return characterMicros_; }
+    // count characters at the loader's rate, 8N1.
+    std::int64_t TransferTime(std::int64_t count) const { return TransferMicros(count, frame_); }
 
     // A byte from the host complete at arrivalMicros, for a loader that next reads the
     // receiver at readyMicros: when the loader takes it, or nothing when it is lost.
@@ -40,7 +43,7 @@ private:
         std::int64_t ArrivalMicros;
     };
 
-    std::int64_t characterMicros_;
+    LineFrame frame_;
     int loaderBaud_;
     bool hostMatches_ = true;
     std::deque<std::int64_t> waitingTakenAt_; // bytes received, not yet taken by the loader

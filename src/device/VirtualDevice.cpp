@@ -20,7 +20,7 @@ constexpr int kDefaultStopBits = 2;
 VirtualDevice::VirtualDevice(DeviceMemory memory, bool paceReplies)
     : memory_(std::move(memory)),
       pacing_(paceReplies),
-      characterMicros_(CharacterMicros(kDefaultBaud, kDefaultParity, kDefaultStopBits)),
+      frame_{kDefaultBaud, kDefaultParity, kDefaultStopBits},
       hostBaud_(kDefaultBaud)
 {
 }
@@ -32,9 +32,8 @@ void VirtualDevice::NoteTime(std::int64_t nowMicros)
 
 void VirtualDevice::Configure(int baudRate, int parity, int stopBits)
 {
-    const std::int64_t micros = CharacterMicros(baudRate, parity, stopBits);
-    if (micros > 0) {
-        characterMicros_ = micros;
+    if (baudRate > 0) {
+        frame_ = {baudRate, parity, stopBits};
         hostBaud_ = baudRate;
     }
 }
@@ -104,12 +103,11 @@ bool VirtualDevice::ReceiveLink2(std::uint8_t byte, std::int64_t atMicros)
 
 void VirtualDevice::Schedule(const std::vector<std::uint8_t>& bytes, std::int64_t readyMicros)
 {
-    const std::int64_t step = PacedCharacterTime();
-    std::int64_t at = std::max(readyMicros, lineFreeMicros_);
+    const std::int64_t start = std::max(readyMicros, lineFreeMicros_);
     const int rate = link2_.DeviceRate().value_or(0);
-    for (std::uint8_t b : bytes) {
-        at += step;
-        outgoing_.push_back({b, at, rate});
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::int64_t at = start + PacedTransferTime(std::int64_t(i) + 1);
+        outgoing_.push_back({bytes[i], at, rate});
         lineFreeMicros_ = at;
     }
 }
@@ -120,8 +118,8 @@ bool VirtualDevice::Peek(std::uint8_t& byte, std::int64_t& arrivalMicros)
         // Generated one at a time, at the line rate even when replies are not paced,
         // so that a reader bounded by time still sees time pass. The stream keeps its
         // cadence while it runs; after a quiet spell it starts from the time now.
-        const bool lineWasQuiet = latestKnownMicros_ - lineFreeMicros_ > characterMicros_;
-        const std::int64_t at = (lineWasQuiet ? latestKnownMicros_ : lineFreeMicros_) + characterMicros_;
+        const bool lineWasQuiet = latestKnownMicros_ - lineFreeMicros_ > CharacterTime();
+        const std::int64_t at = (lineWasQuiet ? latestKnownMicros_ : lineFreeMicros_) + CharacterTime();
         outgoing_.push_back({nextBabble_, at});
         lineFreeMicros_ = at;
         nextBabble_ = std::uint8_t(nextBabble_ + 1);

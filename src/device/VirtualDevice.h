@@ -4,6 +4,7 @@
 // EEPROM, a page buffer, fuse and lock bytes and version bytes, answering on the far
 // end of a line. Replies are paced at the line rate after realistic programming times.
 
+#include "line/CharacterTime.h"
 #include "line/LinkPeer.h"
 #include "device/DeviceFaults.h"
 #include "device/DeviceMemory.h"
@@ -47,10 +48,10 @@ public:
     void RecordReceived(bool record) { recordReceived_ = record; }
     // Time on the line for one character at the configured settings (9600 8E2 until
     // Configure is called).
-    std::int64_t CharacterTime() const { return characterMicros_; }
-    // What one character costs on the line in either direction: the character time,
-    // or nothing with pacing off.
-    std::int64_t PacedCharacterTime() const { return pacing_ ? characterMicros_ : 0; }
+    std::int64_t CharacterTime() const { return TransferMicros(1, frame_); }
+    // What count characters cost on the line in either direction: their time at the
+    // configured settings, or nothing with pacing off.
+    std::int64_t PacedTransferTime(std::int64_t count) const { return pacing_ ? TransferMicros(count, frame_) : 0; }
     // Tells the device the time now; output that follows no request (Babble) starts
     // no earlier than the latest time the device knows.
     void NoteTime(std::int64_t nowMicros);
@@ -71,7 +72,7 @@ private:
     // Link 2's part of a received byte; false when the byte is for the classic commands.
     bool ReceiveLink2(std::uint8_t byte, std::int64_t atMicros);
     // Puts bytes on the line, the first one character time after readyMicros (no
-    // earlier than the line is free), each one character after the one before.
+    // earlier than the line is free), the k-th once k characters can have gone.
     void Schedule(const std::vector<std::uint8_t>& bytes, std::int64_t readyMicros);
 
     DeviceMemory memory_;
@@ -81,7 +82,7 @@ private:
     std::vector<std::uint8_t> received_;
     bool recordReceived_ = true;
     bool pacing_;
-    std::int64_t characterMicros_;
+    LineFrame frame_;
 
     std::vector<std::uint8_t> request_; // the letter and parameters so far; empty when idle
     std::size_t requestSize_ = 0;       // letter plus parameters

@@ -147,11 +147,13 @@ bool MemorySerialDevice::Write(const std::uint8_t* data, std::size_t count, std:
         return Fail(EIO);
     if (faults_.FailWrite)
         return Fail(faults_.ErrorCode);
-    const std::int64_t perByte =
-        paceWrites_ ? CharacterMicros(config_.BaudRate, config_.Parity, config_.StopBits) : 0;
-    std::int64_t t = std::max(clock_.NowMicros(), lineFreeAt_);
+    const LineFrame frame{config_.BaudRate, config_.Parity, config_.StopBits};
+    const std::int64_t start = std::max(clock_.NowMicros(), lineFreeAt_);
+    std::int64_t t = start;
     for (std::size_t i = 0; i < count; ++i) {
-        t += perByte;
+        // Byte i is whole once i + 1 characters have gone at the line rate.
+        if (paceWrites_)
+            t = start + TransferMicros(std::int64_t(i) + 1, frame);
         peer_.Receive(data[i], t);
         ++sent;
     }

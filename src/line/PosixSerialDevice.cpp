@@ -154,7 +154,7 @@ bool PosixSerialDevice::SetConfig(const SerialConfig& config)
         marked_.Flush(input_);
     markErrors_ = line.MarkErrors;
     abortOnError_ = config.AbortOnError;
-    characterMicros_ = CharacterMicros(config.BaudRate, config.Parity, config.StopBits);
+    frame_ = {config.BaudRate, config.Parity, config.StopBits};
     HoldModemLinesInactive(fd_);
     return true;
 }
@@ -285,7 +285,7 @@ bool PosixSerialDevice::Write(const std::uint8_t* data, std::size_t count, std::
     }
     // The bytes go out one after the other: from this write's start, or from the end of
     // the previous write when that is still on the line.
-    lineFreeAt_ = std::max(start, lineFreeAt_) + std::int64_t(sent) * characterMicros_;
+    lineFreeAt_ = std::max(start, lineFreeAt_) + TransferMicros(std::int64_t(sent), frame_);
     WaitUntilSent(deadline);
     return true;
 }
@@ -305,7 +305,7 @@ void PosixSerialDevice::WaitUntilSent(std::int64_t deadlineMicros)
         const std::int64_t now = clock_.NowMicros();
         if (now >= deadlineMicros)
             return;
-        const std::int64_t need = std::max<std::int64_t>(std::int64_t(queued) * characterMicros_, 200);
+        const std::int64_t need = std::max<std::int64_t>(TransferMicros(queued, frame_), 200);
         clock_.SleepUntil(std::min(deadlineMicros, now + need));
     }
 }

@@ -2,6 +2,7 @@
 // A serial line on a Linux terminal device: termios2 for the line, poll() for the
 // time-outs, which are measured on the given clock.
 
+#include "line/CharacterTime.h"
 #include "line/Clock.h"
 #include "line/LineTermios.h"
 #include "line/MarkedInput.h"
@@ -77,7 +78,7 @@ private:
     std::deque<std::uint8_t> input_; // received and decoded, not yet read
     int lastError_ = 0;
     bool gone_ = false;
-    std::int64_t characterMicros_ = 1250; // 9600 8E2 until configured
+    LineFrame frame_{9600, SerialConfig::EvenParity, SerialConfig::TwoStopBits}; // until configured
     std::int64_t lineFreeAt_ = 0;         // when the last written byte has left at the line rate
 };
 

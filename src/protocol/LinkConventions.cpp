@@ -34,8 +34,8 @@ bool TakeUntilQuiet(CRs232& port, std::int64_t waitMicros, std::int64_t giveUpAt
 std::int64_t FastQuietMicros(const CRs232& port)
 {
     const SerialConfig& line = port.Dcb;
-    const std::int64_t wire = std::max(kMinimumQuietMicros,
-                                       kQuietCharacters * CharacterMicros(line.BaudRate, line.Parity, line.StopBits));
+    const std::int64_t wire =
+        std::max(kMinimumQuietMicros, TransferMicros(kQuietCharacters, {line.BaudRate, line.Parity, line.StopBits}));
     return wire + (port.hCom ? port.hCom->RoundTripMicros() : 0);
 }
 

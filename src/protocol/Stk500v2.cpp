@@ -155,7 +155,7 @@ bool Stk500v2Link::ReadAnswer(std::uint8_t command, std::uint8_t sequence, std::
         error = "the answer to " + name + " has a body of " + std::to_string(size) + " bytes";
         return false;
     }
-    deadline += std::int64_t(size) * wire_.CharacterMicros();
+    deadline += wire_.TransferMicros(size);
     std::vector<std::uint8_t> rest(size + 1);
     const std::size_t restGot = wire_.Receive(rest.data(), rest.size(), deadline);
     if (restGot < rest.size()) {

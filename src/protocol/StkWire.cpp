@@ -7,10 +7,10 @@ namespace tavlik {
 
 std::int64_t StkWire::Now() { return LinkNowMicros(port_); }
 
-std::int64_t StkWire::CharacterMicros() const
+std::int64_t StkWire::TransferMicros(std::size_t count) const
 {
     const SerialConfig& line = port_.Dcb;
-    return tavlik::CharacterMicros(line.BaudRate, line.Parity, line.StopBits);
+    return tavlik::TransferMicros(std::int64_t(count), {line.BaudRate, line.Parity, line.StopBits});
 }
 
 bool StkWire::Send(std::span<const std::uint8_t> bytes)
@@ -37,7 +37,7 @@ std::int64_t StkWire::AnswerDeadline(std::size_t requestBytes, std::size_t answe
 {
     // A write may return before its bytes have left (a real port's driver buffer), so
     // the request's own time on the wire counts too.
-    const std::int64_t wire = std::int64_t(requestBytes + answerBytes) * CharacterMicros();
+    const std::int64_t wire = TransferMicros(requestBytes + answerBytes);
     const std::int64_t roundTrip = port_.hCom ? port_.hCom->RoundTripMicros() : 0;
     return Now() + wire + loaderMicros + kStkAnswerSlackMicros + roundTrip;
 }

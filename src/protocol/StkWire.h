@@ -21,8 +21,8 @@ public:
 
     CRs232& Port() { return port_; }
     std::int64_t Now();
-    // One character at the port's settings.
-    std::int64_t CharacterMicros() const;
+    // count characters at the port's settings.
+    std::int64_t TransferMicros(std::size_t count) const;
 
     // One write; false when not all of it went out.
     bool Send(std::span<const std::uint8_t> bytes);

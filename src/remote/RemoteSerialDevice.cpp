@@ -132,7 +132,6 @@ RemoteSerialDevice::RemoteSerialDevice(std::unique_ptr<Rfc2217Link> link, const 
     config_.ByteSize = 8;
     config_.Parity = SerialConfig::NoParity;
     config_.StopBits = SerialConfig::OneStopBit;
-    characterMicros_ = CharacterMicros(config_.BaudRate, config_.Parity, config_.StopBits);
     // What the far port received before this connection is not for this session.
     link_->PurgeFarBuffers();
 }
@@ -248,7 +247,6 @@ bool RemoteSerialDevice::SetConfig(const SerialConfig& config)
         Note(where_ + text);
     }
     config_ = config;
-    characterMicros_ = CharacterMicros(config.BaudRate, config.Parity, config.StopBits);
     return true;
 }
 
@@ -345,7 +343,8 @@ bool RemoteSerialDevice::Write(const std::uint8_t* data, std::size_t count, std:
     }
     // Return once the bytes could have crossed the far line, as a local write returns
     // once they are on the line: a reply's time-out must not start earlier.
-    lineFreeAt_ = std::max(clock_.NowMicros(), lineFreeAt_) + std::int64_t(sent) * characterMicros_;
+    lineFreeAt_ = std::max(clock_.NowMicros(), lineFreeAt_) +
+                  TransferMicros(std::int64_t(sent), {config_.BaudRate, config_.Parity, config_.StopBits});
     clock_.SleepUntil(std::min(lineFreeAt_, deadline));
     return true;
 }

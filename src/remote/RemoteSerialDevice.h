@@ -60,7 +60,6 @@ private:
     bool anyAnswered_ = false;
     bool controlRefused_ = false; // the server answered no serial control at all
     int lastError_ = 0;
-    std::int64_t characterMicros_;
     std::int64_t lineFreeAt_ = 0;
     std::int64_t roundTripMicros_ = 0;
     bool roundTripKnown_ = false;

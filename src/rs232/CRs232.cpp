@@ -285,8 +285,7 @@ void CRs232::CollectAwaitedReply()
     if (awaitedBytes_ < kSleptReplyBytes)
         return;
     Clock& clock = *env_.Time;
-    clock.SleepUntil(clock.NowMicros() +
-                     std::int64_t(awaitedBytes_) * CharacterMicros(Dcb.BaudRate, Dcb.Parity, Dcb.StopBits));
+    clock.SleepUntil(clock.NowMicros() + TransferMicros(awaitedBytes_, {Dcb.BaudRate, Dcb.Parity, Dcb.StopBits}));
     TakeArrived();
 }
 

@@ -94,9 +94,9 @@ bool ServePseudoTerminal(PseudoTerminal& pty, VirtualDevice& device, Clock& cloc
         // a pseudo-terminal hands over a whole request at once.
         const std::int64_t readAt = clock.NowMicros();
         ConfigureFromLine(pty, device, settings.FixedBaud);
-        const std::int64_t step = device.PacedCharacterTime();
+        const std::int64_t start = std::max(readAt, hostByteArrival);
         for (ssize_t i = 0; i < n; ++i) {
-            hostByteArrival = std::max(readAt, hostByteArrival) + step;
+            hostByteArrival = start + device.PacedTransferTime(i + 1);
             device.Receive(input[i], hostByteArrival);
         }
         if (settings.AfterInput)

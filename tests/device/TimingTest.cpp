@@ -71,6 +71,28 @@ TEST(VirtualDevice, FollowsTheConfiguredLineRate)
     EXPECT_EQ(reply[1].At, sentAt + 87 + 100 + 2 * 87);
 }
 
+TEST(VirtualDevice, ALongReplyTakesItsBitsOverTheRateNotWholeMicrosPerCharacter)
+{
+    // The read buffer's 259 characters at 460800 8E2: 6744.8 us of bits, where 27 us
+    // per character would make 6993.
+    SimLine line;
+    SerialConfig config;
+    config.BaudRate = 460800;
+    config.Parity = SerialConfig::EvenParity;
+    config.StopBits = SerialConfig::TwoStopBits;
+    ASSERT_TRUE(line.serial.SetConfig(config));
+    EXPECT_EQ(line.device.CharacterTime(), 27); // 26.04, rounded up
+
+    const std::int64_t sentAt = line.clock.NowMicros();
+    line.Send({'R'});
+    const auto reply = line.ReadTimed();
+    ASSERT_EQ(reply.size(), 259u);
+    const std::int64_t replyStart = sentAt + 27 + 100;
+    EXPECT_EQ(reply[0].At, replyStart + 27);
+    EXPECT_EQ(reply[95].At, replyStart + 2500); // 96 characters, exactly 2500 us
+    EXPECT_EQ(reply[258].At, replyStart + 6745);
+}
+
 TEST(VirtualDevice, WithoutPacingEveryByteArrivesAtProcessingTime)
 {
     SimLine line(DeviceMemory(), false);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
 
 namespace tavlik::test {
 namespace {
@@ -75,6 +77,44 @@ TEST(MemorySerialDevice, WritesArePacedAtTheLineRate)
     EXPECT_EQ(peer.receivedAt[0], 1250); // 12 bits at 9600
     EXPECT_EQ(peer.receivedAt[1], 2500);
 }
+
+// A page write's 258 characters at 8E2 take their 3096 bits over the rate: the sum of
+// whole microseconds per character (105 at 115200, 27 at 460800) would be 0.8 % and
+// 3.7 % too long.
+struct TransferCase {
+    int BaudRate;
+    std::int64_t FirstByteAt;
+    std::int64_t LastByteAt;
+};
+
+class WriteTransfer : public ::testing::TestWithParam<TransferCase> {};
+
+TEST_P(WriteTransfer, TakesTheBitsOfAllItsCharactersOverTheRate)
+{
+    const TransferCase& c = GetParam();
+    ManualClock clock;
+    ScriptedPeer peer;
+    MemorySerialDevice device(peer, clock);
+    SerialConfig config;
+    config.BaudRate = c.BaudRate;
+    config.Parity = SerialConfig::EvenParity;
+    config.StopBits = SerialConfig::TwoStopBits;
+    ASSERT_TRUE(device.SetConfig(config));
+    const std::vector<std::uint8_t> page(258, 0xA5);
+    std::size_t sent = 0;
+    ASSERT_TRUE(device.Write(page.data(), page.size(), sent));
+    ASSERT_EQ(peer.receivedAt.size(), page.size());
+    EXPECT_EQ(peer.receivedAt.front(), c.FirstByteAt);
+    EXPECT_EQ(peer.receivedAt.back(), c.LastByteAt);
+    EXPECT_EQ(clock.NowMicros(), c.LastByteAt);
+    for (std::size_t i = 1; i < peer.receivedAt.size(); ++i)
+        ASSERT_GT(peer.receivedAt[i], peer.receivedAt[i - 1]) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(MemorySerialDevice, WriteTransfer,
+                         ::testing::Values(TransferCase{9600, 1250, 322500}, TransferCase{115200, 105, 26875},
+                                           TransferCase{460800, 27, 6719}),
+                         [](const auto& caseInfo) { return std::to_string(caseInfo.param.BaudRate); });
 
 TEST(MemorySerialDevice, LineErrorLatchesOnlyWithParityCheckAndAbortOnError)
 {

@@ -191,7 +191,7 @@ TEST_F(LinkConventions, FastDrainEndsAfterTwentyQuietCharacterTimes)
     } cases[] = {
         {"115200 8N1", 115200, 2, 0, 2'000}, // 20 x 87 us is under the floor
         {"9600 8E2", 9600, 0, 2, 20 * 1'250},
-        {"2400 8N1", 2400, 2, 0, 20 * 4'167},
+        {"2400 8N1", 2400, 2, 0, 83'334}, // 200 bits at 2400, not 20 x 4167
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);

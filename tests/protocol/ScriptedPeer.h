@@ -72,7 +72,7 @@ public:
 
     void Configure(int baudRate, int parity, int stopBits) override
     {
-        charMicros_ = CharacterMicros(baudRate, parity, stopBits);
+        charMicros_ = TransferMicros(1, {baudRate, parity, stopBits});
     }
 
     void Receive(std::uint8_t byte, std::int64_t atMicros) override
