@@ -5,6 +5,7 @@
 
 #include "RigControl.h"
 
+#include "cli/HexFile.h"
 #include "integration/RealTimeFixture.h"
 #include "support/TestFiles.h"
 #include "support/VariedBytes.h"
@@ -64,6 +65,22 @@ inline Bytes HexImage(const std::string& text, std::size_t size)
             image[address + i] = byteAt(4 + i);
     }
     return image;
+}
+
+// Intel HEX with extended linear address records: each block at its address, above
+// 64 KB too.
+inline std::string LinearHexText(const std::vector<std::pair<std::uint32_t, Bytes>>& blocks)
+{
+    std::string text;
+    char line[32];
+    for (const auto& [address, data] : blocks) {
+        const unsigned upper = address >> 16;
+        std::snprintf(line, sizeof line, ":02000004%04X%02X\n", upper, (0x100 - ((6 + (upper >> 8) + (upper & 0xFF)) & 0xFF)) & 0xFF);
+        std::string records = HexText(data, int(address & 0xFFFF));
+        records.erase(records.rfind(":00000001FF"));
+        text += line + records;
+    }
+    return text + ":00000001FF\n";
 }
 
 // tavlik-avrsim for as long as the object lives.

@@ -74,5 +74,48 @@ TEST_F(LoaderOnRig, ABuildAtDoubleSpeedSendsAtItsRate)
     EXPECT_EQ(Control().OutputCharacterCycles(), 8u * 35 * 12);
 }
 
+struct PartCase {
+    const char* Mcu;
+    std::uint32_t FlashSize;
+    Bytes Signature;
+};
+
+void PrintTo(const PartCase& part, std::ostream* out)
+{
+    *out << part.Mcu;
+}
+
+class RigPart : public LoaderOnRig, public ::testing::WithParamInterface<PartCase> {};
+
+TEST_P(RigPart, RunsAProgramFromItsFirstAddressAndReadsThePartsSignature)
+{
+    // A program at the top 2 KB that reads the three signature bytes by SPM (SIGRD) and
+    // LPM and sends them on USART0.
+    const Bytes readSignature = {
+        0x08, 0xE0, 0x00, 0x93, 0xC1, 0x00, // ldi r16, TXEN0; sts UCSR0B, r16
+        0xE0, 0xE0, 0xF0, 0xE0,             // ldi r30, 0; ldi r31, 0
+        0x01, 0xE2, 0x00, 0x93, 0x57, 0x00, // ldi r16, SIGRD | SPMEN; sts SPMCSR, r16
+        0x14, 0x91, 0x10, 0x93, 0xC6, 0x00, // lpm r17, Z; sts UDR0, r17
+        0xE2, 0xE0, 0x00, 0x93, 0x57, 0x00, // ldi r30, 2; sts SPMCSR, r16
+        0x14, 0x91, 0x10, 0x93, 0xC6, 0x00, // lpm r17, Z; sts UDR0, r17
+        0xE4, 0xE0, 0x00, 0x93, 0x57, 0x00, // ldi r30, 4; sts SPMCSR, r16
+        0x14, 0x91, 0x10, 0x93, 0xC6, 0x00, // lpm r17, Z; sts UDR0, r17
+        0xFF, 0xCF,                         // rjmp .
+    };
+    const std::string program = WriteFile("signature.hex", LinearHexText({{GetParam().FlashSize - 0x800, readSignature}}));
+    StartRig({"--mcu", GetParam().Mcu, "--frequency", "16000000"}, program);
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    EXPECT_EQ(line.Read(3, 2s), GetParam().Signature);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, RigPart,
+                         ::testing::Values(PartCase{"atmega328p", 0x8000, {0x1E, 0x95, 0x0F}},
+                                           PartCase{"atmega644", 0x10000, {0x1E, 0x96, 0x09}},
+                                           PartCase{"atmega644p", 0x10000, {0x1E, 0x96, 0x0A}},
+                                           PartCase{"atmega1284p", 0x20000, {0x1E, 0x97, 0x05}},
+                                           PartCase{"atmega2560", 0x40000, {0x1E, 0x98, 0x01}}),
+                         [](const auto& each) { return std::string(each.param.Mcu); });
+
 } // namespace
 } // namespace tavlik::test

@@ -53,6 +53,9 @@ bool AvrRig::Start(const RigOptions& options, std::string& error)
         return false;
     }
     avr_init(avr_);
+    // simavr logs every invalid opcode, such as each erased word a chip runs through on
+    // its way to the boot section; the rig says itself what went wrong.
+    avr_->log = LOG_NONE;
     avr_->frequency = options.Frequency;
     std::uint32_t start = 0;
     if (!options.Application.empty() && !LoadFlashFile(avr_, options.Application, part.FlashSize, start, error))
@@ -69,7 +72,7 @@ bool AvrRig::Start(const RigOptions& options, std::string& error)
     else if (!options.HighFuseGiven)
         chip.HighFuse = 0xD8;
 
-    if (!parts_->Line.Open(error))
+    if (!parts_->Line.Open(!options.ResetOnOpen, error))
         return false;
     avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), OnCoreSent, &parts_->Line);
     parts_->Input = std::make_unique<LineRateInput>(avr_);
@@ -185,6 +188,11 @@ bool AvrRig::Run(RigSignals& signals, std::string& error)
         }
         if (signals.Stop)
             return true;
+        // A host that opens the line resets the board before its first byte comes in.
+        if (parts_->Line.HostOpened()) {
+            parts_->Input->Clear();
+            parts_->Resets->Reset(ResetKind::External);
+        }
         parts_->Line.Receive(takeFromHost);
         parts_->Line.Transmit();
         parts_->Input->Service();

@@ -35,6 +35,8 @@ public:
 
     // A byte the host sent; it reaches USART0 one character time after the one before.
     void FromHost(std::uint8_t byte);
+    // Forgets what has not reached the USART yet (a host that left).
+    void Clear() { pending_.clear(); }
     // Called by the run loop between instructions: starts the delivery when bytes wait.
     // A reset of the core drops its timers, a delivery under way with them.
     void Service();

@@ -1,6 +1,7 @@
 #include "PseudoTerminalLine.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ PseudoTerminalLine::~PseudoTerminalLine()
         close(master_);
 }
 
-bool PseudoTerminalLine::Open(std::string& error)
+bool PseudoTerminalLine::Open(bool holdSlave, std::string& error)
 {
     char name[128] = {};
     if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
@@ -40,6 +41,10 @@ bool PseudoTerminalLine::Open(std::string& error)
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
     slavePath_ = name;
+    if (!holdSlave) {
+        close(slave_);
+        slave_ = -1;
+    }
     return true;
 }
 
@@ -53,6 +58,23 @@ void PseudoTerminalLine::Receive(const std::function<void(std::uint8_t)>& take)
         for (ssize_t i = 0; i < n; ++i)
             take(buffer[i]);
     }
+}
+
+bool PseudoTerminalLine::HostOpened()
+{
+    if (slave_ >= 0)
+        return false;
+    pollfd state{master_, 0, 0};
+    poll(&state, 1, 0);
+    const bool present = !(state.revents & POLLHUP);
+    const bool opened = present && !hostPresent_;
+    hostPresent_ = present;
+    if (opened) {
+        // What the core sent to nobody; what the host has sent already stays.
+        output_.clear();
+        tcflush(master_, TCOFLUSH);
+    }
+    return opened;
 }
 
 void PseudoTerminalLine::Send(std::uint8_t byte)

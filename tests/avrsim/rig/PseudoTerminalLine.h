@@ -19,7 +19,9 @@ public:
     PseudoTerminalLine(const PseudoTerminalLine&) = delete;
     PseudoTerminalLine& operator=(const PseudoTerminalLine&) = delete;
 
-    bool Open(std::string& error);
+    // holdSlave keeps the slave open in the rig as well, so that the line never hangs up
+    // between two hosts; otherwise HostOpened can see a host open it.
+    bool Open(bool holdSlave, std::string& error);
     const std::string& SlavePath() const { return slavePath_; }
 
     // Hands every byte the host has written since the last call to take.
@@ -27,12 +29,14 @@ public:
     // Queues a byte the core sent; Transmit writes what the terminal takes.
     void Send(std::uint8_t byte);
     void Transmit();
+    // True once when a host has opened the slave since the last call found none; what
+    // the core sent meanwhile, to nobody, is gone then. Never true with a held slave.
+    bool HostOpened();
 
 private:
     int master_ = -1;
-    // Held open, so that the line never hangs up between two hosts: the master then
-    // reads nothing instead of failing.
-    int slave_ = -1;
+    int slave_ = -1; // when held: the master then reads nothing instead of failing
+    bool hostPresent_ = false;
     std::string slavePath_;
     std::deque<std::uint8_t> output_;
 };

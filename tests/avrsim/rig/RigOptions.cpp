@@ -21,6 +21,8 @@ const char* const kUsage =
     "  --pace                    run no faster than real time\n"
     "  --application FILE        load a program (Intel HEX or ELF) into flash before the loader\n"
     "  --start-after KIND        the reset the chip starts from (default external): %RESETS%\n"
+    "  --reset-on-open           an external reset whenever a host opens the terminal, as\n"
+    "                            the DTR line of a board's USB serial adapter does\n"
     "  --fuses LOW,HIGH,EXTENDED fuse bytes that the loader reads (default FF, a high fuse\n"
     "                            whose boot section starts at the loader, FF)\n"
     "  --lock BYTE               the lock byte (default FF); lock-bit writes program it, and\n"
@@ -89,6 +91,8 @@ ParsedOptions ParseRigOptions(int argc, char** argv, std::uint32_t defaultFreque
             options.Pace = true;
         } else if (arg == "--ignore-lock-writes") {
             options.Chip.IgnoreLockWrites = true;
+        } else if (arg == "--reset-on-open") {
+            options.ResetOnOpen = true;
         } else if (!arg.empty() && arg[0] == '-' && !hasValue) {
             return Fail(arg.rfind("--", 0) == 0 ? arg + " needs a value or is unknown" : "unknown option " + arg);
         } else if (arg == "--frequency" || arg == "--corrupt-on-usr1" || arg == "--worn-byte") {

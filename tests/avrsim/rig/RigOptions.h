@@ -20,6 +20,7 @@ struct RigOptions {
     std::optional<std::uint32_t> CorruptAddress; // flash byte inverted on each SIGUSR1
     std::string ControlPath;                     // the control socket, when wanted
     ResetKind StartAfter = ResetKind::External;
+    bool ResetOnOpen = false; // as a board whose DTR line resets it
     ChipSettings Chip;
     bool HighFuseGiven = false; // otherwise it follows the loader's start
 };
