@@ -30,6 +30,7 @@ enum LongOnly : int {
     kJson,
     kLog,
     kPart,
+    kLoader,
 };
 
 constexpr option kLongOptions[] = {
@@ -41,6 +42,7 @@ constexpr option kLongOptions[] = {
     {"force", no_argument, nullptr, kForce},
     {"quiet", no_argument, nullptr, 'q'},
     {"trace", no_argument, nullptr, kTrace},
+    {"loader", required_argument, nullptr, kLoader},
     {"reset", required_argument, nullptr, kReset},
     {"reset-pulse", required_argument, nullptr, kResetPulse},
     {"reset-settle", required_argument, nullptr, kResetSettle},
@@ -113,6 +115,16 @@ std::optional<int> ParseSeconds(const char* text)
     return int(value * 1000 + 0.5);
 }
 
+// "classic, arduino, wiring, optiboot, stk500v1 or stk500v2".
+std::string LoaderNameList()
+{
+    std::string text;
+    const auto names = LoaderNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i].Name;
+    return text;
+}
+
 std::optional<unsigned> ParseResetLines(const std::string& text)
 {
     if (text == "dtr")
@@ -121,6 +133,8 @@ std::optional<unsigned> ParseResetLines(const std::string& text)
         return kModemRts;
     if (text == "both")
         return kModemDtr | kModemRts;
+    if (text == "none")
+        return 0u;
     return std::nullopt;
 }
 
@@ -272,8 +286,16 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
         case kReset: {
             const std::optional<unsigned> lines = ParseResetLines(optarg);
             if (!lines)
-                return UsageError("bad --reset " + Quoted(optarg) + " (dtr, rts or both)");
+                return UsageError("bad --reset " + Quoted(optarg) + " (dtr, rts, both or none)");
             options.Reset.Lines = *lines;
+            options.ResetChosen = true;
+            break;
+        }
+        case kLoader: {
+            const std::optional<LoaderKind> loader = LoaderKindNamed(optarg);
+            if (!loader)
+                return UsageError("unknown loader " + Quoted(optarg) + " (" + LoaderNameList() + ")");
+            options.Loader = *loader;
             break;
         }
         case kResetPulse:
@@ -340,6 +362,14 @@ std::optional<std::string> SinglePort(const CliOptions& options)
     return options.Ports.front();
 }
 
+ResetPulse EffectiveReset(const CliOptions& options)
+{
+    ResetPulse reset = options.Reset;
+    if (!options.ResetChosen && IsArduinoLoader(options.Loader))
+        reset.Lines = kModemDtr | kModemRts;
+    return reset;
+}
+
 bool NeedsDevice(const CliOptions& options)
 {
     for (const CliCommand& command : options.Commands) {
@@ -374,16 +404,21 @@ std::string HelpText()
          << "      --fast         fast link timing: no quiet wait after a command ended with '+',\n"
          << "                     one write per request, replies taken in one read\n"
          << "      --only-file-pages  write-program and verify-program cover only the pages the\n"
-         << "                     file holds data in (default: all 248 pages)\n"
+         << "                     file holds data in (default: all 248 pages; the Arduino\n"
+         << "                     loaders always)\n"
          << "      --yes          answer Yes to the question of write-lock\n"
          << "      --force        let read-program and read-eeprom replace an existing FILE\n"
-         << "      --reset dtr|rts|both  pulse these lines once after open, to reset the board\n"
-         << "                     into its loader (default: the lines stay inactive)\n"
+         << "      --loader NAME  the loader on the board: classic (default); arduino (optiboot,\n"
+         << "                     STK500v1: Uno, Nano, Pro Mini); wiring (STK500v2: the Mega\n"
+         << "                     2560's). Also optiboot, stk500v1, stk500v2\n"
+         << "      --reset dtr|rts|both|none  pulse these lines once after open, to reset the\n"
+         << "                     board into its loader (default: the lines stay inactive; with\n"
+         << "                     arduino and wiring both, before every session)\n"
          << "      --reset-pulse MS   how long the lines stay active (default " << ResetPulse{}.PulseMillis
          << ")\n"
          << "      --reset-settle MS  the wait after the pulse (default " << ResetPulse{}.SettleMillis << ")\n"
          << "      --wait SECONDS     after open (and reset), retry the version query until the\n"
-         << "                     loader answers\n"
+         << "                     loader answers (arduino, wiring: keep synchronising so long)\n"
          << "      --wait-port SECONDS  wait for a port that is not there yet\n"
          << "      --json         results as JSON Lines on stdout instead of the log text\n"
          << "      --log FILE     append every stdout line, time-stamped, with its port, to FILE\n"

@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "parts/PartTable.h"
+#include "protocol/LoaderChoice.h"
 #include "rs232/ResetPulse.h"
 #include "version/TavlikVersion.h"
 
@@ -34,7 +35,9 @@ struct CliOptions {
     bool Force = false;
     bool Quiet = false;
     bool Trace = false;
+    LoaderKind Loader = LoaderKind::Classic; // --loader
     ResetPulse Reset;           // --reset, --reset-pulse, --reset-settle
+    bool ResetChosen = false;   // --reset given (else the loader's own default)
     int WaitMillis = 0;         // --wait: retry the version query this long; 0: no retry
     int WaitPortMillis = 0;     // --wait-port: wait this long for the port to appear
     bool Json = false;          // JSON Lines on stdout instead of the log text
@@ -57,6 +60,10 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[]);
 
 // The port the run's only port object opens, or the profile's when none is named.
 std::optional<std::string> SinglePort(const CliOptions& options);
+
+// The lines pulsed before the loader is spoken to: --reset's, else the loader's own
+// (the Arduino loaders: both, since their boards reset on DTR or RTS).
+ResetPulse EffectiveReset(const CliOptions& options);
 
 // True when at least one command talks to the device.
 bool NeedsDevice(const CliOptions& options);

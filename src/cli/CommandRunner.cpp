@@ -2,6 +2,7 @@
 
 #include "image/SafeSave.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -28,6 +29,16 @@ std::string CommandError(const CliCommand& command, const std::string& text)
 std::string TakenNameText(const CliCommand& command)
 {
     return CommandError(command, command.File + " exists; --force replaces it");
+}
+
+// The reset and the time to synchronise come from --reset and --wait.
+StkLoaderSettings LoaderSettings(const CliOptions& options)
+{
+    StkLoaderSettings settings;
+    settings.Reset = EffectiveReset(options);
+    settings.SyncMicros = std::max<std::int64_t>(settings.SyncMicros, std::int64_t(options.WaitMillis) * 1000);
+    settings.ExpectedPart = options.NamedPart;
+    return settings;
 }
 
 } // namespace
@@ -60,8 +71,9 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
               options.Yes, std::move(streams.Progress)),
       link_(port, [this](const std::string& report) { events_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
-      loader_(link_, options.NamedPart != nullptr ? *options.NamedPart : kClassicPart),
-      job_{loader_, events_, images_, random_},
+      loader_(MakeLoader(options.Loader, link_, [this](const std::string& report) { events_.Report(report); },
+                         LoaderSettings(options))),
+      job_{*loader_, events_, images_, random_},
       stopSignal_(streams.StopSignal)
 {
     images_.NamedPart = options.NamedPart;
@@ -133,7 +145,9 @@ bool CommandRunner::RunCommand(std::size_t index)
     }
     // The save itself refuses a name that appears during the device read.
     events_.SetReplaceRefusal(options_.Force ? std::string() : TakenNameText(command));
-    job_.Input = {entry.SavesFile ? command.File : std::string(), command.LockBoxes, options_.OnlyFilePages};
+    // The Arduino loaders are there to program what the file holds, and no more.
+    job_.Input = {entry.SavesFile ? command.File : std::string(), command.LockBoxes,
+                  options_.OnlyFilePages || IsArduinoLoader(options_.Loader)};
     // Its file was loaded before the port opened, with the loader's texts.
     inputs_.ApplyTo(index, images_);
     if (entry.RunJob == nullptr || tavlik::RunJob(entry, job_) != 0)

@@ -10,12 +10,13 @@
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
 #include "protocol/BootLink.h"
-#include "protocol/ClassicLoader.h"
+#include "protocol/LoaderChoice.h"
 #include "rs232/CRs232.h"
 #include "portnames/PortListing.h"
 
 #include <functional>
 #include <optional>
+#include <memory>
 #include <ostream>
 #include <random>
 
@@ -73,7 +74,7 @@ private:
     CommandEnded ended_;
     ConsoleEvents events_;
     BootLink link_;
-    ClassicLoader loader_;
+    std::unique_ptr<BootLoader> loader_;
     MemoryImages images_{};
     std::minstd_rand random_;
     JobContext job_;

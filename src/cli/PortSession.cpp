@@ -101,7 +101,9 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
 
     // The runner holds the four images: too large for the stack of a thread.
     const auto runner = std::make_unique<CommandRunner>(*port, options, streams, inputs);
-    if (needsDevice && port->IsOpen()) {
+    // The Arduino loaders pulse the lines and wait for the loader themselves, before
+    // each session they begin.
+    if (needsDevice && port->IsOpen() && !IsArduinoLoader(options.Loader)) {
         if (const std::string refused = PulseResetLines(*port->hCom, clock, options.Reset); !refused.empty())
             runner->Report(refused); // a pty, or an adapter without the lines: the loader may still answer
         if (options.WaitMillis > 0) {

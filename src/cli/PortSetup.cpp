@@ -2,7 +2,7 @@
 
 #include "profile/Profile.h"
 #include "line/TracingSerialDevice.h"
-#include "device/VirtualDevice.h"
+#include "device/VirtualBoards.h"
 
 namespace tavlik::cli {
 namespace {
@@ -39,7 +39,8 @@ PortEnvironment CommandLinePortEnvironment(const std::optional<std::string>& por
     return environment;
 }
 
-SystemPorts::SystemPorts() : devices_(clock_, [] { return std::make_unique<sim::VirtualDevice>(); })
+SystemPorts::SystemPorts()
+    : devices_(clock_, [this] { return sim::MakeVirtualBoard(MainLoaderName(virtualBoard_.load())); })
 {
 }
 
@@ -51,6 +52,7 @@ std::string SystemPorts::ProfilePath()
 std::unique_ptr<CRs232> SystemPorts::MakePort(const CliOptions& options, const std::optional<std::string>& portName,
                                               bool openDevice, std::ostream& err)
 {
+    virtualBoard_.store(options.Loader);
     const auto environment = [&](SerialDeviceFactory* devices) {
         return CommandLinePortEnvironment(portName, options, openDevice ? devices : nullptr, clock_, &ports_,
                                           ProfilePath(), err);

@@ -9,6 +9,7 @@
 #include "rs232/DeviceFactory.h"
 #include "portnames/PortListing.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -27,7 +28,7 @@ PortEnvironment CommandLinePortEnvironment(const std::optional<std::string>& por
                                            std::string profilePath, std::ostream& err);
 
 // What tavlik-cli itself runs on: real time, the machine's serial devices, "virtual"
-// as a fresh virtual device for each port object, the machine's port listing, and,
+// as a fresh virtual device for each port object (the board of the run's loader), the machine's port listing, and,
 // with --trace, every byte on the port's err. Holds no state that the ports share but
 // the stateless clock, factory and listing, so ports may be made on several threads.
 class SystemPorts final : public PortSystem {
@@ -41,6 +42,8 @@ public:
 
 private:
     SystemClock clock_;
+    // What "virtual" opens: set from the options before a port object opens.
+    std::atomic<LoaderKind> virtualBoard_{LoaderKind::Classic};
     StandardDeviceFactory devices_;
     SystemPortLister ports_;
 };

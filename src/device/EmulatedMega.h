@@ -30,7 +30,7 @@ constexpr int kMegaLoaderBaud = 117'647;
 
 constexpr std::int64_t kMegaStartupMicros = 65'000;
 constexpr std::int64_t kMegaFirstByteWaitMicros = 830'000;
-constexpr std::int64_t kMegaSessionQuietMicros = 6'000'000;
+constexpr std::int64_t kMegaSessionQuietMicros = 5'000'000;
 constexpr std::int64_t kMegaPageEraseMicros = 4'500;
 constexpr std::int64_t kMegaPageWriteMicros = 4'500;
 constexpr std::int64_t kMegaEepromByteMicros = 3'400;

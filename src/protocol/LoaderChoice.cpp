@@ -1,0 +1,62 @@
+#include "protocol/LoaderChoice.h"
+
+#include "protocol/ArduinoLoader.h"
+#include "protocol/ClassicLoader.h"
+#include "protocol/WiringLoader.h"
+#include "parts/PartTable.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tavlik {
+namespace {
+
+constexpr LoaderName kNames[] = {
+    {"classic", LoaderKind::Classic}, {"arduino", LoaderKind::Arduino}, {"wiring", LoaderKind::Wiring},
+    {"optiboot", LoaderKind::Arduino}, {"stk500v1", LoaderKind::Arduino}, {"stk500v2", LoaderKind::Wiring},
+};
+
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+}
+
+} // namespace
+
+std::span<const LoaderName> LoaderNames() { return kNames; }
+
+std::optional<LoaderKind> LoaderKindNamed(std::string_view name)
+{
+    for (const LoaderName& known : kNames) {
+        if (SameLetters(known.Name, name))
+            return known.Kind;
+    }
+    return std::nullopt;
+}
+
+const char* MainLoaderName(LoaderKind kind)
+{
+    for (const LoaderName& known : kNames) {
+        if (known.Kind == kind)
+            return known.Name;
+    }
+    return "classic";
+}
+
+std::unique_ptr<BootLoader> MakeLoader(LoaderKind kind, BootLink& link,
+                                       std::function<void(const std::string&)> report,
+                                       const StkLoaderSettings& settings)
+{
+    switch (kind) {
+    case LoaderKind::Arduino:
+        return std::make_unique<ArduinoLoader>(link, std::move(report), settings);
+    case LoaderKind::Wiring:
+        return std::make_unique<WiringLoader>(link, std::move(report), settings);
+    case LoaderKind::Classic:
+        break;
+    }
+    return std::make_unique<ClassicLoader>(link, settings.ExpectedPart != nullptr ? *settings.ExpectedPart : kClassicPart);
+}
+
+} // namespace tavlik

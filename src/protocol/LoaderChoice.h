@@ -1,0 +1,45 @@
+#pragma once
+// The loader families a user can choose, by the names users of this field type
+// (avrdude's programmer ids for the Arduino loaders), and the loader object for each.
+
+#include "bootloader/BootLoader.h"
+#include "protocol/BootLink.h"
+#include "protocol/StkLoader.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tavlik {
+
+enum class LoaderKind {
+    Classic, // the classic commands (our own loader, the default)
+    Arduino, // optiboot, STK500 version 1: Uno, Nano, Pro Mini
+    Wiring,  // the Mega 2560's stock loader, STK500 version 2
+};
+
+struct LoaderName {
+    const char* Name;
+    LoaderKind Kind;
+};
+
+// Every name a loader is known by, the main one of each kind first: "classic",
+// "arduino" (also "optiboot", "stk500v1"), "wiring" (also "stk500v2").
+std::span<const LoaderName> LoaderNames();
+// Whatever the case; nothing for a name of no loader.
+std::optional<LoaderKind> LoaderKindNamed(std::string_view name);
+// The main name of kind.
+const char* MainLoaderName(LoaderKind kind);
+// The loaders of the Arduino boards, which reset their board on DTR and RTS before
+// a session and write only the file's pages.
+inline bool IsArduinoLoader(LoaderKind kind) { return kind != LoaderKind::Classic; }
+
+// The loader of kind over link; report shows what only a message box shows.
+std::unique_ptr<BootLoader> MakeLoader(LoaderKind kind, BootLink& link,
+                                       std::function<void(const std::string&)> report,
+                                       const StkLoaderSettings& settings);
+
+} // namespace tavlik

@@ -1,0 +1,119 @@
+#include "protocol/StkLoader.h"
+
+#include "parts/PartTable.h"
+#include "protocol/CommandFrame.h"
+#include "protocol/StkWire.h"
+
+#include <cstdio>
+
+namespace tavlik {
+namespace {
+
+std::string SignatureText(const Signature& signature)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X %02X %02X", signature[0], signature[1], signature[2]);
+    return text;
+}
+
+} // namespace
+
+StkLoader::StkLoader(BootLink& link, std::function<void(const std::string&)> report, StkLoaderSettings settings,
+                     const Part& part)
+    : link_(link), report_(std::move(report)), settings_(settings), part_(part)
+{
+}
+
+void StkLoader::DrainInput()
+{
+    StkWire(Port()).DiscardUntilQuiet(FastQuietMicros(Port()), kDrainBoundMicros);
+}
+
+bool StkLoader::Kept(bool succeeded)
+{
+    if (succeeded)
+        lastExchangeAt_ = LinkNowMicros(Port());
+    else
+        inSession_ = false;
+    return succeeded;
+}
+
+std::string StkLoader::NoAnswerText() const
+{
+    const CRs232& port = link_.Port();
+    return "No answer from the " + std::string(Name()) + " loader on " + port.PortName + " at " +
+           std::to_string(port.Dcb.BaudRate) + " baud: check the board (connected, reset into its loader) and the rate";
+}
+
+bool StkLoader::Begin(const LoaderLog& log, std::string& error)
+{
+    CRs232& port = Port();
+    if (!port.IsOpen() && !port.Open(0)) {
+        error = NoAnswerText();
+        return false;
+    }
+    // A reply is taken the moment it is in: the driver is asked not to hold it back.
+    port.SetLowLatency(true);
+    // These loaders' USART speaks 8 data bits, no parity, one stop bit, whatever the
+    // profile holds for the classic loader.
+    lineBefore_ = port.Dcb;
+    SerialConfig line = port.Dcb;
+    line.Parity = SerialConfig::NoParity;
+    line.StopBits = SerialConfig::OneStopBit;
+    line.ParityCheck = false;
+    lineChanged_ = !(line.Parity == port.Dcb.Parity && line.StopBits == port.Dcb.StopBits &&
+                     line.ParityCheck == port.Dcb.ParityCheck);
+    if (lineChanged_ && port.hCom->SetConfig(line))
+        port.Dcb = line;
+
+    if (inSession_ && LinkNowMicros(port) - lastExchangeAt_ < SessionMicros())
+        return true;
+    inSession_ = Enter(log, error);
+    if (inSession_)
+        lastExchangeAt_ = LinkNowMicros(port);
+    return inSession_;
+}
+
+void StkLoader::End(const LoaderLog&)
+{
+    CRs232& port = Port();
+    if (lineChanged_ && port.hCom && port.hCom->SetConfig(lineBefore_))
+        port.Dcb = lineBefore_;
+    lineChanged_ = false;
+}
+
+bool StkLoader::Enter(const LoaderLog& log, std::string& error)
+{
+    CRs232& port = Port();
+    bool reset = false;
+    if (settings_.Reset.Lines != 0 && port.Environment().Time) {
+        const std::string refused = PulseResetLines(*port.hCom, *port.Environment().Time, settings_.Reset);
+        reset = refused.empty();
+        // A pseudo-terminal, or an adapter without the lines: the loader may still
+        // answer, after a reset by hand.
+        if (!reset && !resetRefusalShown_ && report_) {
+            report_(refused);
+            resetRefusalShown_ = true;
+        }
+    }
+    SessionStarted(reset);
+    std::string why;
+    if (!Synchronise(settings_.SyncMicros, why)) {
+        error = NoAnswerText();
+        return false;
+    }
+    Signature signature{};
+    if (!ReadSignature(signature, error))
+        return false;
+    const Part* part = FindPartBySignature(signature);
+    if (!part) {
+        error = "The board on " + port.PortName + " has the signature " + SignatureText(signature) +
+                ", which is no part Tavlik knows";
+        return false;
+    }
+    part_ = WithBootStart(*part, OwnSectionStart(*part));
+    log("Loader: " + std::string(OptionName()) + " (" + Describe() + ") on an " + part_.Name + "\r\n");
+    return true;
+}
+
+} // namespace tavlik
