@@ -90,24 +90,30 @@ private:
 // program on the machine may during a long device read.
 class TappedLine final : public LinkPeer {
 public:
-    explicit TappedLine(LinkPeer& device) : device_(device) {}
+    explicit TappedLine(LinkPeer& device) : device_(&device) {}
+    // Another device behind the tap from now on (an emulated Arduino board).
+    void Retap(LinkPeer& device) { device_ = &device; }
     // Called with the count of bytes received so far in this run of the tap.
     std::function<void(std::size_t received)> OnReceive;
 
-    void Configure(int baudRate, int parity, int stopBits) override { device_.Configure(baudRate, parity, stopBits); }
+    void Configure(int baudRate, int parity, int stopBits) override { device_->Configure(baudRate, parity, stopBits); }
     void Receive(std::uint8_t byte, std::int64_t atMicros) override
     {
-        device_.Receive(byte, atMicros);
+        device_->Receive(byte, atMicros);
         ++received_;
         if (OnReceive)
             OnReceive(received_);
     }
-    bool Peek(std::uint8_t& byte, std::int64_t& arrivalMicros) override { return device_.Peek(byte, arrivalMicros); }
-    void Pop() override { device_.Pop(); }
+    bool Peek(std::uint8_t& byte, std::int64_t& arrivalMicros) override { return device_->Peek(byte, arrivalMicros); }
+    void Pop() override { device_->Pop(); }
+    void ModemLinesChanged(unsigned activeLines, std::int64_t atMicros) override
+    {
+        device_->ModemLinesChanged(activeLines, atMicros);
+    }
     void Restart() { received_ = 0; }
 
 private:
-    LinkPeer& device_;
+    LinkPeer* device_;
     std::size_t received_ = 0;
 };
 

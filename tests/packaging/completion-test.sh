@@ -62,6 +62,8 @@ expect "verify-eeprom verify-program version" tavlik-cli -p virtual ve
 expect "write-eeprom write-lock write-program" tavlik-cli -p virtual version wr
 expect "" tavlik-cli version --
 expect "blb11 blb12" tavlik-cli --yes write-lock blb1
+expect "arduino" tavlik-cli --loader ar
+expect "none" tavlik-cli --reset n
 expect "$scratch/app.hex $scratch/app_eep.hex" tavlik-cli write-program "$scratch/app"
 expect "$scratch/app_eep.hex" tavlik-cli hex-info-eeprom "$scratch/app_"
 expect "--state --stray --stray-byte" tavlik-sim --st
