@@ -193,8 +193,8 @@ std::string SameDeviceTwice(const std::vector<std::string>& ports)
 std::string OneFilePerPort(const std::vector<CliCommand>& commands)
 {
     for (const CliCommand& command : commands) {
-        if (EntryOf(command.Kind).SavesFile)
-            return std::string(EntryOf(command.Kind).CommandName) + " writes one FILE: it runs on one port at a time";
+        if (command.Entry->SavesFile)
+            return std::string(command.Entry->CommandName) + " writes one FILE: it runs on one port at a time";
     }
     return {};
 }
@@ -219,7 +219,7 @@ std::string ParseCommands(int first, int argc, char* argv[], std::vector<CliComm
                 return "options go before the first command: " + Quoted(word);
             return "unknown command " + Quoted(word);
         }
-        CliCommand command{entry->Kind, {}, {}};
+        CliCommand command{entry, {}, {}};
         switch (entry->Argument) {
         case ArgumentKind::None:
             break;
@@ -240,7 +240,7 @@ std::string ParseCommands(int first, int argc, char* argv[], std::vector<CliComm
             break;
         }
         // The loader has left once the program runs: nothing after start would be heard.
-        if (!commands.empty() && commands.back().Kind == CommandKind::Start)
+        if (!commands.empty() && commands.back().Entry->Kind == CommandKind::Start)
             return "start must be the last command: nothing after it reaches the loader (" +
                    Quoted(word) + " follows it)";
         commands.push_back(std::move(command));
@@ -373,7 +373,7 @@ ResetPulse EffectiveReset(const CliOptions& options)
 bool NeedsDevice(const CliOptions& options)
 {
     for (const CliCommand& command : options.Commands) {
-        if (EntryOf(command.Kind).NeedsDevice)
+        if (command.Entry->NeedsDevice)
             return true;
     }
     return false;

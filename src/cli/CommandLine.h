@@ -19,7 +19,8 @@ inline constexpr std::array<int, 5> kFasterBauds = {230400, 250000, 460800, 5000
 inline constexpr int kMaxResetMillis = 10000;
 
 struct CliCommand {
-    CommandKind Kind;
+    // The command's row of the job table: its name, argument, loader and job.
+    const CommandEntry* Entry = nullptr;
     std::string File;                // for the commands that take a FILE
     std::array<bool, 4> LockBoxes{}; // write-lock: blb01, blb02, blb11, blb12 named
     bool operator==(const CliCommand&) const = default;

@@ -23,7 +23,7 @@ namespace {
 
 std::string CommandError(const CliCommand& command, const std::string& text)
 {
-    return std::string(kProgramName) + ": " + EntryOf(command.Kind).CommandName + ": " + text;
+    return std::string(kProgramName) + ": " + command.Entry->CommandName + ": " + text;
 }
 
 std::string TakenNameText(const CliCommand& command)
@@ -45,7 +45,7 @@ StkLoaderSettings LoaderSettings(const CliOptions& options)
 
 std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options)
 {
-    if (options.Force || !EntryOf(command.Kind).SavesFile)
+    if (options.Force || !command.Entry->SavesFile)
         return {};
     std::error_code error;
     // symlink_status: a dangling link is an existing name as well.
@@ -56,7 +56,7 @@ std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options)
 
 std::string SavePathRefusal(const CliCommand& command)
 {
-    if (!EntryOf(command.Kind).SavesFile)
+    if (!command.Entry->SavesFile)
         return {};
     const std::string problem = SavePathProblem(command.File);
     return problem.empty() ? problem : CommandError(command, "cannot write " + command.File + ": " + problem);
@@ -128,8 +128,8 @@ void CommandRunner::ReportClosedPort()
 bool CommandRunner::RunCommand(std::size_t index)
 {
     const CliCommand& command = options_.Commands[index];
-    const CommandEntry& entry = EntryOf(command.Kind);
-    if (command.Kind == CommandKind::Ports) {
+    const CommandEntry& entry = *command.Entry;
+    if (entry.Kind == CommandKind::Ports) {
         if (PortLister* ports = port_.Environment().Ports) {
             for (const PortDetails& details : ports->Describe())
                 events_.Print(PortListingLine(details));

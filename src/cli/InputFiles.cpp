@@ -9,7 +9,7 @@ bool InputFiles::Load(const std::vector<CliCommand>& commands, const Part* part,
     images->NamedPart = part;
     for (std::size_t index = 0; index < commands.size(); ++index) {
         const CliCommand& command = commands[index];
-        const CommandEntry& entry = EntryOf(command.Kind);
+        const CommandEntry& entry = *command.Entry;
         if (entry.LoadFirst == nullptr)
             continue;
         if (entry.LoadFirst(*images, events, command.File) == 0)

@@ -63,7 +63,7 @@ std::string SecondsText(int millis)
 
 std::string ArgumentText(const CliCommand& command)
 {
-    if (EntryOf(command.Kind).Argument != ArgumentKind::LockBoxes)
+    if (command.Entry->Argument != ArgumentKind::LockBoxes)
         return command.File;
     std::string boxes;
     for (std::size_t i = 0; i < kLockBoxNames.size(); ++i) {
@@ -117,7 +117,7 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
     }
     if (hooks.Ended) {
         runner->OnCommandEnded([&hooks](const CliCommand& command, bool ok, std::optional<int> mismatches) {
-            hooks.Ended(EntryOf(command.Kind).CommandName, ArgumentText(command), ok, mismatches);
+            hooks.Ended(command.Entry->CommandName, ArgumentText(command), ok, mismatches);
         });
     }
     return runner->Run();

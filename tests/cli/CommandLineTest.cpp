@@ -21,9 +21,12 @@ ParsedCommandLine Parse(std::vector<std::string> args)
     return ParseCommandLine(int(args.size()), argv.data());
 }
 
-CliCommand Plain(CommandKind kind) { return {kind, {}, {}}; }
-CliCommand WithFile(CommandKind kind, std::string file) { return {kind, std::move(file), {}}; }
-CliCommand Lock(bool b01, bool b02, bool b11, bool b12) { return {CommandKind::WriteLock, {}, {b01, b02, b11, b12}}; }
+CliCommand Plain(CommandKind kind) { return {&EntryOf(kind), {}, {}}; }
+CliCommand WithFile(CommandKind kind, std::string file) { return {&EntryOf(kind), std::move(file), {}}; }
+CliCommand Lock(bool b01, bool b02, bool b11, bool b12)
+{
+    return {&EntryOf(CommandKind::WriteLock), {}, {b01, b02, b11, b12}};
+}
 
 struct ValidLine {
     std::vector<std::string> Args;
