@@ -7,8 +7,9 @@
 # include, since their headers hand out types from below. A layer must be declared
 # after the layers it uses, so that nothing can use a layer above it.
 #
-# The USES of the declarations mirror the layer table of the design notes (DESIGN.md);
-# the test layers_includes checks every #include "x/..." of src/ against them.
+# docs/ARCHITECTURE.md describes the layers, what each holds and may use, and where new
+# code goes; the declarations here are the rule, and the test layers_includes checks
+# every #include "x/..." of src/ against them.
 function(tavlik_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;LINK")
   set(dir ${PROJECT_SOURCE_DIR}/src/${name})
