@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace tavlik {
 
 QString FileTitle(const QString& path) { return QFileInfo(path).completeBaseName(); }
 
-CTavlikApp::CTavlikApp(QString title)
-    : title_(std::move(title)),
+CTavlikApp::CTavlikApp(QString title, std::optional<WindowLanguage> language)
+    : title_(std::move(title)), language_(language),
       devices_(clock_, [] { return std::unique_ptr<LinkPeer>(std::make_unique<sim::VirtualDevice>()); })
 {
 }
@@ -35,9 +37,21 @@ CRs232& CTavlikApp::CreatePort()
     return *Port;
 }
 
+WindowLanguage CTavlikApp::ChooseLanguage()
+{
+    const WindowLanguage wanted = language_.value_or(LoadWindowLanguage(Port->LoadedProfile()));
+    if (UseWindowLanguage(*QCoreApplication::instance(), wanted))
+        return wanted;
+    std::fprintf(stderr, "tavlik: the English texts (%s) are not in %s; the window stays Russian\n",
+                 kEnglishCatalogue, CatalogueDirectories().join(QStringLiteral(", ")).toLocal8Bit().constData());
+    UseWindowLanguage(*QCoreApplication::instance(), WindowLanguage::Russian);
+    return WindowLanguage::Russian;
+}
+
 int CTavlikApp::InitInstance()
 {
     CreatePort();
+    ChooseLanguage();
     auto window = std::make_unique<CTavlikDlg>(Port.get());
     window->exec();
     DeletePort();

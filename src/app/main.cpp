@@ -2,7 +2,6 @@
 
 #include "app/CTavlikApp.h"
 #include "app/WindowCommandLine.h"
-#include "ui/QtTranslations.h"
 
 #include <QApplication>
 
@@ -10,14 +9,18 @@
 
 int main(int argc, char* argv[])
 {
-    if (const auto answer = tavlik::WindowCommandLineAnswer(argc, argv)) {
-        std::fputs(answer->c_str(), stdout);
+    const tavlik::WindowCommandLine options = tavlik::ParseWindowCommandLine(argc, argv);
+    if (options.Answer) {
+        std::fputs(options.Answer->c_str(), stdout);
         return 0;
     }
+    if (options.Error) {
+        std::fputs(options.Error->c_str(), stderr);
+        return 2;
+    }
     QApplication application(argc, argv);
-    tavlik::InstallQtTranslations(application, QLocale());
     QString title = tavlik::FileTitle(QCoreApplication::applicationFilePath());
     QCoreApplication::setApplicationName(title);
-    tavlik::CTavlikApp app(title);
+    tavlik::CTavlikApp app(title, options.Language);
     return app.InitInstance();
 }

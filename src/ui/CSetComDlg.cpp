@@ -2,9 +2,11 @@
 
 #include "host/BoxFlags.h"
 #include "rs232/CRs232.h"
+#include "portnames/PortListing.h"
 #include "portnames/PortNames.h"
 #include "portnames/RemotePortName.h"
 #include "ui/AppIcon.h"
+#include "ui/Captions.h"
 #include "ui/DialogNumbers.h"
 #include "ui/NumberBoxFit.h"
 
@@ -13,9 +15,13 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace tavlik {
 
 namespace {
+
+constexpr const char* kContext = "CSetComDlg";
 
 constexpr int IDC_PORT_NUMBER = 1000;
 constexpr int IDC_ENABLE_MESSAGES = 1001;
@@ -26,17 +32,17 @@ constexpr int IDC_BAUD_RATE = 1005;
 constexpr int IDC_PORT_LIST = 1013;
 
 constexpr ControlTemplate kSettingsTemplate[] = {
-    {1, ControlKind::DefaultButton, "OK", 90, 100, 50, 14},
-    {2, ControlKind::Button, "Cancel", 90, 120, 50, 14},
+    {1, ControlKind::DefaultButton, QT_TRANSLATE_NOOP("CSetComDlg", "OK"), 90, 100, 50, 14},
+    {2, ControlKind::Button, QT_TRANSLATE_NOOP("CSetComDlg", "Cancel"), 90, 120, 50, 14},
     {IDC_PORT_NUMBER, ControlKind::NumberEdit, "", 15, 15, 25, 15},
-    {IDC_ENABLE_MESSAGES, ControlKind::CheckBox, "Enable Messages", 15, 55, 72, 10},
-    {IDC_GET_DEFAULTS, ControlKind::Button, "GetDefaultSettings", 5, 100, 75, 14},
-    {IDC_SET_DEFAULTS, ControlKind::Button, "SetAsDefault", 5, 120, 75, 14},
-    {kNoControlId, ControlKind::LabelCentred, "ComPortNumber (1...)", 45, 15, 75, 15},
-    {IDC_CLOSE_PORT, ControlKind::Button, "Close ComPort", 15, 75, 75, 14},
-    {kNoControlId, ControlKind::GroupBox, "ComPort Settings", 5, 5, 150, 90},
+    {IDC_ENABLE_MESSAGES, ControlKind::CheckBox, QT_TRANSLATE_NOOP("CSetComDlg", "Enable Messages"), 15, 55, 72, 10},
+    {IDC_GET_DEFAULTS, ControlKind::Button, QT_TRANSLATE_NOOP("CSetComDlg", "GetDefaultSettings"), 5, 100, 75, 14},
+    {IDC_SET_DEFAULTS, ControlKind::Button, QT_TRANSLATE_NOOP("CSetComDlg", "SetAsDefault"), 5, 120, 75, 14},
+    {kNoControlId, ControlKind::LabelCentred, QT_TRANSLATE_NOOP("CSetComDlg", "ComPortNumber (1...)"), 45, 15, 75, 15},
+    {IDC_CLOSE_PORT, ControlKind::Button, QT_TRANSLATE_NOOP("CSetComDlg", "Close ComPort"), 15, 75, 75, 14},
+    {kNoControlId, ControlKind::GroupBox, QT_TRANSLATE_NOOP("CSetComDlg", "ComPort Settings"), 5, 5, 150, 90},
     {IDC_BAUD_RATE, ControlKind::NumberEdit, "", 15, 35, 25, 15},
-    {kNoControlId, ControlKind::LabelCentred, "BaudRate (2400..115200)", 45, 35, 95, 15},
+    {kNoControlId, ControlKind::LabelCentred, QT_TRANSLATE_NOOP("CSetComDlg", "BaudRate (2400..115200)"), 45, 35, 95, 15},
     {IDC_PORT_LIST, ControlKind::ListBox, "", 175, 10, 50, 80},
 };
 
@@ -47,22 +53,36 @@ int DecimalDigits(long long value)
     return int(std::to_string(value).size());
 }
 
+// What the system knows of an adapter: its product and its serial number.
+QString AdapterText(const PortDetails& port)
+{
+    QStringList lines;
+    if (!port.Product.empty())
+        lines << QString::fromStdString(port.Product);
+    if (!port.Serial.empty())
+        lines << Translated(kContext, QT_TRANSLATE_NOOP("CSetComDlg", "Серийный номер: %1"))
+                     .arg(QString::fromStdString(port.Serial));
+    return lines.join(u'\n');
+}
+
 QString RangeMessage(long long low, long long high)
 {
-    return QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high);
+    return Translated(kContext, QT_TRANSLATE_NOOP("CSetComDlg", "Please enter an integer between %1 and %2."))
+        .arg(low)
+        .arg(high);
 }
 
 } // namespace
 
-CSetComDlg::CSetComDlg(CRs232* port, QWidget* parent, BoxRunner boxes)
+CSetComDlg::CSetComDlg(CRs232* port, QWidget* parent, BoxRunner boxes, std::vector<std::string> remotePorts)
     : QDialog(parent), Port(port), ComPortNumber(static_cast<std::uint32_t>(port->ComPortNumber)),
-      EnbMsg(port->EnbMsg), BaudRate(port->BaudRate), boxes_(std::move(boxes))
+      EnbMsg(port->EnbMsg), BaudRate(port->BaudRate), boxes_(std::move(boxes)), remotePorts_(std::move(remotePorts))
 {
-    setWindowTitle(QString::fromUtf8("Установка параметров"));
+    setWindowTitle(Translated(kContext, QT_TRANSLATE_NOOP("CSetComDlg", "Установка параметров")));
     setWindowIcon(AppIcon());
     setFont(DialogFont());
     DialogUnits units(font());
-    controls_ = BuildControls(*this, kSettingsTemplate, units);
+    controls_ = BuildControls(*this, kSettingsTemplate, units, kContext);
     setFixedSize(units.Size(257, 151));
     FitNumberBox(*static_cast<QLineEdit*>(Control(IDC_PORT_NUMBER)), DecimalDigits(kMaxPortNumber));
     FitNumberBox(*static_cast<QLineEdit*>(Control(IDC_BAUD_RATE)), DecimalDigits(kMaxBaudRate));
@@ -81,29 +101,51 @@ CSetComDlg::CSetComDlg(CRs232* port, QWidget* parent, BoxRunner boxes)
 
 QWidget* CSetComDlg::Control(int id) const { return FindControl(controls_, id); }
 
+void CSetComDlg::AddEntry(const std::string& portName, const QString& shown, const QString& details)
+{
+    auto* entry = new QListWidgetItem(shown, PortList);
+    entry->setData(Qt::UserRole, QString::fromStdString(portName));
+    // The box is narrow: the whole name, and what tells two adapters or simulators apart.
+    entry->setToolTip(details.isEmpty() ? shown : shown + u'\n' + details);
+}
+
+std::string CSetComDlg::EntryPortName(const QListWidgetItem& entry)
+{
+    return entry.data(Qt::UserRole).toString().toStdString();
+}
+
 void CSetComDlg::OnInitDialog()
 {
     int count = Port->EnumSerialPorts(PortNames);
     std::uint32_t number;
     if (count == 0) {
-        PortList->addItem(QString::fromUtf8(kNoPortsEntry));
+        // Chosen, it names a port as it stands in the Russian list, whatever the language.
+        AddEntry(kNoPortsEntry, Translated(kContext, kNoPortsEntry), QString());
         number = static_cast<std::uint32_t>(-1); // shown as 4294967295; the range check refuses it
     } else {
+        std::vector<PortDetails> details;
+        if (PortLister* lister = Port->Environment().Ports)
+            details = lister->Describe();
         for (const std::string& name : PortNames) {
-            PortList->addItem(QString::fromStdString(name));
-            PortList->item(PortList->count() - 1)->setToolTip(QString::fromStdString(name));
+            const auto described = std::find_if(details.begin(), details.end(),
+                                                [&](const PortDetails& port) { return port.Name == name; });
+            AddEntry(name, QString::fromStdString(name),
+                     described != details.end() ? AdapterText(*described) : QString());
         }
         number = PortNumberOfName(PortNames.front());
     }
     // Last, so that the listed ports keep their places: a profile that names the
     // built-in device can be reached again from here.
-    PortList->addItem(QString::fromUtf8(kVirtualPortName));
-    // A port on another machine is never listed; the one the profile names stays
-    // reachable from here too.
-    if (IsRemotePortName(Port->PortName)) {
-        PortList->addItem(QString::fromStdString(Port->PortName));
-        PortList->item(PortList->count() - 1)->setToolTip(QString::fromStdString(Port->PortName));
-    }
+    AddEntry(kVirtualPortName, QString::fromUtf8(kVirtualPortName),
+             Translated(kContext, QT_TRANSLATE_NOOP("CSetComDlg", "Встроенное виртуальное устройство")));
+    // Ports on other machines are never listed: those the user has named stay reachable
+    // from here, the one the profile names among them.
+    std::vector<std::string> remote = remotePorts_;
+    if (IsRemotePortName(Port->PortName) && std::ranges::find(remote, Port->PortName) == remote.end())
+        remote.push_back(Port->PortName);
+    for (const std::string& name : remote)
+        AddEntry(name, QString::fromStdString(name),
+                 Translated(kContext, QT_TRANSLATE_NOOP("CSetComDlg", "Порт на другой машине (RFC 2217)")));
     PortList->setCurrentRow(0);
     ComPortNumber = number;
     DoDataExchange(false);
@@ -135,7 +177,7 @@ bool CSetComDlg::DoDataExchange(bool saveAndValidate)
 
     std::optional<std::uint32_t> port = ReadUnsignedNumber(portBox->text().toStdString());
     if (!port)
-        return FailCheck(portBox, QStringLiteral("Please enter a positive integer."));
+        return FailCheck(portBox, Translated(kContext, QT_TRANSLATE_NOOP("CSetComDlg", "Please enter a positive integer.")));
     ComPortNumber = *port;
     if (ComPortNumber > kMaxPortNumber)
         return FailCheck(portBox, RangeMessage(0, kMaxPortNumber));
@@ -144,7 +186,7 @@ bool CSetComDlg::DoDataExchange(bool saveAndValidate)
 
     std::optional<std::int32_t> baud = ReadSignedNumber(baudBox->text().toStdString());
     if (!baud)
-        return FailCheck(baudBox, QStringLiteral("Please enter an integer."));
+        return FailCheck(baudBox, Translated(kContext, QT_TRANSLATE_NOOP("CSetComDlg", "Please enter an integer.")));
     BaudRate = *baud;
     if (BaudRate < kMinBaudRate || BaudRate > kMaxBaudRate)
         return FailCheck(baudBox, RangeMessage(kMinBaudRate, kMaxBaudRate));
@@ -157,7 +199,7 @@ void CSetComDlg::OnSelectionChange()
     DoDataExchange(true); // a failed check shows its message; the handler goes on
     QListWidgetItem* entry = PortList->item(selected);
     if (entry != nullptr)
-        ComPortNumber = PortNumberOfName(entry->text().toStdString());
+        ComPortNumber = PortNumberOfName(EntryPortName(*entry));
     DoDataExchange(false);
 }
 
@@ -169,7 +211,7 @@ void CSetComDlg::accept()
         return;
     Port->ComPortNumber = static_cast<int>(ComPortNumber);
     QListWidgetItem* entry = PortList->currentItem();
-    Port->PortName = entry != nullptr ? entry->text().toStdString() : std::string();
+    Port->PortName = entry != nullptr ? EntryPortName(*entry) : std::string();
     Port->EnbMsg = EnbMsg;
     Port->BaudRate = BaudRate;
     Port->OpenPortByName(Port->PortName, EnbMsg != 0 ? 1 : 0);

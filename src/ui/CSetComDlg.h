@@ -6,6 +6,7 @@
 #include "ui/MessageBoxes.h"
 
 #include <QDialog>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <string>
@@ -13,19 +14,25 @@
 
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 
 namespace tavlik {
 
 class CRs232;
 
 // The list entry shown when the machine has no serial port ("СОМ" in Cyrillic).
-inline constexpr const char* kNoPortsEntry = "Нет СОМ портов";
+inline constexpr const char* kNoPortsEntry = QT_TRANSLATE_NOOP("CSetComDlg", "Нет СОМ портов");
 
 class CSetComDlg : public QDialog {
     Q_OBJECT
 public:
-    // boxes shows the check messages; empty runs them modally.
-    CSetComDlg(CRs232* port, QWidget* parent = nullptr, BoxRunner boxes = {});
+    // boxes shows the check messages; empty runs them modally. remotePorts: the ports on
+    // other machines that the user has named, listed after "virtual".
+    CSetComDlg(CRs232* port, QWidget* parent = nullptr, BoxRunner boxes = {},
+               std::vector<std::string> remotePorts = {});
+
+    // The port name behind an entry of PortList (its text may be translated).
+    static std::string EntryPortName(const QListWidgetItem& entry);
 
     QWidget* Control(int id) const;
 
@@ -45,12 +52,15 @@ public slots:
 
 private:
     void OnInitDialog();
+    // An entry of PortList for portName, shown as shown; details follow the name in its tooltip.
+    void AddEntry(const std::string& portName, const QString& shown, const QString& details);
     void OnClosePort();
     void OnSelectionChange();
     bool FailCheck(QLineEdit* box, const QString& message);
 
     ControlMap controls_;
     BoxRunner boxes_;
+    std::vector<std::string> remotePorts_;
 };
 
 } // namespace tavlik

@@ -4,9 +4,14 @@
 #include "ui/ButtonJobs.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSetComDlg.h"
+#include "ui/Captions.h"
 #include "ui/ControlIds.h"
 #include "ui/JobWindow.h"
 #include "ui/LogPanelText.h"
+#include "ui/RemotePortList.h"
+#include "portnames/RemotePortName.h"
+#include "rs232/CRs232.h"
+#include "rs232/ResetPulse.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -15,54 +20,53 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <tuple>
 
 namespace tavlik {
 
 namespace {
 
 constexpr ControlTemplate kMainTemplate[] = {
-    {IDC_EXIT, ControlKind::DefaultButton, "Выход", 350, 200, 55, 14},
+    {IDC_EXIT, ControlKind::DefaultButton, QT_TRANSLATE_NOOP("CTavlikDlg", "Выход"), 350, 200, 55, 14},
     {IDC_PROGRAM_PATH, ControlKind::Edit, "", 5, 15, 210, 12},
     {IDC_LOAD_PROGRAM, ControlKind::Button, "...", 220, 15, 15, 12},
     {IDC_LOAD_EEPROM, ControlKind::Button, "...", 220, 40, 15, 12},
     {IDC_EEPROM_PATH, ControlKind::Edit, "", 5, 40, 210, 12},
     {IDC_LOG, ControlKind::LogPanel, "", 5, 60, 140, 120},
-    {IDC_LINK_TEST, ControlKind::Button, "Тест связи", 155, 60, 50, 14},
-    {IDC_READ_VERSION, ControlKind::Button, "Считать версию", 155, 80, 65, 14},
-    {IDC_WRITE_PROGRAM, ControlKind::Button, "Записать программу", 155, 100, 85, 14, false},
-    {IDC_VERIFY_PROGRAM, ControlKind::Button, "Сверить программу", 155, 120, 85, 14, false},
-    {IDC_WRITE_EEPROM, ControlKind::Button, "Записать ПЗУ", 155, 140, 65, 14, false},
-    {IDC_VERIFY_EEPROM, ControlKind::Button, "Сверить ПЗУ", 155, 160, 65, 14, false},
-    {kNoControlId, ControlKind::Label, "Файл программы (*.hex)", 75, 1, 84, 8},
-    {kNoControlId, ControlKind::Label, "Файл ПЗУ (*_eep.hex)", 75, 30, 76, 8},
+    {IDC_LINK_TEST, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Тест связи"), 155, 60, 50, 14},
+    {IDC_READ_VERSION, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Считать версию"), 155, 80, 65, 14},
+    {IDC_WRITE_PROGRAM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Записать программу"), 155, 100, 85, 14, false},
+    {IDC_VERIFY_PROGRAM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Сверить программу"), 155, 120, 85, 14, false},
+    {IDC_WRITE_EEPROM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Записать ПЗУ"), 155, 140, 65, 14, false},
+    {IDC_VERIFY_EEPROM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Сверить ПЗУ"), 155, 160, 65, 14, false},
+    {kNoControlId, ControlKind::Label, QT_TRANSLATE_NOOP("CTavlikDlg", "Файл программы (*.hex)"), 75, 1, 84, 8},
+    {kNoControlId, ControlKind::Label, QT_TRANSLATE_NOOP("CTavlikDlg", "Файл ПЗУ (*_eep.hex)"), 75, 30, 76, 8},
     {IDC_PROGRESS, ControlKind::ProgressBar, "", 5, 200, 105, 10},
     {IDC_PERCENT, ControlKind::Label, "100.0%", 120, 200, 30, 8},
-    {IDC_TEST_BUFFER, ControlKind::Button, "Тест зап в буф", 255, 15, 70, 14, false},
-    {IDC_TEST_FLASH, ControlKind::Button, "Тест зап флэш", 330, 15, 70, 14, false},
-    {IDC_TEST_EEPROM, ControlKind::Button, "Тест зап ПЗУ", 255, 35, 70, 14, false},
-    {IDC_START, ControlKind::Button, "Старт прогр.  и выход", 255, 200, 85, 14},
-    {IDC_READ_FUSES, ControlKind::Button, "Чтение Fuse байт", 330, 35, 70, 14},
-    {IDC_WRITE_LOCK, ControlKind::Button, "Запись Blb бит", 285, 81, 70, 14, false},
-    {IDC_BLB01, ControlKind::CheckBox, "Blb01 запрет записи в App", 271, 110, 105, 10, false},
-    {IDC_BLB02, ControlKind::CheckBox, "Blb02 запрет чтения из App", 271, 126, 110, 10, false},
-    {IDC_BLB11, ControlKind::CheckBox, "Blb11 запрет записи в Boot", 271, 150, 108, 10, false},
-    {IDC_BLB12, ControlKind::CheckBox, "Blb12 запрет чтения из Boot", 271, 166, 111, 10, false},
-    {kNoControlId, ControlKind::GroupBox, "BootLock", 265, 140, 120, 40},
-    {kNoControlId, ControlKind::GroupBox, "AppLock", 265, 100, 120, 40},
-    {IDC_READ_EEPROM, ControlKind::MultiLineButton, "Считать ПЗУ и записать в файл", 155, 180, 65, 22},
-    {IDC_CLEAR_LOG, ControlKind::Button, "Очистить текст", 5, 185, 60, 13},
-    {kNoControlId, ControlKind::GroupBox, "Биты защиты", 250, 70, 145, 120},
-    {IDC_READ_PROGRAM, ControlKind::Button, "Чтение программы", 255, 55, 70, 14, false},
+    {IDC_TEST_BUFFER, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Тест зап в буф"), 255, 15, 70, 14, false},
+    {IDC_TEST_FLASH, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Тест зап флэш"), 330, 15, 70, 14, false},
+    {IDC_TEST_EEPROM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Тест зап ПЗУ"), 255, 35, 70, 14, false},
+    {IDC_START, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Старт прогр.  и выход"), 255, 200, 85, 14},
+    {IDC_READ_FUSES, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Чтение Fuse байт"), 330, 35, 70, 14},
+    {IDC_WRITE_LOCK, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Запись Blb бит"), 285, 81, 70, 14, false},
+    {IDC_BLB01, ControlKind::CheckBox, QT_TRANSLATE_NOOP("CTavlikDlg", "Blb01 запрет записи в App"), 271, 110, 105, 10, false},
+    {IDC_BLB02, ControlKind::CheckBox, QT_TRANSLATE_NOOP("CTavlikDlg", "Blb02 запрет чтения из App"), 271, 126, 110, 10, false},
+    {IDC_BLB11, ControlKind::CheckBox, QT_TRANSLATE_NOOP("CTavlikDlg", "Blb11 запрет записи в Boot"), 271, 150, 108, 10, false},
+    {IDC_BLB12, ControlKind::CheckBox, QT_TRANSLATE_NOOP("CTavlikDlg", "Blb12 запрет чтения из Boot"), 271, 166, 111, 10, false},
+    {kNoControlId, ControlKind::GroupBox, QT_TRANSLATE_NOOP("CTavlikDlg", "BootLock"), 265, 140, 120, 40},
+    {kNoControlId, ControlKind::GroupBox, QT_TRANSLATE_NOOP("CTavlikDlg", "AppLock"), 265, 100, 120, 40},
+    {IDC_READ_EEPROM, ControlKind::MultiLineButton, QT_TRANSLATE_NOOP("CTavlikDlg", "Считать ПЗУ и записать в файл"), 155, 180, 65, 22},
+    {IDC_CLEAR_LOG, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Очистить текст"), 5, 185, 60, 13},
+    {kNoControlId, ControlKind::GroupBox, QT_TRANSLATE_NOOP("CTavlikDlg", "Биты защиты"), 250, 70, 145, 120},
+    {IDC_READ_PROGRAM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Чтение программы"), 255, 55, 70, 14, false},
 };
 
 constexpr int kWindowWidth = 412;
@@ -71,6 +75,16 @@ constexpr int kWindowHeight = 221;
 // The log line before a device job run with the fast timing; the standard one says nothing.
 constexpr const char* kFastTimingLog = "Link timing: fast\r\n";
 
+// The verify that follows a successful write when the opt-in asks for it.
+const JobEntry* VerifyAfter(JobKind written)
+{
+    if (written == JobKind::WriteProgram)
+        return &EntryOf(JobKind::VerifyProgram);
+    if (written == JobKind::WriteEeprom)
+        return &EntryOf(JobKind::VerifyEeprom);
+    return nullptr;
+}
+
 } // namespace
 
 CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
@@ -78,11 +92,15 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
       mode_(LoadWindowMode(port->LoadedProfile())),
       link_(*port, [this](const std::string& report) { MessageBox(report, MB_OK | MB_ICONWARNING); },
             LinkTiming::Standard),
-      loader_(link_, mode_.NamedPart != nullptr ? *mode_.NamedPart : kClassicPart)
+      loader_(link_, mode_.NamedPart != nullptr ? *mode_.NamedPart : kClassicPart),
+      remotePorts_(LoadRemotePorts(port->LoadedProfile()))
 {
     images_->NamedPart = mode_.NamedPart;
     link_.SetTiming(mode_.FastLink ? LinkTiming::Fast : LinkTiming::Standard);
-    setWindowTitle(QStringLiteral("Tavlik"));
+    // A port on another machine that the profile names stays in the list once another is chosen.
+    if (IsRemotePortName(port_->PortName) && AddRemotePort(remotePorts_, port_->PortName))
+        SaveRemotePorts(port_->Environment().ProfilePath, remotePorts_);
+    UpdateTitle();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(DialogFont());
@@ -98,7 +116,7 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     auto* client = new QWidget(this);
     client->setFixedSize(units.Size(kWindowWidth, kWindowHeight));
     layout->addWidget(client);
-    controls_ = BuildControls(*client, kMainTemplate, units);
+    controls_ = BuildControls(*client, kMainTemplate, units, kContext);
 
     connect(static_cast<QPushButton*>(Control(IDC_EXIT)), &QPushButton::clicked, this, &CTavlikDlg::accept);
     for (const ButtonJob& button : kButtonJobs) {
@@ -110,58 +128,16 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
             [this] { RunCommand(IDC_CLEAR_LOG); });
 
     OnInitDialog();
+
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->acceptDrops())
+            child->installEventFilter(this);
+    if (mode_.RememberFiles)
+        LoadRememberedFiles();
 }
 
 CTavlikDlg::~CTavlikDlg() = default;
-
-void CTavlikDlg::BuildMenu()
-{
-    menuBar_ = new QMenuBar(this);
-    // Commands straight on the bar. The about item stands in for the system-menu
-    // item of the original, which this desktop's title bars do not offer.
-    const std::pair<int, const char*> items[] = {
-        {ID_MENU_ABOUT, "О программе"},
-        {ID_MENU_SETCOM, "SetCom"},
-        {IDM_ABOUTBOX, "&About Tavlik..."},
-    };
-    for (const auto& [id, text] : items) {
-        QAction* action = menuBar_->addAction(QString::fromUtf8(text));
-        action->setObjectName(QString::number(id));
-        menuCommands_[id] = action;
-        int command = id;
-        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
-        if (id == ID_MENU_SETCOM)
-            BuildModeMenu();
-    }
-}
-
-void CTavlikDlg::BuildModeMenu()
-{
-    // A menu of its own, so that the commands on the bar stay as they were.
-    QMenu* menu = menuBar_->addMenu(QString::fromUtf8("Режим"));
-    menu->menuAction()->setObjectName(QString::number(ID_MENU_MODE));
-    menuCommands_[ID_MENU_MODE] = menu->menuAction();
-    const std::tuple<int, const char*, bool> items[] = {
-        {ID_MENU_FAST_LINK, "Быстрая связь", mode_.FastLink},
-        {ID_MENU_FILE_PAGES_ONLY, "Только страницы файла", mode_.FilePagesOnly},
-    };
-    for (const auto& [id, text, checked] : items) {
-        QAction* action = menu->addAction(QString::fromUtf8(text));
-        action->setObjectName(QString::number(id));
-        action->setCheckable(true);
-        action->setChecked(checked);
-        menuCommands_[id] = action;
-        connect(action, &QAction::toggled, this, [this] { ApplyMode(); });
-    }
-}
-
-void CTavlikDlg::ApplyMode()
-{
-    mode_.FastLink = MenuCommand(ID_MENU_FAST_LINK)->isChecked();
-    mode_.FilePagesOnly = MenuCommand(ID_MENU_FILE_PAGES_ONLY)->isChecked();
-    link_.SetTiming(mode_.FastLink ? LinkTiming::Fast : LinkTiming::Standard);
-    SaveWindowMode(port_->Environment().ProfilePath, mode_);
-}
 
 void CTavlikDlg::OnInitDialog()
 {
@@ -206,6 +182,10 @@ bool CTavlikDlg::RunCommand(int id)
     default:
         break;
     }
+    if (id == ID_MENU_REMOTE_PORT) {
+        AskRemotePort();
+        return true;
+    }
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         OpenAboutBox();
         return true;
@@ -213,29 +193,58 @@ bool CTavlikDlg::RunCommand(int id)
     const JobEntry* entry = JobOfButton(id);
     if (entry == nullptr)
         return false;
-    return RunAsJob([this, entry] {
-        if (entry->NeedsDevice)
-            ReportStartUp();
-        if (entry->NeedsDevice && link_.Timing() == LinkTiming::Fast) {
-            AppendLog(kFastTimingLog);
-            // Once per window: how to make an adapter that holds replies back faster.
-            if (const std::string hint = port_->LatencyHint(); !hint.empty() && !latencyHintShown_) {
-                latencyHintShown_ = true;
-                AppendLog(hint + "\r\n");
-            }
+    return RunAsJob([this, entry] { RunEntry(*entry); });
+}
+
+void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
+{
+    if (entry.NeedsDevice)
+        ReportStartUp();
+    if (entry.NeedsDevice && link_.Timing() == LinkTiming::Fast) {
+        AppendLog(kFastTimingLog);
+        // Once per window: how to make an adapter that holds replies back faster.
+        if (const std::string hint = port_->LatencyHint(); !hint.empty() && !latencyHintShown_) {
+            latencyHintShown_ = true;
+            AppendLog(hint + "\r\n");
         }
-        JobWindow events(*this);
-        // A job button works on what the "..." buttons loaded; those run their load alone.
-        if (entry->RunJob == nullptr) {
-            entry->LoadFirst(*images_, events, {});
-            return;
-        }
-        JobContext job{loader_, events, *images_, random_, events.Input()};
-        if (!tavlik::RunJob(*entry, job)) {
-            if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())
-                AppendLog(gone);
-        }
-    });
+    }
+    JobWindow events(*this);
+    // A job button works on what the "..." buttons loaded; those run their load alone.
+    if (entry.RunJob == nullptr) {
+        if (entry.LoadFirst(*images_, events, path))
+            RememberLoadedFile(entry.Kind);
+        return;
+    }
+    if (entry.NeedsDevice && mode_.ResetBeforeJob)
+        PulseResetBeforeJob();
+    JobContext job{loader_, events, *images_, random_, events.Input()};
+    const int done = RunJobReportingGoneDevice(entry, job);
+    if (const JobEntry* verify = VerifyAfter(entry.Kind); verify != nullptr && done == 1 && mode_.VerifyAfterWrite)
+        RunJobReportingGoneDevice(*verify, job);
+}
+
+int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobContext& job)
+{
+    const int done = tavlik::RunJob(entry, job);
+    if (!done) {
+        if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())
+            AppendLog(gone);
+    }
+    return done;
+}
+
+void CTavlikDlg::PulseResetBeforeJob()
+{
+    if (!port_->hCom)
+        return; // the job reports the closed port as it always does
+    ResetPulse pulse;
+    pulse.Lines = kModemDtr | kModemRts;
+    const std::string refused = tavlik::PulseResetLines(*port_->hCom, *port_->Environment().Time, pulse);
+    // Once per window: a pty, or an adapter without the lines; the loader may still answer.
+    if (!refused.empty() && !resetRefusalShown_) {
+        resetRefusalShown_ = true;
+        AppendLog(refused + "\r\n");
+    }
 }
 
 void CTavlikDlg::ReportStartUp()
@@ -338,8 +347,11 @@ void CTavlikDlg::RunSubDialog(QDialog& dialog)
 
 void CTavlikDlg::OpenPortSettings()
 {
-    CSetComDlg dialog(port_, this, boxRunner_);
+    CSetComDlg dialog(port_, this, boxRunner_, remotePorts_);
     RunSubDialog(dialog);
+    // Another port: what was known of the device on the old one no longer holds.
+    device_ = {};
+    UpdateTitle();
 }
 
 void CTavlikDlg::OpenAboutBox()
@@ -348,10 +360,27 @@ void CTavlikDlg::OpenAboutBox()
     RunSubDialog(dialog);
 }
 
+void CTavlikDlg::UpdateTitle() { setWindowTitle(WindowTitleText(port_->PortName, port_->BaudRate, device_)); }
+
+void CTavlikDlg::ShowDevice(const DeviceIdentity& device)
+{
+    device_ = device;
+    UpdateTitle();
+}
+
+void CTavlikDlg::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        RetranslateCaptions(*this);
+    QDialog::changeEvent(event);
+}
+
 // Window services.
 
 int CTavlikDlg::MessageBox(const std::string& text, unsigned flags)
 {
+    if (quietBoxes_)
+        return IDOK;
     return ShowMessageBox(this, text, flags, boxRunner_);
 }
 
@@ -405,6 +434,15 @@ void CTavlikDlg::AppendLog(const std::string& text)
     // Whatever else the panel shows (typed text, a report put there directly) goes.
     if (LogFromPanelText(panel->toPlainText()) != LogText_)
         panel->setPlainText(PanelTextFromLog(LogText_));
+    if (mode_.FollowLog)
+        FollowLog();
+}
+
+void CTavlikDlg::FollowLog()
+{
+    QPlainTextEdit* panel = Panel();
+    panel->moveCursor(QTextCursor::End);
+    panel->verticalScrollBar()->setValue(panel->verticalScrollBar()->maximum());
 }
 
 void CTavlikDlg::ClearLog()

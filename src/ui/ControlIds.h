@@ -43,6 +43,14 @@ enum CommandId : int {
     ID_MENU_MODE = 32773,          // the "Режим" menu itself
     ID_MENU_FAST_LINK = 32774,     // check item: fast link timing
     ID_MENU_FILE_PAGES_ONLY = 32775, // check item: only the program file's pages
+    ID_MENU_REMEMBER_FILES = 32776,     // check item: load the last files again at start
+    ID_MENU_FOLLOW_LOG = 32777,         // check item: keep the log at its newest line
+    ID_MENU_VERIFY_AFTER_WRITE = 32778, // check item: verify after every write
+    ID_MENU_RESET_BEFORE_JOB = 32779,   // check item: pulse DTR and RTS before each job
+    ID_MENU_REMOTE_PORT = 32780,        // asks for an rfc2217:// port for the port list
+    ID_MENU_LANGUAGE = 32781,           // the language menu itself
+    ID_MENU_RUSSIAN = 32782,
+    ID_MENU_ENGLISH = 32783,
     IDM_ABOUTBOX = 16,
 };
 

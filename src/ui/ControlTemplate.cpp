@@ -1,6 +1,7 @@
 #include "ui/ControlTemplate.h"
 
 #include "ui/AppIcon.h"
+#include "ui/Captions.h"
 #include "ui/DialogGroupBox.h"
 #include "ui/DigitsOnlyFilter.h"
 #include "ui/LogPanel.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace tavlik {
@@ -84,14 +86,25 @@ QWidget* CreateControl(QWidget& parent, const ControlTemplate& row, const QStrin
     return nullptr;
 }
 
+// A text with a letter in it is a caption to translate; "...", "100.0%" are not.
+bool IsCaption(const char* text)
+{
+    return std::any_of(text, text + std::strlen(text), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (static_cast<unsigned char>(c) & 0x80) != 0;
+    });
+}
+
 } // namespace
 
-ControlMap BuildControls(QWidget& parent, std::span<const ControlTemplate> rows, const DialogUnits& units)
+ControlMap BuildControls(QWidget& parent, std::span<const ControlTemplate> rows, const DialogUnits& units,
+                         const char* context)
 {
     ControlMap controls;
     std::vector<QWidget*> groupBoxes;
     for (const ControlTemplate& row : rows) {
         QWidget* control = CreateControl(parent, row, QString::fromUtf8(row.Text), units);
+        if (IsCaption(row.Text))
+            SetCaption(*control, context, row.Text);
         control->setGeometry(units.Rect(row.X, row.Y, row.Width, row.Height));
         control->setEnabled(row.Enabled);
         if (row.Kind == ControlKind::GroupBox)

@@ -33,7 +33,7 @@ enum class ControlKind {
 struct ControlTemplate {
     int Id;
     ControlKind Kind;
-    const char* Text; // UTF-8
+    const char* Text; // UTF-8; a caption is marked for the catalogue with QT_TRANSLATE_NOOP
     int X, Y, Width, Height;
     bool Enabled = true;
 };
@@ -43,7 +43,9 @@ using ControlMap = std::map<int, QWidget*>;
 // Creates the controls as children of parent; each control with an identifier gets
 // it as its objectName and is returned in the map. Group boxes are stacked below
 // their neighbours so that they never take the clicks meant for the controls they frame.
-ControlMap BuildControls(QWidget& parent, std::span<const ControlTemplate> rows, const DialogUnits& units);
+// Captions come in the current language, translated in context (see Captions.h).
+ControlMap BuildControls(QWidget& parent, std::span<const ControlTemplate> rows, const DialogUnits& units,
+                         const char* context);
 
 // The control with that identifier, or null.
 QWidget* FindControl(const ControlMap& controls, int id);

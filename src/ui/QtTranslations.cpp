@@ -5,16 +5,17 @@
 
 namespace tavlik {
 
-bool InstallQtTranslations(QCoreApplication& application, const QLocale& locale)
+QTranslator* InstallQtTranslations(QCoreApplication& application, const QLocale& locale)
 {
     // Owned by the application, which must outlive every window that uses the texts.
     auto* translator = new QTranslator(&application);
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !application.installTranslator(translator)) {
         delete translator;
-        return false;
+        return nullptr;
     }
-    return application.installTranslator(translator);
+    return translator;
 }
 
 } // namespace tavlik

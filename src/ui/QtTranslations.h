@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+class QTranslator;
+
 namespace tavlik {
 
-// Installs Qt's catalogue for locale into application; false when the system has none
-// for it (an English locale, or the translations not installed).
-bool InstallQtTranslations(QCoreApplication& application, const QLocale& locale);
+// Installs Qt's catalogue for locale into application, which owns it; null when the
+// system has none for it (an English locale, or the translations not installed).
+QTranslator* InstallQtTranslations(QCoreApplication& application, const QLocale& locale);
 
 } // namespace tavlik

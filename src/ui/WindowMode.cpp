@@ -2,22 +2,39 @@
 
 #include "parts/PartTable.h"
 #include "profile/Profile.h"
+#include "ui/ControlIds.h"
+
+#include <QtGlobal>
 
 namespace tavlik {
 namespace {
 
 constexpr const char* kSection = "RS-232";
-constexpr const char* kFastLinkKey = "FastLink";
-constexpr const char* kFilePagesOnlyKey = "FilePagesOnly";
 constexpr const char* kPartKey = "Part";
 
+constexpr ModeItem kModeItems[] = {
+    {ID_MENU_FAST_LINK, "FastLink", QT_TRANSLATE_NOOP("CTavlikDlg", "Быстрая связь"), &WindowMode::FastLink},
+    {ID_MENU_FILE_PAGES_ONLY, "FilePagesOnly", QT_TRANSLATE_NOOP("CTavlikDlg", "Только страницы файла"),
+     &WindowMode::FilePagesOnly},
+    {ID_MENU_REMEMBER_FILES, "RememberFiles", QT_TRANSLATE_NOOP("CTavlikDlg", "Загружать последние файлы при запуске"),
+     &WindowMode::RememberFiles},
+    {ID_MENU_FOLLOW_LOG, "FollowLog", QT_TRANSLATE_NOOP("CTavlikDlg", "Показывать последнюю строку текста"),
+     &WindowMode::FollowLog},
+    {ID_MENU_VERIFY_AFTER_WRITE, "VerifyAfterWrite", QT_TRANSLATE_NOOP("CTavlikDlg", "Сверять после записи"),
+     &WindowMode::VerifyAfterWrite},
+    {ID_MENU_RESET_BEFORE_JOB, "ResetBeforeJob", QT_TRANSLATE_NOOP("CTavlikDlg", "Импульс DTR и RTS перед каждой операцией"),
+     &WindowMode::ResetBeforeJob},
+};
+
 } // namespace
+
+std::span<const ModeItem> ModeItems() { return kModeItems; }
 
 WindowMode LoadWindowMode(const Profile& profile)
 {
     WindowMode mode;
-    mode.FastLink = profile.GetInt(kSection, kFastLinkKey, 0) == 1;
-    mode.FilePagesOnly = profile.GetInt(kSection, kFilePagesOnlyKey, 0) == 1;
+    for (const ModeItem& item : kModeItems)
+        mode.*item.Flag = profile.GetInt(kSection, item.Key, 0) == 1;
     std::string part;
     if (profile.GetString(kSection, kPartKey, part) && !part.empty()) {
         mode.NamedPart = FindPart(part);
@@ -27,12 +44,10 @@ WindowMode LoadWindowMode(const Profile& profile)
     return mode;
 }
 
-bool SaveWindowMode(const std::string& profilePath, const WindowMode& mode)
+bool SaveModeItem(const std::string& profilePath, const ModeItem& item, bool on)
 {
     Profile profile(profilePath);
-    const bool fast = profile.WriteInt(kSection, kFastLinkKey, mode.FastLink ? 1 : 0);
-    const bool pages = profile.WriteInt(kSection, kFilePagesOnlyKey, mode.FilePagesOnly ? 1 : 0);
-    return fast && pages;
+    return profile.WriteInt(kSection, item.Key, on ? 1 : 0);
 }
 
 } // namespace tavlik

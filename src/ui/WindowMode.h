@@ -1,13 +1,13 @@
 #pragma once
-// The two opt-ins of the window's "Режим" menu, kept in the profile next to the port
-// settings: FastLink (the command line's fast timing) and FilePagesOnly (the program
-// jobs cover only the pages the file holds). Both default to off, so that the window
-// behaves as it always has unless the user asks. Beside them the part the files are
-// for (Part, a name such as ATmega2560, as tavlik-cli's --part), which the window
-// reads but never writes.
+// The opt-ins of the window's "Режим" menu, kept in the profile next to the port
+// settings, each a key of 0 or 1 written as soon as its item is ticked or cleared. All
+// default to off, so that the window behaves as it always has unless the user asks.
+// Beside them the part the files are for (Part, a name such as ATmega2560, as
+// tavlik-cli's --part), which the window reads but never writes.
 
 #include "parts/Part.h"
 
+#include <span>
 #include <string>
 
 namespace tavlik {
@@ -15,16 +15,30 @@ namespace tavlik {
 class Profile;
 
 struct WindowMode {
-    bool FastLink = false;
-    bool FilePagesOnly = false;
+    bool FastLink = false;         // the command line's fast timing
+    bool FilePagesOnly = false;    // the program jobs cover only the pages the file holds
+    bool RememberFiles = false;    // the last program and EEPROM files load again at start
+    bool FollowLog = false;        // the log panel shows its newest line after each append
+    bool VerifyAfterWrite = false; // a successful write is followed by its verify
+    bool ResetBeforeJob = false;   // DTR and RTS are pulsed before each device job
     const Part* NamedPart = nullptr; // none named: the classic part
     std::string UnknownPart;         // a Part value that names no part of the table
 };
 
-// Reads the keys from a profile already read (the port object's); an absent key, or
+struct ModeItem {
+    int CommandId;
+    const char* Key;     // in the profile's [RS-232]
+    const char* Caption; // the menu's text, in the catalogue's context "CTavlikDlg"
+    bool WindowMode::*Flag;
+};
+
+// The items in the order of the menu.
+std::span<const ModeItem> ModeItems();
+
+// Reads every key from a profile already read (the port object's); an absent key, or
 // any value but 1, is off.
 WindowMode LoadWindowMode(const Profile& profile);
-// Writes FastLink and FilePagesOnly as 0 or 1. False when the profile cannot be written.
-bool SaveWindowMode(const std::string& profilePath, const WindowMode& mode);
+// Writes one item's key as 0 or 1. False when the profile cannot be written.
+bool SaveModeItem(const std::string& profilePath, const ModeItem& item, bool on);
 
 } // namespace tavlik

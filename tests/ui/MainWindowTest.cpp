@@ -8,6 +8,7 @@
 #include "ui/CTavlikDlg.h"
 #include "ui/DialogGroupBox.h"
 #include "ui/DialogUnits.h"
+#include "ui/WindowMode.h"
 #include "version/TavlikVersion.h"
 
 #include <QCheckBox>
@@ -84,54 +85,14 @@ const std::map<int, const char*> kCommandControls = [] {
     return controls;
 }();
 
-QString TextOf(QWidget* control)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(control))
-        return button->text();
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        return edit->text();
-    if (auto* label = qobject_cast<QLabel*>(control))
-        return label->text();
-    if (auto* group = qobject_cast<QGroupBox*>(control))
-        return group->title();
-    if (auto* panel = qobject_cast<QPlainTextEdit*>(control))
-        return panel->toPlainText();
-    return QString();
-}
-
 // The unnamed controls, found by their text.
 QWidget* FindByText(QWidget& window, const QString& kind, const QString& text)
 {
     for (QWidget* child : window.findChildren<QWidget*>()) {
-        if (kind == QLatin1String(child->metaObject()->className()) && TextOf(child) == text)
+        if (kind == QLatin1String(child->metaObject()->className()) && test::TextOf(child) == text)
             return child;
     }
     return nullptr;
-}
-
-// Room the caption needs inside its control, as the style draws it.
-QSize CaptionNeeds(QWidget* control)
-{
-    QFontMetrics metrics(control->font());
-    const QString text = TextOf(control);
-    QStyle* style = control->style();
-    if (qobject_cast<QCheckBox*>(control) != nullptr) {
-        int indicator = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control) +
-                        style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, control);
-        return {indicator + metrics.horizontalAdvance(text), metrics.height()};
-    }
-    if (qobject_cast<QPushButton*>(control) != nullptr) {
-        int margin = 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, control);
-        if (control->inherits("tavlik::WrappingButton")) {
-            QRect wrapped = metrics.boundingRect(QRect(0, 0, control->width() - margin, 1000),
-                                                 Qt::AlignCenter | Qt::TextWordWrap, text);
-            return {wrapped.width() + margin, wrapped.height()};
-        }
-        return {metrics.horizontalAdvance(text) + margin, metrics.height()};
-    }
-    if (qobject_cast<QGroupBox*>(control) != nullptr)
-        return {metrics.horizontalAdvance(text), metrics.height()};
-    return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
 } // namespace
@@ -171,9 +132,12 @@ class MainWindowTest : public QObject {
             Q_UNUSED(kind);
             states[QString::number(id)] = window_->Control(id)->isEnabled();
         }
-        for (int id : {ID_MENU_ABOUT, ID_MENU_SETCOM, ID_MENU_MODE, ID_MENU_FAST_LINK, ID_MENU_FILE_PAGES_ONLY,
-                       IDM_ABOUTBOX})
+        for (int id : {int(ID_MENU_ABOUT), int(ID_MENU_SETCOM), int(ID_MENU_MODE), int(IDM_ABOUTBOX), int(ID_MENU_REMOTE_PORT),
+                       int(ID_MENU_LANGUAGE), int(ID_MENU_RUSSIAN), int(ID_MENU_ENGLISH)})
             states[QStringLiteral("menu ") + QString::number(id)] = window_->MenuCommand(id)->isEnabled();
+        for (const ModeItem& item : ModeItems())
+            states[QStringLiteral("menu ") + QString::number(item.CommandId)] =
+                window_->MenuCommand(item.CommandId)->isEnabled();
         return states;
     }
 
@@ -196,7 +160,7 @@ private slots:
             QCOMPARE(QString::fromLatin1(control->metaObject()->className()), QString::fromLatin1(row.Kind));
             if (row.Id > 0)
                 QCOMPARE(control->objectName(), QString::number(row.Id));
-            QCOMPARE(TextOf(control), text);
+            QCOMPARE(test::TextOf(control), text);
             QCOMPARE(control->geometry(), units.Rect(row.X, row.Y, row.Width, row.Height));
             QCOMPARE(control->isEnabled(), row.Enabled);
         }
@@ -210,7 +174,7 @@ private slots:
                 continue;
             QWidget* control = row.Id > 0 ? window_->Control(row.Id)
                                           : FindByText(*window_, QString::fromLatin1(row.Kind), QString::fromUtf8(row.Text));
-            QSize needs = CaptionNeeds(control);
+            QSize needs = test::CaptionNeeds(control);
             QVERIFY2(needs.width() <= control->width() && needs.height() <= control->height(),
                      qPrintable(QStringLiteral("%1 needs %2x%3, has %4x%5")
                                     .arg(QString::fromUtf8(row.Text))
@@ -221,7 +185,7 @@ private slots:
         }
         // The long caption of 1023 takes more than one line.
         QWidget* readEeprom = window_->Control(IDC_READ_EEPROM);
-        QVERIFY(CaptionNeeds(readEeprom).height() > QFontMetrics(readEeprom->font()).height());
+        QVERIFY(test::CaptionNeeds(readEeprom).height() > QFontMetrics(readEeprom->font()).height());
     }
 
     void groupBoxesFrameTheirControls()
@@ -277,7 +241,7 @@ private slots:
 
     void windowAtStart()
     {
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Tavlik"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Tavlik - COM1, 9600")); // the profile's defaults
         QVERIFY(qobject_cast<QPushButton*>(window_->Control(IDC_EXIT))->isDefault());
         QCOMPARE(window_->focusWidget(), window_->Control(IDC_EXIT));
         Qt::WindowFlags flags = window_->windowFlags();
@@ -324,16 +288,25 @@ private slots:
             // The commands straight on the bar; the mode menu after "SetCom".
             QCOMPARE(actions[i]->menu() != nullptr, ids[i] == ID_MENU_MODE);
         }
-        const QList<QAction*> items = actions[2]->menu()->actions();
-        QCOMPARE(items.size(), 2);
-        QCOMPARE(items[0]->text(), QString::fromUtf8("Быстрая связь"));
-        QCOMPARE(items[1]->text(), QString::fromUtf8("Только страницы файла"));
-        for (QAction* item : items) {
-            QVERIFY(item->isCheckable());
-            QVERIFY(!item->isChecked()); // off unless the profile says otherwise
+        // The two first opt-ins, the later ones, the remote port and the language.
+        QStringList captions;
+        for (QAction* item : actions[2]->menu()->actions())
+            captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        QCOMPARE(captions, QStringList({QString::fromUtf8("Быстрая связь"), QString::fromUtf8("Только страницы файла"),
+                                        QString::fromUtf8("Загружать последние файлы при запуске"),
+                                        QString::fromUtf8("Показывать последнюю строку текста"),
+                                        QString::fromUtf8("Сверять после записи"),
+                                        QString::fromUtf8("Импульс DTR и RTS перед каждой операцией"),
+                                        QStringLiteral("-"), QString::fromUtf8("Порт на другой машине..."),
+                                        QStringLiteral("-"), QString::fromUtf8("Язык / Language")}));
+        for (const ModeItem& item : ModeItems()) {
+            QAction* action = window_->MenuCommand(item.CommandId);
+            QVERIFY(action->isCheckable());
+            QVERIFY(!action->isChecked()); // off unless the profile says otherwise
+            QVERIFY(!(window_->Mode().*item.Flag));
         }
-        QCOMPARE(items[0], window_->MenuCommand(ID_MENU_FAST_LINK));
-        QCOMPARE(items[1], window_->MenuCommand(ID_MENU_FILE_PAGES_ONLY));
+        QCOMPARE(actions[2]->menu()->actions()[0], window_->MenuCommand(ID_MENU_FAST_LINK));
+        QCOMPARE(actions[2]->menu()->actions()[1], window_->MenuCommand(ID_MENU_FILE_PAGES_ONLY));
         QVERIFY(window_->Link().Timing() == LinkTiming::Standard);
     }
 

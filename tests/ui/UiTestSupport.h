@@ -8,12 +8,22 @@
 #include "line/MemorySerialDevice.h"
 #include "portnames/PortListing.h"
 #include "device/VirtualDevice.h"
+#include "ui/CTavlikDlg.h"
 #include "ui/DialogGroupBox.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
 #include <QMessageBox>
 #include <QStringList>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -27,7 +37,9 @@ namespace tavlik::test {
 class ScriptedPortLister final : public PortLister {
 public:
     std::vector<std::string> Names;
+    std::vector<PortDetails> Details; // what Describe answers; the names alone when empty
     std::vector<std::string> List() override { return Names; }
+    std::vector<PortDetails> Describe() override { return Details.empty() ? PortLister::Describe() : Details; }
 };
 
 // Opens every name onto a line to a fresh virtual device, unless told to refuse.
@@ -60,6 +72,7 @@ struct PortFixture {
     VirtualDeviceFactory Devices{Time};
     ScriptedPortLister Ports;
     std::vector<std::string> StatusReports;
+    PortEnvironment Environment;
     std::unique_ptr<CRs232> Port;
 
     // The profile is written first when its text is given; prepare, when given, runs
@@ -76,13 +89,27 @@ struct PortFixture {
         }
         if (prepare)
             prepare(*this, profilePath);
-        PortEnvironment environment;
-        environment.Devices = &Devices;
-        environment.Time = &Time;
-        environment.ProfilePath = profilePath;
-        environment.ShowStatus = [this](const std::string& report) { StatusReports.push_back(report); };
-        environment.Ports = &Ports;
-        Port = std::make_unique<CRs232>(std::move(environment));
+        Environment.Devices = &Devices;
+        Environment.Time = &Time;
+        Environment.ProfilePath = profilePath;
+        Environment.ShowStatus = [this](const std::string& report) { StatusReports.push_back(report); };
+        Environment.Ports = &Ports;
+        Port = std::make_unique<CRs232>(Environment);
+    }
+
+    QString ProfilePath() const { return QString::fromStdString(Environment.ProfilePath); }
+    // The profile's whole text.
+    QString ProfileText() const
+    {
+        QFile file(ProfilePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // Ends the run as the program does (the port object saves the settings) and starts
+    // the next on the same profile.
+    void Restart()
+    {
+        Port.reset();
+        Port = std::make_unique<CRs232>(Environment);
     }
 };
 
@@ -128,6 +155,53 @@ public:
     }
 };
 
+// A main window on a port fixture, with its boxes answered; Restart ends the run and
+// opens the next on the same profile, as a user who closes and starts the program.
+struct WindowRun {
+    std::unique_ptr<PortFixture> Fixture;
+    std::unique_ptr<CTavlikDlg> Window;
+    BoxRecorder Boxes;
+    // Runs on every new window before the test uses it (file dialogs, sub-dialogs).
+    std::function<void(CTavlikDlg&)> Prepare;
+
+    void Start(std::vector<std::string> portNames = {}, const std::string& profileText = "")
+    {
+        Window.reset();
+        Fixture = std::make_unique<PortFixture>(std::move(portNames), profileText);
+        Open();
+    }
+    void Restart()
+    {
+        Window.reset();
+        Fixture->Restart();
+        Open();
+    }
+    void End()
+    {
+        Window.reset();
+        Fixture.reset();
+    }
+
+private:
+    void Open()
+    {
+        Boxes = BoxRecorder();
+        Window = std::make_unique<CTavlikDlg>(Fixture->Port.get());
+        Window->SetBoxRunner(Boxes.Runner());
+        if (Prepare)
+            Prepare(*Window);
+    }
+};
+
+// Writes text into a new file; answers its path.
+inline QString WriteTextFile(const QString& path, const char* text)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+    return path;
+}
+
 // Every control that a group box of window frames (more than half of it lies inside
 // the box) but whose rectangle leaves the frame or runs into the title; empty when none does.
 inline QStringList ControlsCrossingGroupFrames(QWidget& window)
@@ -151,6 +225,47 @@ inline QStringList ControlsCrossingGroupFrames(QWidget& window)
         }
     }
     return crossing;
+}
+
+// The text a control shows: caption, title, contents.
+inline QString TextOf(QWidget* control)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text();
+    if (auto* group = qobject_cast<QGroupBox*>(control))
+        return group->title();
+    if (auto* panel = qobject_cast<QPlainTextEdit*>(control))
+        return panel->toPlainText();
+    return QString();
+}
+
+// Room the caption needs inside its control, as the style draws it.
+inline QSize CaptionNeeds(QWidget* control)
+{
+    QFontMetrics metrics(control->font());
+    const QString text = TextOf(control);
+    QStyle* style = control->style();
+    if (qobject_cast<QCheckBox*>(control) != nullptr) {
+        int indicator = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control) +
+                        style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, control);
+        return {indicator + metrics.horizontalAdvance(text), metrics.height()};
+    }
+    if (qobject_cast<QPushButton*>(control) != nullptr) {
+        int margin = 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, control);
+        if (control->inherits("tavlik::WrappingButton")) {
+            QRect wrapped = metrics.boundingRect(QRect(0, 0, control->width() - margin, 1000),
+                                                 Qt::AlignCenter | Qt::TextWordWrap, text);
+            return {wrapped.width() + margin, wrapped.height()};
+        }
+        return {metrics.horizontalAdvance(text) + margin, metrics.height()};
+    }
+    if (qobject_cast<QGroupBox*>(control) != nullptr)
+        return {metrics.horizontalAdvance(text), metrics.height()};
+    return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
 } // namespace tavlik::test

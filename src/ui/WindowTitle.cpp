@@ -1,0 +1,24 @@
+#include "ui/WindowTitle.h"
+
+#include <QStringList>
+
+namespace tavlik {
+
+QString WindowTitleText(const std::string& portName, int baudRate, const DeviceIdentity& device)
+{
+    QStringList items;
+    if (!portName.empty())
+        items << QString::fromStdString(portName);
+    items << QString::number(baudRate);
+    const bool classicLoader = device.Loader.empty() || device.Loader == kClassicLoaderName;
+    const bool classicPart = device.Part.empty() || device.Part == kClassicPartName;
+    if (!(classicLoader && classicPart)) {
+        if (!device.Part.empty())
+            items << QString::fromStdString(device.Part);
+        if (!device.Loader.empty())
+            items << QString::fromStdString(device.Loader);
+    }
+    return QStringLiteral("Tavlik - ") + items.join(QStringLiteral(", "));
+}
+
+} // namespace tavlik
