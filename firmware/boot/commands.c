@@ -122,7 +122,10 @@ static enum request_outcome send_version(uint8_t major, uint8_t minor)
 /* The commands whose request carries a page, block or lock byte after the letter. */
 static uint8_t takes_parameter(uint8_t letter)
 {
-    return strchr("PMCEOL", letter) != NULL && letter != 0;
+    switch (letter) {
+    case 'P': case 'M': case 'C': case 'E': case 'O': case 'L': return 1;
+    default: return 0;
+    }
 }
 
 enum request_outcome command_run(uint8_t letter)
