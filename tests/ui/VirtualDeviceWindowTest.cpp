@@ -1,5 +1,6 @@
 // The window started the way the program starts it, against the built-in virtual
-// device in real time, and the ways out of it, each of which saves the settings.
+// device in real time (or a pseudo-terminal whose far end goes), and the ways out of
+// it, each of which saves the settings.
 
 #include "UiTestSupport.h"
 #include "app/CTavlikApp.h"
@@ -11,6 +12,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -79,6 +84,31 @@ private slots:
                                      "`tavlik-cli ports` lists the ports.\r\n"
                                      "ErrorExchange\r\n";
         QVERIFY2(window.LogText() == expected, window.LogText().c_str());
+    }
+
+    void aDeviceGoneUnderTheWindowIsSaidToBeGoneAfterTheJobsText()
+    {
+        // A pseudo-terminal stands for the adapter: closing its far end is unplugging it.
+        const int far = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(far >= 0);
+        QVERIFY(::grantpt(far) == 0 && ::unlockpt(far) == 0);
+        const std::string terminal = ::ptsname(far);
+        std::ofstream(profilePath_) << "[RS-232]\nComPortNumber=" << PortNumberOfName(terminal)
+                                    << "\nBaudRate=115200\nPortName=" << terminal << "\n";
+        CTavlikApp app(QStringLiteral("tavlik"));
+        CRs232& port = app.CreatePort();
+        QVERIFY2(port.IsOpen(), port.StatusText.c_str());
+        test::BoxRecorder boxes;
+        CTavlikDlg window(&port);
+        window.SetBoxRunner(boxes.Runner());
+        ::close(far);
+        window.RunCommand(IDC_LINK_TEST);
+        const std::string log = window.LogText();
+        const std::string gone = "The device on " + terminal + " is gone: unplugged, or the program serving it ended\r\n";
+        // The job's own text first, then that one line, once.
+        QVERIFY2(log.size() > gone.size() && log.substr(log.size() - gone.size()) == gone, log.c_str());
+        QVERIFY2(log.find(gone) == log.size() - gone.size(), log.c_str());
+        QVERIFY2(log.rfind("ErrorExchange\r\n", 0) == 0, log.c_str());
     }
 
     void everyWayOutSavesTheSettings_data()
