@@ -31,7 +31,7 @@ static enum request_outcome write_buffer(void)
     const int8_t whole = link_receive_block(incoming, FLASH_PAGE_SIZE);
     if (whole < 0)
         return dropped(whole);
-    link_send_end('W', whole);
+    link_send_end(CLASSIC_WRITE_BUFFER, whole);
     if (!whole)
         return REQUEST_MALFORMED;
     memcpy(page_buffer, incoming, FLASH_PAGE_SIZE);
@@ -42,29 +42,29 @@ static enum request_outcome write_buffer(void)
 static enum request_outcome read_buffer(void)
 {
     link_send_block(page_buffer, FLASH_PAGE_SIZE);
-    return answered('R', 1);
+    return answered(CLASSIC_READ_BUFFER, 1);
 }
 
 static enum request_outcome page_write(uint8_t page, uint8_t armed)
 {
     /* The boot section holds this loader: rewriting it could leave the part with none. */
     const uint8_t allowed = armed && page < FIRST_BOOT_PAGE;
-    return answered('P', allowed && flash_program_page(page, page_buffer));
+    return answered(CLASSIC_PAGE_WRITE, allowed && flash_program_page(page, page_buffer));
 }
 
 static enum request_outcome read_page(uint8_t page)
 {
     flash_read_page(page, incoming);
     link_send_block(incoming, FLASH_PAGE_SIZE);
-    return answered('M', 1);
+    return answered(CLASSIC_READ_PAGE, 1);
 }
 
 static enum request_outcome compare(uint8_t page)
 {
     flash_read_page(page, incoming);
     if (memcmp(incoming, page_buffer, FLASH_PAGE_SIZE) == 0)
-        return answered('C', 1);
-    link_send('E'); /* in place of the code byte, with no status */
+        return answered(CLASSIC_COMPARE, 1);
+    link_send(CLASSIC_COMPARE_DIFFERS);
     return REQUEST_SERVED;
 }
 
@@ -78,7 +78,7 @@ static enum request_outcome write_eeprom(uint8_t block)
     const uint8_t accepted = whole && block < EEPROM_BLOCK_COUNT;
     if (accepted)
         eeprom_write_block_at(block, incoming);
-    link_send_end('E', accepted);
+    link_send_end(CLASSIC_WRITE_EEPROM, accepted);
     return whole ? REQUEST_SERVED : REQUEST_MALFORMED;
 }
 
@@ -91,20 +91,20 @@ static enum request_outcome read_eeprom(uint8_t block)
     else
         memset(incoming, 0xFF, EEPROM_BLOCK_SIZE);
     link_send_block(incoming, EEPROM_BLOCK_SIZE);
-    return answered('O', inside);
+    return answered(CLASSIC_READ_EEPROM, inside);
 }
 
 static enum request_outcome read_fuses(void)
 {
     fuses_read(incoming);
     link_send_block(incoming, FUSE_BLOCK_SIZE);
-    return answered('B', 1);
+    return answered(CLASSIC_READ_FUSES, 1);
 }
 
 static enum request_outcome start(void)
 {
     const uint8_t present = application_present();
-    link_send_end('S', present);
+    link_send_end(CLASSIC_START, present);
     if (present) {
         link_flush();
         start_application();
@@ -131,7 +131,7 @@ static uint8_t takes_parameter(uint8_t letter)
 enum request_outcome command_run(uint8_t letter)
 {
     const uint8_t armed = buffer_armed;
-    if (letter == 'W' || letter == 'P')
+    if (letter == CLASSIC_WRITE_BUFFER || letter == CLASSIC_PAGE_WRITE)
         buffer_armed = 0;
     uint8_t parameter = 0;
     if (takes_parameter(letter)) {
@@ -141,19 +141,19 @@ enum request_outcome command_run(uint8_t letter)
         parameter = (uint8_t)byte;
     }
     switch (letter) {
-    case 'V': return send_version(BOOT_VERSION_MAJOR, BOOT_VERSION_MINOR);
-    case 'v':
+    case CLASSIC_BOOT_VERSION: return send_version(BOOT_VERSION_MAJOR, BOOT_VERSION_MINOR);
+    case CLASSIC_PROGRAM_VERSION:
         return send_version(flash_read_byte(PROGRAM_VERSION_ADDRESS), flash_read_byte(PROGRAM_VERSION_ADDRESS + 1));
-    case 'W': return write_buffer();
-    case 'R': return read_buffer();
-    case 'P': return page_write(parameter, armed);
-    case 'M': return read_page(parameter);
-    case 'C': return compare(parameter);
-    case 'E': return write_eeprom(parameter);
-    case 'O': return read_eeprom(parameter);
-    case 'B': return read_fuses();
-    case 'L': return answered('L', lock_bits_write(parameter));
-    case 'S': return start();
+    case CLASSIC_WRITE_BUFFER: return write_buffer();
+    case CLASSIC_READ_BUFFER: return read_buffer();
+    case CLASSIC_PAGE_WRITE: return page_write(parameter, armed);
+    case CLASSIC_READ_PAGE: return read_page(parameter);
+    case CLASSIC_COMPARE: return compare(parameter);
+    case CLASSIC_WRITE_EEPROM: return write_eeprom(parameter);
+    case CLASSIC_READ_EEPROM: return read_eeprom(parameter);
+    case CLASSIC_READ_FUSES: return read_fuses();
+    case CLASSIC_WRITE_LOCK: return answered(CLASSIC_WRITE_LOCK, lock_bits_write(parameter));
+    case CLASSIC_START: return start();
     default: return REQUEST_IGNORED;
     }
 }

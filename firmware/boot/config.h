@@ -2,16 +2,18 @@
 #ifndef TAVLIK_BOOT_CONFIG_H
 #define TAVLIK_BOOT_CONFIG_H
 
+#include "wire/ClassicWire.h"
+
 #include <avr/io.h>
 
 #define BOOT_VERSION_MAJOR 1
 #define BOOT_VERSION_MINOR 1
 
-#define FLASH_PAGE_SIZE 256u   /* SPM_PAGESIZE of the ATmega644 and 644P */
-#define FIRST_BOOT_PAGE 248u   /* pages 248..255: the 1024-word boot section, this loader */
-#define EEPROM_BLOCK_SIZE 16u
+#define FLASH_PAGE_SIZE CLASSIC_PAGE_SIZE /* SPM_PAGESIZE of the ATmega644 and 644P */
+#define FIRST_BOOT_PAGE CLASSIC_FIRST_BOOT_PAGE /* 248..255: the boot section, this loader */
+#define EEPROM_BLOCK_SIZE CLASSIC_EEPROM_BLOCK_SIZE
 #define EEPROM_BLOCK_COUNT ((E2END + 1u) / EEPROM_BLOCK_SIZE) /* 128 */
-#define FUSE_BLOCK_SIZE 4u
+#define FUSE_BLOCK_SIZE CLASSIC_FUSE_BLOCK_SIZE
 
 /* The application's version, major then minor, in the last two bytes below the boot
  * section; an erased part reads 0xFF 0xFF there. */

@@ -86,7 +86,7 @@ void link_send_block(const uint8_t *data, uint16_t count)
 void link_send_end(uint8_t letter, uint8_t accepted)
 {
     link_send(letter);
-    link_send(accepted ? '+' : '-');
+    link_send(accepted ? CLASSIC_ACCEPTED : CLASSIC_REFUSED);
 }
 
 void link_flush(void)

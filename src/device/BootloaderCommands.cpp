@@ -5,14 +5,11 @@
 namespace tavlik::sim {
 namespace {
 
-constexpr std::uint8_t kSuccess = '+';
-constexpr std::uint8_t kRefused = '-';
-
 void AddEnd(Reply& reply, std::uint8_t letter, std::uint8_t status)
 {
     reply.Bytes.push_back({letter, ReplyRole::Code});
     reply.Bytes.push_back({status, ReplyRole::Status});
-    reply.Succeeded = status == kSuccess;
+    reply.Succeeded = status == CLASSIC_ACCEPTED;
 }
 
 void AddBlock(Reply& reply, std::span<const std::uint8_t> data)
@@ -61,13 +58,21 @@ std::uint8_t BlockChecksum(std::span<const std::uint8_t> data)
 int RequestLength(std::uint8_t letter)
 {
     switch (letter) {
-    case 'V': case 'v': case 'R': case 'B': case 'S':
+    case CLASSIC_BOOT_VERSION:
+    case CLASSIC_PROGRAM_VERSION:
+    case CLASSIC_READ_BUFFER:
+    case CLASSIC_READ_FUSES:
+    case CLASSIC_START:
         return 0;
-    case 'P': case 'M': case 'C': case 'O': case 'L':
+    case CLASSIC_PAGE_WRITE:
+    case CLASSIC_READ_PAGE:
+    case CLASSIC_COMPARE:
+    case CLASSIC_READ_EEPROM:
+    case CLASSIC_WRITE_LOCK:
         return 1;
-    case 'W':
+    case CLASSIC_WRITE_BUFFER:
         return kDevicePageSize + 1;
-    case 'E':
+    case CLASSIC_WRITE_EEPROM:
         return 1 + kEepromBlockSize + 1;
     default:
         return -1;
@@ -78,80 +83,80 @@ Reply Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, Dev
 {
     Reply reply;
     switch (letter) {
-    case 'V':
-    case 'v': {
+    case CLASSIC_BOOT_VERSION:
+    case CLASSIC_PROGRAM_VERSION: {
         // Version bytes travel bare: no checksum, no end of command.
-        const std::size_t first = letter == 'V' ? 0 : 2;
+        const std::size_t first = letter == CLASSIC_BOOT_VERSION ? 0 : 2;
         reply.Bytes.push_back({memory.Version[first], ReplyRole::Data});
         reply.Bytes.push_back({memory.Version[first + 1], ReplyRole::Data});
         break;
     }
-    case 'W':
+    case CLASSIC_WRITE_BUFFER:
         if (ChecksumOk(parameters)) {
             std::copy_n(parameters.begin(), kDevicePageSize, memory.PageBuffer.begin());
-            AddEnd(reply, 'W', kSuccess);
+            AddEnd(reply, CLASSIC_WRITE_BUFFER, CLASSIC_ACCEPTED);
         } else {
-            AddEnd(reply, 'W', kRefused);
+            AddEnd(reply, CLASSIC_WRITE_BUFFER, CLASSIC_REFUSED);
         }
         break;
-    case 'R':
+    case CLASSIC_READ_BUFFER:
         AddBlock(reply, memory.PageBuffer);
-        AddEnd(reply, 'R', kSuccess);
+        AddEnd(reply, CLASSIC_READ_BUFFER, CLASSIC_ACCEPTED);
         break;
-    case 'P': {
+    case CLASSIC_PAGE_WRITE: {
         const std::uint8_t page = parameters[0];
         if (page >= kFirstBootPage) {
-            AddEnd(reply, 'P', kRefused);
+            AddEnd(reply, CLASSIC_PAGE_WRITE, CLASSIC_REFUSED);
             break;
         }
         reply.MemoryChanged = Store(memory.PageBuffer, FlashPage(memory, page));
         reply.ProcessingMicros = kFlashPageProgramMicros;
-        AddEnd(reply, 'P', kSuccess);
+        AddEnd(reply, CLASSIC_PAGE_WRITE, CLASSIC_ACCEPTED);
         break;
     }
-    case 'M':
+    case CLASSIC_READ_PAGE:
         AddBlock(reply, FlashPage(memory, parameters[0]));
-        AddEnd(reply, 'M', kSuccess);
+        AddEnd(reply, CLASSIC_READ_PAGE, CLASSIC_ACCEPTED);
         break;
-    case 'C': {
+    case CLASSIC_COMPARE: {
         const auto page = FlashPage(memory, parameters[0]);
         if (std::equal(page.begin(), page.end(), memory.PageBuffer.begin())) {
-            AddEnd(reply, 'C', kSuccess);
+            AddEnd(reply, CLASSIC_COMPARE, CLASSIC_ACCEPTED);
         } else {
-            reply.Bytes.push_back({'E', ReplyRole::Code});
+            reply.Bytes.push_back({CLASSIC_COMPARE_DIFFERS, ReplyRole::Code});
             reply.Succeeded = false;
         }
         break;
     }
-    case 'E':
+    case CLASSIC_WRITE_EEPROM:
         if (ChecksumOk(parameters.subspan(1))) {
             reply.MemoryChanged =
                 Store(parameters.subspan(1, kEepromBlockSize), EepromBlock(memory, parameters[0]));
             reply.ProcessingMicros = kEepromBlockSize * kEepromByteMicros;
-            AddEnd(reply, 'E', kSuccess);
+            AddEnd(reply, CLASSIC_WRITE_EEPROM, CLASSIC_ACCEPTED);
         } else {
-            AddEnd(reply, 'E', kRefused);
+            AddEnd(reply, CLASSIC_WRITE_EEPROM, CLASSIC_REFUSED);
         }
         break;
-    case 'O':
+    case CLASSIC_READ_EEPROM:
         AddBlock(reply, EepromBlock(memory, parameters[0]));
-        AddEnd(reply, 'O', kSuccess);
+        AddEnd(reply, CLASSIC_READ_EEPROM, CLASSIC_ACCEPTED);
         break;
-    case 'B':
+    case CLASSIC_READ_FUSES:
         AddBlock(reply, memory.FuseBytes);
-        AddEnd(reply, 'B', kSuccess);
+        AddEnd(reply, CLASSIC_READ_FUSES, CLASSIC_ACCEPTED);
         break;
-    case 'L': {
+    case CLASSIC_WRITE_LOCK: {
         // Lock bits can only be programmed (cleared), never erased by the bootloader.
         const std::uint8_t lock = memory.FuseBytes[1] & parameters[0];
         reply.MemoryChanged = lock != memory.FuseBytes[1];
         memory.FuseBytes[1] = lock;
-        AddEnd(reply, 'L', kSuccess);
+        AddEnd(reply, CLASSIC_WRITE_LOCK, CLASSIC_ACCEPTED);
         break;
     }
-    case 'S':
+    case CLASSIC_START:
         reply.Started = true;
-        AddEnd(reply, 'S', kSuccess);
+        AddEnd(reply, CLASSIC_START, CLASSIC_ACCEPTED);
         break;
     default:
         break;

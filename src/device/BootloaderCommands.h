@@ -12,7 +12,7 @@
 
 namespace tavlik::sim {
 
-constexpr int kEepromBlockSize = 16;
+constexpr int kEepromBlockSize = CLASSIC_EEPROM_BLOCK_SIZE;
 constexpr int kEepromBlockCount = kDeviceEepromSize / kEepromBlockSize; // 128
 
 // Realistic times between the last request byte and the first reply byte.

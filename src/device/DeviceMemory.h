@@ -1,10 +1,13 @@
 #pragma once
 // What the virtual device remembers.
 //
-// The sizes here, the checksum and the request lengths of BootloaderCommands are the
+// The wire's letters and block sizes come from wire/ClassicWire.h, as the firmware's
+// and the host's do. The checksum and the request lengths of BootloaderCommands are the
 // device's own, written apart from the host's (protocol/, image/MemoryImages.h) on
 // purpose: the virtual device is an independent check of the host, and a mistake
 // shared by both sides would pass every test. Do not merge them into the host's code.
+
+#include "wire/ClassicWire.h"
 
 #include <array>
 #include <cstdint>
@@ -13,8 +16,8 @@ namespace tavlik::sim {
 
 constexpr int kDeviceFlashSize = 0x10000;
 constexpr int kDeviceEepromSize = 0x800;
-constexpr int kDevicePageSize = 256;
-constexpr int kFirstBootPage = 248; // pages 248..255 hold the bootloader and refuse writes
+constexpr int kDevicePageSize = CLASSIC_PAGE_SIZE;
+constexpr int kFirstBootPage = CLASSIC_FIRST_BOOT_PAGE; // pages 248..255 hold the bootloader and refuse writes
 
 struct DeviceMemory {
     DeviceMemory()

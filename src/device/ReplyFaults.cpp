@@ -30,8 +30,8 @@ Transmission ApplyFaults(std::uint8_t letter, const Reply& reply, const DeviceFa
                          std::uint64_t& replyBytesSeen)
 {
     std::vector<ReplyByte> bytes = reply.Bytes;
-    if (letter == 'C' && faults.CompareMismatch)
-        bytes = {{'E', ReplyRole::Code}};
+    if (letter == CLASSIC_COMPARE && faults.CompareMismatch)
+        bytes = {{CLASSIC_COMPARE_DIFFERS, ReplyRole::Code}};
     if (faults.CorruptDataByte >= 0)
         CorruptData(bytes, faults.CorruptDataByte);
     for (ReplyByte& b : bytes) {
@@ -54,7 +54,7 @@ Transmission ApplyFaults(std::uint8_t letter, const Reply& reply, const DeviceFa
     }
     out.Bytes.insert(out.Bytes.end(), std::size_t(std::max(0, faults.StrayBytesAfterReply)),
                      faults.StrayByte);
-    if (letter == 'E' && reply.Succeeded)
+    if (letter == CLASSIC_WRITE_EEPROM && reply.Succeeded)
         out.ExtraDelayMicros = std::max<std::int64_t>(0, faults.ExtraEepromDelayMicros);
     return out;
 }

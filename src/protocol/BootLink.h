@@ -5,6 +5,7 @@
 // text and purges the input. Results: 1 success, 0 failure.
 
 #include "rs232/CRs232.h"
+#include "wire/ClassicWire.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,8 +23,8 @@ enum class LinkTiming {
 };
 
 // The data blocks of the classic commands: a flash page and an EEPROM block.
-constexpr int kPageSize = 256;
-constexpr int kEepromBlockSize = 16;
+constexpr int kPageSize = CLASSIC_PAGE_SIZE;
+constexpr int kEepromBlockSize = CLASSIC_EEPROM_BLOCK_SIZE;
 
 // A line that never goes quiet would keep a drain or a purge reading for ever; both
 // give up after this much continuous input.

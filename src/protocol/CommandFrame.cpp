@@ -100,7 +100,7 @@ std::optional<std::string> Exchange(BootLink& link, const Command& command)
     const int status = reply.Next();
     if (TimedOut(status))
         return texts.StatusTimeout;
-    if (status != '+')
+    if (status != CLASSIC_ACCEPTED)
         return WithByte(texts.StatusWrong, static_cast<std::uint8_t>(status));
     return std::nullopt;
 }

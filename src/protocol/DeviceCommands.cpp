@@ -11,7 +11,7 @@ int BootLink::ReadFuseBytes(std::uint8_t fuseBytes[4], std::string* errorText)
 {
     std::uint8_t reply[4];
     Command command;
-    command.Letter = 'B';
+    command.Letter = CLASSIC_READ_FUSES;
     command.DataIn = reply;
     command.Texts = {
         .DataTimeout = "Error RS at ReadFuseBytes Data",
@@ -30,7 +30,7 @@ int BootLink::ReadFuseBytes(std::uint8_t fuseBytes[4], std::string* errorText)
 int BootLink::WriteBlbBits(std::uint8_t lockByte, std::string* errorText)
 {
     Command command;
-    command.Letter = 'L';
+    command.Letter = CLASSIC_WRITE_LOCK;
     command.Parameters = {&lockByte, 1};
     command.Texts = {
         .CodeTimeout = "Error RS at WriteBlbBits End",
@@ -44,7 +44,7 @@ int BootLink::WriteBlbBits(std::uint8_t lockByte, std::string* errorText)
 int BootLink::StartProgram(std::string* errorText)
 {
     Command command;
-    command.Letter = 'S';
+    command.Letter = CLASSIC_START;
     command.Texts = {
         .CodeTimeout = "Error RS at StartProgram End",
         .CodeWrong = "Error End StartProgram Code=%c(%d)",

@@ -8,7 +8,7 @@ int BootLink::WriteEep(int block, const std::uint8_t data[kEepromBlockSize], std
 {
     const std::uint8_t blockByte = LowByte(block);
     Command command;
-    command.Letter = 'E';
+    command.Letter = CLASSIC_WRITE_EEPROM;
     command.Parameters = {&blockByte, 1};
     command.DataOut = {data, kEepromBlockSize};
     command.Texts = {
@@ -26,7 +26,7 @@ int BootLink::ReadEep(int block, std::uint8_t buffer[kEepromBlockSize], std::str
 {
     const std::uint8_t blockByte = LowByte(block);
     Command command;
-    command.Letter = 'O';
+    command.Letter = CLASSIC_READ_EEPROM;
     command.Parameters = {&blockByte, 1};
     command.DataIn = {buffer, kEepromBlockSize};
     command.Texts = {

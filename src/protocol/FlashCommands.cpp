@@ -8,7 +8,7 @@ namespace tavlik {
 int BootLink::WriteBuffer(const std::uint8_t data[kPageSize], std::string* errorText)
 {
     Command command;
-    command.Letter = 'W';
+    command.Letter = CLASSIC_WRITE_BUFFER;
     command.DataOut = {data, kPageSize};
     command.Texts = {
         .CodeTimeout = "Error RS at Command End",
@@ -23,7 +23,7 @@ int BootLink::WriteBuffer(const std::uint8_t data[kPageSize], std::string* error
 int BootLink::ReadBuffer(std::uint8_t buffer[kPageSize], std::string* errorText)
 {
     Command command;
-    command.Letter = 'R';
+    command.Letter = CLASSIC_READ_BUFFER;
     command.DataIn = {buffer, kPageSize};
     command.Texts = {
         .DataTimeout = "RS Error at Read Data",
@@ -42,7 +42,7 @@ int BootLink::PageWrite(const std::uint8_t data[kPageSize], int page, std::strin
 {
     const std::uint8_t pageByte = LowByte(page);
     Command command;
-    command.Letter = 'P';
+    command.Letter = CLASSIC_PAGE_WRITE;
     command.Parameters = {&pageByte, 1};
     command.Texts = {
         .CodeTimeout = "Error RS at PageWrite End",
@@ -60,7 +60,7 @@ int BootLink::ReadPage(std::uint8_t buffer[kPageSize], int page, std::string* er
 {
     const std::uint8_t pageByte = LowByte(page);
     Command command;
-    command.Letter = 'M';
+    command.Letter = CLASSIC_READ_PAGE;
     command.Parameters = {&pageByte, 1};
     command.DataIn = {buffer, kPageSize};
     command.Texts = {
@@ -79,7 +79,7 @@ int BootLink::Compare(int page, std::string* errorText)
 {
     const std::uint8_t pageByte = LowByte(page);
     Command command;
-    command.Letter = 'C';
+    command.Letter = CLASSIC_COMPARE;
     command.Parameters = {&pageByte, 1};
     command.Texts = {
         .CodeTimeout = "Error RS at Compare End",
@@ -88,7 +88,7 @@ int BootLink::Compare(int page, std::string* errorText)
         .StatusWrong = "Error Compare End Status=%c(%d)",
     };
     // 'E' in place of the code byte: the buffer differs from the page.
-    command.RefusalCode = 'E';
+    command.RefusalCode = CLASSIC_COMPARE_DIFFERS;
     command.RefusalText = "Compare:Data not matched";
     return RunCommand(*this, command, errorText);
 }

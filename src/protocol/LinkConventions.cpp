@@ -121,7 +121,7 @@ int BootLink::ReadVersion(std::uint8_t version[4])
     DrainBeforeCommand();
     std::uint8_t received[4];
     int count = 0;
-    for (const std::uint8_t letter : {std::uint8_t('V'), std::uint8_t('v')}) {
+    for (const std::uint8_t letter : {std::uint8_t(CLASSIC_BOOT_VERSION), std::uint8_t(CLASSIC_PROGRAM_VERSION)}) {
         SendRequest(*this, {&letter, 1});
         for (int i = 0; i < 2; ++i) {
             const int reply = port_.GetByte();
