@@ -6,6 +6,7 @@
 #include "ui/CSetComDlg.h"
 #include "ui/Captions.h"
 #include "ui/ControlIds.h"
+#include "ui/JobTexts.h"
 #include "ui/JobWindow.h"
 #include "ui/LogPanelText.h"
 #include "ui/RemotePortList.h"
@@ -90,7 +91,8 @@ const JobEntry* VerifyAfter(JobKind written)
 CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     : QDialog(parent), port_(port), images_(std::make_unique<MemoryImages>()),
       mode_(LoadWindowMode(port->LoadedProfile())),
-      link_(*port, [this](const std::string& report) { MessageBox(report, MB_OK | MB_ICONWARNING); },
+      link_(*port,
+            [this](const std::string& report) { MessageBox(TranslatedJobText(report), MB_OK | MB_ICONWARNING); },
             LinkTiming::Standard),
       loader_(link_, mode_.NamedPart != nullptr ? *mode_.NamedPart : kClassicPart),
       remotePorts_(LoadRemotePorts(port->LoadedProfile()))

@@ -3,6 +3,7 @@
 #include "bootloader/LockBits.h"
 #include "ui/CTavlikDlg.h"
 #include "ui/ControlIds.h"
+#include "ui/JobTexts.h"
 
 namespace tavlik {
 namespace {
@@ -21,6 +22,8 @@ FileControls ControlsOf(InputFile file)
 }
 
 } // namespace
+
+std::string JobWindow::Shown(const std::string& text) { return TranslatedJobText(text); }
 
 JobInput JobWindow::Input() const
 {
@@ -76,6 +79,7 @@ bool JobWindow::ChoosePath(const FileDialogRequest& request, std::string& path)
 {
     FileDialogRequest shown = request;
     shown.Title = Shown(request.Title);
+    shown.Filter = Shown(request.Filter);
     return window_.FileDialog(shown, path);
 }
 

@@ -32,8 +32,8 @@ public:
     void InputLoaded(InputFile file, bool loaded) override;
 
 private:
-    // Every text of a job reaches the window through here, as the job wrote it.
-    static const std::string& Shown(const std::string& text) { return text; }
+    // Every text of a job reaches the window through here, in the window's language.
+    static std::string Shown(const std::string& text);
 
     CTavlikDlg& window_;
 };

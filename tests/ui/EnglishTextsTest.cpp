@@ -1,15 +1,19 @@
 // The window in English: every text the sources mark has its translation in the
-// catalogue, no Russian is left in any window, menu, tooltip or box once English is
-// chosen, and every English caption fits its control.
+// catalogue, every Russian text the jobs write is one the window translates, no Russian
+// is left in any window, menu, tooltip, box, dialog or log line once English is chosen,
+// and every English caption fits its control.
 
 #include "UiTestSupport.h"
 #include "ui/ControlIds.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSetComDlg.h"
 #include "ui/CTavlikDlg.h"
+#include "ui/JobTexts.h"
 #include "ui/WindowLanguage.h"
 
 #include <QAction>
+#include <QDirIterator>
+#include <QFileDialog>
 #include <QFile>
 #include <QInputDialog>
 #include <QListWidget>
@@ -93,6 +97,36 @@ QStringList CatalogueProblems(const QString& path)
     return problems;
 }
 
+// The string literals with Russian in them, in the sources under root outside the
+// window's folders (src/ui, src/app, which the catalogue covers), that are not pieces
+// the window translates, as "file: literal".
+QStringList UnlistedJobTexts(const QString& root)
+{
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+    QStringList pieces;
+    for (const char* piece : JobTextPieces())
+        pieces << QString::fromUtf8(piece);
+    QStringList unlisted;
+    QDirIterator files(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (relative.startsWith(QLatin1String("ui/")) || relative.startsWith(QLatin1String("app/")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("cannot read ") + path};
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = literal.globalMatch(text); match.hasNext();) {
+            const QString found = match.next().captured(1);
+            if (HasCyrillic(found) && !pieces.contains(found))
+                unlisted << relative + QStringLiteral(": ") + found;
+        }
+    }
+    return unlisted;
+}
+
 } // namespace
 
 class EnglishTextsTest : public QObject {
@@ -146,6 +180,79 @@ private slots:
         QCOMPARE(CatalogueProblems(path),
                  QStringList({QString::fromUtf8("CTavlikDlg: Режим (no English translation)"),
                               QString::fromUtf8("CTavlikDlg: Старое (no longer in the sources)")}));
+    }
+
+    void everyRussianTextOfTheJobsIsOneTheWindowTranslates()
+    {
+        const QStringList unlisted = UnlistedJobTexts(QStringLiteral(TAVLIK_SOURCE_DIR "/src"));
+        QVERIFY2(unlisted.isEmpty(), qPrintable(QStringLiteral("\n") + unlisted.join(u'\n') +
+                                                QStringLiteral("\n(list these in src/ui/JobTexts.cpp, then "
+                                                               "translate them in the catalogue)")));
+    }
+
+    void aJobTextLeftOutIsListed()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("jobs")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("ui")));
+        const auto write = [&](const QString& name, const char* text) {
+            QFile file(root.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        write(QStringLiteral("jobs/New.cpp"), "// Комментарий\nAsk(\"Стереть всё?\");\nLog(\"Прочистка \" + n);\n"
+                                              "Log(\"done \\\"x\\\"\");\n");
+        write(QStringLiteral("ui/Window.cpp"), "Caption(\"Окно\");\n");
+        QCOMPARE(UnlistedJobTexts(root.path()), QStringList({QString::fromUtf8("jobs/New.cpp: Стереть всё?")}));
+    }
+
+    void theJobTextsInEnglish_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("question") << QString::fromUtf8("Вы точно хотите записать биты блокировок?")
+                                  << "Do you really want to write the lock bits?";
+        QTest::newRow("a count after it") << QString::fromUtf8("Ошибка. Число расхождений=12\r\n")
+                                          << "Error. Mismatches=12\r\n";
+        QTest::newRow("around a count, twice") << QString::fromUtf8("Прочистка 3 байт. ErrorExchange\n5a:Прочистка 1 байт.")
+                                               << "Flushed 3 bytes. ErrorExchange\n5a:Flushed 1 bytes.";
+        QTest::newRow("a filter") << QString::fromUtf8("hex файлы (*.hex)|*.hex|Все файлы (*.*)|*.*||")
+                                  << "hex files (*.hex)|*.hex|All files (*.*)|*.*||";
+        QTest::newRow("English already") << "WriteProgramOK\r\n" << "WriteProgramOK\r\n";
+    }
+    void theJobTextsInEnglish()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, shown);
+        QCOMPARE(QString::fromStdString(TranslatedJobText(written.toStdString())), written); // Russian: as written
+        UseEnglish();
+        QCOMPARE(QString::fromStdString(TranslatedJobText(written.toStdString())), shown);
+    }
+
+    void theWindowsJobsSpeakEnglish()
+    {
+        UseEnglish();
+        test::PortFixture fixture;
+        CTavlikDlg window(fixture.Port.get());
+        test::BoxRecorder boxes;
+        window.SetBoxRunner(boxes.Runner());
+        QStringList texts;
+        window.SetFileDialogRunner([&](QFileDialog& dialog) {
+            texts << dialog.windowTitle() << dialog.nameFilters();
+            return false;
+        });
+        for (int id : {IDC_LOAD_PROGRAM, IDC_LOAD_EEPROM, IDC_WRITE_LOCK, IDC_VERIFY_EEPROM, IDC_READ_EEPROM,
+                       IDC_READ_PROGRAM, IDC_READ_FUSES}) {
+            window.EnableItem(id, true);
+            QVERIFY(window.RunCommand(id));
+        }
+        texts << boxes.Texts() << QString::fromStdString(window.LogText());
+        QVERIFY(texts.contains(QStringLiteral("Open a program file")));
+        QVERIFY(texts.contains(QStringLiteral("hex files (*.hex) (*.hex)")));
+        QVERIFY(texts.contains(QStringLiteral("Do you really want to write the lock bits?")));
+        QVERIFY2(window.LogText().find("Error. Mismatches=1\r\n") != std::string::npos, window.LogText().c_str());
+        const QStringList russian = RussianAmong(texts);
+        QVERIFY2(russian.isEmpty(), qPrintable(russian.join(QStringLiteral(" | "))));
     }
 
     void theMainWindowAndItsMenusHoldNoRussian()

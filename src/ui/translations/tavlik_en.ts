@@ -262,4 +262,43 @@
         <translation>Pulse DTR and RTS before each job</translation>
     </message>
 </context>
+<context>
+    <name>JobTexts</name>
+    <message>
+        <source>hex файлы (*.hex)|*.hex|Все файлы (*.*)|*.*||</source>
+        <translation>hex files (*.hex)|*.hex|All files (*.*)|*.*||</translation>
+    </message>
+    <message>
+        <source>Вы точно хотите записать биты блокировок?</source>
+        <translation>Do you really want to write the lock bits?</translation>
+    </message>
+    <message>
+        <source>Ошибка. Число расхождений=</source>
+        <translation>Error. Mismatches=</translation>
+    </message>
+    <message>
+        <source>Запись программы в файл</source>
+        <translation>Save the program to a file</translation>
+    </message>
+    <message>
+        <source>Открыть файл программы</source>
+        <translation>Open a program file</translation>
+    </message>
+    <message>
+        <source>Запись ПЗУ в файл</source>
+        <translation>Save the EEPROM to a file</translation>
+    </message>
+    <message>
+        <source>Открыть файл ПЗУ</source>
+        <translation>Open an EEPROM file</translation>
+    </message>
+    <message>
+        <source>Прочистка </source>
+        <translation>Flushed </translation>
+    </message>
+    <message>
+        <source> байт.</source>
+        <translation> bytes.</translation>
+    </message>
+</context>
 </TS>
