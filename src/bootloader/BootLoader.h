@@ -67,6 +67,9 @@ public:
     // section begins elsewhere. The jobs write pages below BootStart only, and read up
     // to FlashSize.
     virtual const Part& Target() const = 0;
+    // Whether Target() is the device's own, read from it by a Begin (a loader that
+    // works on the part it is given knows it from the start).
+    virtual bool TargetKnown() const { return true; }
     // The unit of WriteEeprom and ReadEeprom in bytes; it divides Target().EepromSize.
     virtual int EepromBlockSize() const = 0;
 

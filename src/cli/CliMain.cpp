@@ -54,7 +54,7 @@ int RunCommandLine(int argc, char* argv[], PortSystem& system, ConsoleStreams st
     {
         ConsoleEvents loading(sharedOutput ? loadOut : streams.Out, sharedOutput ? loadErr : streams.Err, false,
                               options.Yes);
-        loaded = inputs.Load(options.Commands, options.NamedPart, loading);
+        loaded = inputs.Load(options, loading);
     }
     if (sharedOutput)
         return RunGang(system, options, {inputs, loaded, loadOut.str(), loadErr.str()}, streams);

@@ -76,7 +76,7 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
       job_{*loader_, events_, images_, random_},
       stopSignal_(streams.StopSignal)
 {
-    images_.NamedPart = options.NamedPart;
+    SetFileParts(options, images_);
     // Between the units of a job: after a stop signal the port is closed (and so put
     // back as it was found), and the job's next exchange fails at once, which is no
     // fault of the device's to report.
@@ -105,7 +105,7 @@ int CommandRunner::Run()
         // did one whose report was lost.
         succeeded = succeeded && signal == 0 && !events_.OutputLost();
         if (ended_)
-            ended_(options_.Commands[index], succeeded, events_.TakeMismatches());
+            ended_(options_.Commands[index], succeeded, {events_.TakeMismatches(), DevicePart(index)});
         if (signal != 0)
             return SignalExitStatus(signal);
         if (!succeeded)
@@ -123,6 +123,12 @@ void CommandRunner::ReportClosedPort()
         events_.Report(port_.StatusText);
     else if (const std::string hint = port_.LatencyHint(); options_.Fast && !hint.empty())
         events_.Report(hint);
+}
+
+std::string CommandRunner::DevicePart(std::size_t index) const
+{
+    const bool usedDevice = options_.Commands[index].Entry->NeedsDevice;
+    return usedDevice && loader_->TargetKnown() ? loader_->Target().Name : std::string();
 }
 
 bool CommandRunner::RunCommand(std::size_t index)

@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleEvents.h"
 #include "cli/InputFiles.h"
+#include "cli/JsonRecords.h"
 #include "cli/StopSignals.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
@@ -53,7 +54,7 @@ public:
     int Run();
     // Called after each command with whether it succeeded and, for a comparison, the
     // bytes it found different.
-    using CommandEnded = std::function<void(const CliCommand&, bool ok, std::optional<int> mismatches)>;
+    using CommandEnded = std::function<void(const CliCommand&, bool ok, const CommandFacts& facts)>;
     void OnCommandEnded(CommandEnded ended) { ended_ = std::move(ended); }
     // Texts of the command line's own (a port that will not prepare) as the port's report.
     void Report(const std::string& text) { events_.Report(text); }
@@ -62,6 +63,9 @@ public:
 
 private:
     bool RunCommand(std::size_t index);
+    // The device's part for the JSON record of command index; empty when it used no
+    // device or never learned its part.
+    std::string DevicePart(std::size_t index) const;
     int StopSignal() const { return stopSignal_ != nullptr ? stopSignal_->load() : 0; }
     // Once per run, before the first command that needs the device: why the port is
     // not open, if it is not; with the fast link, a hint about an adapter that holds

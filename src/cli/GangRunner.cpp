@@ -24,7 +24,7 @@ int RunGang(PortSystem& system, const CliOptions& options, const LoadedFiles& fi
                             : options.Ports.size() > 1 ? OutputForm::Prefixed
                                                        : OutputForm::Text;
     RunOutput output(streams.Out, streams.Err, form, log.IsOpen() ? &log : nullptr,
-                     streams.ErrIsTerminal && !options.Quiet && !options.Trace);
+                     streams.ErrIsTerminal && !options.Quiet && !options.Trace, MainLoaderName(options.Loader));
 
     std::vector<std::optional<std::string>> names;
     for (const std::string& name : options.Ports)
@@ -49,8 +49,8 @@ int RunGang(PortSystem& system, const CliOptions& options, const LoadedFiles& fi
                 reportLoad(); // under the profile's port name, as every later record
             },
             [&output, index](const std::string& command, const std::string& argument, bool ok,
-                             std::optional<int> mismatches) {
-                output.CommandEnded(index, command, argument, ok, mismatches);
+                             const CommandFacts& facts) {
+                output.CommandEnded(index, command, argument, ok, facts);
             },
         };
         // The profile's port is named only once the session makes its port object.

@@ -2,13 +2,19 @@
 
 namespace tavlik::cli {
 
-bool InputFiles::Load(const std::vector<CliCommand>& commands, const Part* part, JobEvents& events)
+void SetFileParts(const CliOptions& options, MemoryImages& images)
+{
+    images.NamedPart = options.NamedPart;
+    images.UnnamedPart = &UnnamedFilePart(options.Loader);
+}
+
+bool InputFiles::Load(const CliOptions& options, JobEvents& events)
 {
     // What the loads have set so far: a program load keeps the EEPROM side, and back.
     auto images = std::make_unique<MemoryImages>();
-    images->NamedPart = part;
-    for (std::size_t index = 0; index < commands.size(); ++index) {
-        const CliCommand& command = commands[index];
+    SetFileParts(options, *images);
+    for (std::size_t index = 0; index < options.Commands.size(); ++index) {
+        const CliCommand& command = options.Commands[index];
         const CommandEntry& entry = *command.Entry;
         if (entry.LoadFirst == nullptr)
             continue;

@@ -14,12 +14,15 @@
 
 namespace tavlik::cli {
 
+// The part the options name for the files, and the one they load for when none is.
+void SetFileParts(const CliOptions& options, MemoryImages& images);
+
 class InputFiles {
 public:
-    // Runs the loader of every command that loads a FILE, in command order, for part
-    // (null: none named), with the loaders' usual texts on events. False at the first
+    // Runs the loader of every command that loads a FILE, in command order, for the
+    // part of the options, with the loaders' usual texts on events. False at the first
     // file that fails to load; the files after it are not loaded.
-    bool Load(const std::vector<CliCommand>& commands, const Part* part, JobEvents& events);
+    bool Load(const CliOptions& options, JobEvents& events);
 
     // Before command number index runs: the images as its load left them (with what
     // the loads before it set on the other side, as in the window). Nothing for a

@@ -42,8 +42,10 @@ std::string CommandRecordJson(const CommandRecord& record)
         {"box", record.Box},
         {"seconds", Rounded(record.Seconds)},
     };
-    if (record.Mismatches)
-        object["mismatches"] = *record.Mismatches;
+    if (record.Facts.Mismatches)
+        object["mismatches"] = *record.Facts.Mismatches;
+    object["loader"] = record.Loader;
+    object["part"] = TextOrNull(record.Facts.Part);
     return OneLine(object);
 }
 

@@ -8,6 +8,12 @@
 
 namespace tavlik::cli {
 
+// What a finished command learned besides its texts.
+struct CommandFacts {
+    std::optional<int> Mismatches; // verify commands that compared
+    std::string Part;              // the device's part, for a command that used it; empty: none
+};
+
 struct CommandRecord {
     std::string Port;
     std::string Command;  // "write-program", ...; "open" and "wait" for the steps before
@@ -16,7 +22,8 @@ struct CommandRecord {
     std::vector<std::string> Log; // the lines the log showed
     std::vector<std::string> Box; // the lines only a message box showed
     double Seconds = 0;
-    std::optional<int> Mismatches; // verify commands that compared
+    CommandFacts Facts;
+    std::string Loader; // the loader the run speaks ("classic", "arduino", "wiring")
 };
 
 struct PortSummary {

@@ -12,7 +12,7 @@ namespace {
 void Ended(const SessionHooks& hooks, const std::string& step, const std::string& argument, bool ok)
 {
     if (hooks.Ended)
-        hooks.Ended(step, argument, ok, std::nullopt);
+        hooks.Ended(step, argument, ok, {});
 }
 
 bool Stopped(const ConsoleStreams& streams)
@@ -116,8 +116,8 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
         }
     }
     if (hooks.Ended) {
-        runner->OnCommandEnded([&hooks](const CliCommand& command, bool ok, std::optional<int> mismatches) {
-            hooks.Ended(command.Entry->CommandName, ArgumentText(command), ok, mismatches);
+        runner->OnCommandEnded([&hooks](const CliCommand& command, bool ok, const CommandFacts& facts) {
+            hooks.Ended(command.Entry->CommandName, ArgumentText(command), ok, facts);
         });
     }
     return runner->Run();

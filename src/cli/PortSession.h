@@ -23,7 +23,7 @@ struct SessionHooks {
     // A command, or a step before them ("open", "wait"), has ended; a comparison gives
     // the bytes it found different. May be empty.
     std::function<void(const std::string& command, const std::string& argument, bool ok,
-                       std::optional<int> mismatches)>
+                       const CommandFacts& facts)>
         Ended;
 };
 

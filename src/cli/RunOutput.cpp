@@ -86,8 +86,9 @@ struct RunOutput::Port {
     std::string ProgressLabel;
 };
 
-RunOutput::RunOutput(std::ostream& out, std::ostream& err, OutputForm form, LogFile* log, bool showProgress)
-    : out_(out), err_(err), form_(form), log_(log), showProgress_(showProgress)
+RunOutput::RunOutput(std::ostream& out, std::ostream& err, OutputForm form, LogFile* log, bool showProgress,
+                     std::string loader)
+    : out_(out), err_(err), form_(form), log_(log), showProgress_(showProgress), loader_(std::move(loader))
 {
 }
 
@@ -189,14 +190,14 @@ void RunOutput::DrawProgress()
 }
 
 void RunOutput::CommandEnded(std::size_t index, const std::string& command, const std::string& argument, bool ok,
-                             std::optional<int> mismatches)
+                             const CommandFacts& facts)
 {
     const std::lock_guard lock(mutex_);
     Port& port = *ports_[index];
     port.ProgressLabel.clear();
     if (form_ == OutputForm::Json) {
         CommandRecord record{port.Name, command, argument, ok, port.Log, port.Box, SecondsSince(port.CommandStart),
-                             mismatches};
+                             facts, loader_};
         WriteOut(port, CommandRecordJson(record));
     }
     if (!ok && !port.Failed) {

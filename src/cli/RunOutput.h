@@ -29,7 +29,9 @@ enum class OutputForm {
 class RunOutput {
 public:
     // log may be null. showProgress: stderr is a terminal and progress was not turned off.
-    RunOutput(std::ostream& out, std::ostream& err, OutputForm form, LogFile* log, bool showProgress);
+    // loader: the name of the loader the run speaks, for the JSON records.
+    RunOutput(std::ostream& out, std::ostream& err, OutputForm form, LogFile* log, bool showProgress,
+              std::string loader);
     ~RunOutput();
     RunOutput(const RunOutput&) = delete;
     RunOutput& operator=(const RunOutput&) = delete;
@@ -47,7 +49,7 @@ public:
     // A command (or a step before the commands) of the port has ended; a comparison
     // gives the bytes it found different.
     void CommandEnded(std::size_t port, const std::string& command, const std::string& argument, bool ok,
-                      std::optional<int> mismatches = std::nullopt);
+                      const CommandFacts& facts = {});
     // The port is done: what it left without a line end is written.
     void PortEnded(std::size_t port);
     // After every port has ended: a summary per port, in the order of AddPort (with
@@ -75,6 +77,7 @@ private:
     OutputForm form_;
     LogFile* log_;
     bool showProgress_;
+    std::string loader_;
     bool progressDrawn_ = false;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Port>> ports_;

@@ -26,6 +26,10 @@ struct MemoryImages {
     // The part that the user named for the files (--part, the profile), or null: the
     // files then load for the classic part, and the loader's answer names the part.
     const Part* NamedPart = nullptr;
+    // The part the files load for when none is named: the classic part, or for a loader
+    // that learns its part from the board, the largest one it may be (the jobs check the
+    // files again against the board's part before anything is written).
+    const Part* UnnamedPart = &kClassicPart;
     std::string ProgramFileName;
     std::string EepromFileName;
     int ProgramNumBytes = 0;
@@ -41,7 +45,7 @@ struct MemoryImages {
 // The part the files load for: up to its flash and EEPROM sizes.
 inline const Part& FilePart(const MemoryImages& images)
 {
-    return images.NamedPart != nullptr ? *images.NamedPart : kClassicPart;
+    return images.NamedPart != nullptr ? *images.NamedPart : *images.UnnamedPart;
 }
 
 // Whether the last program load stored data in page (of pageSize bytes, a multiple of

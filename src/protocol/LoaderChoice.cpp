@@ -44,6 +44,12 @@ const char* MainLoaderName(LoaderKind kind)
     return "classic";
 }
 
+const Part& UnnamedFilePart(LoaderKind kind)
+{
+    static constexpr const Part& kLargest = *std::ranges::max_element(kParts, {}, &Part::FlashSize);
+    return IsArduinoLoader(kind) ? kLargest : kClassicPart;
+}
+
 std::unique_ptr<BootLoader> MakeLoader(LoaderKind kind, BootLink& link,
                                        std::function<void(const std::string&)> report,
                                        const StkLoaderSettings& settings)

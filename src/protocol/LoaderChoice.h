@@ -37,6 +37,11 @@ const char* MainLoaderName(LoaderKind kind);
 // a session and write only the file's pages.
 inline bool IsArduinoLoader(LoaderKind kind) { return kind != LoaderKind::Classic; }
 
+// The part files load for when the user names none: the classic part for the classic
+// loader; for the loaders that learn their part from the board, the largest one of the
+// table, so that any board's file loads and the job checks it against the board's part.
+const Part& UnnamedFilePart(LoaderKind kind);
+
 // The loader of kind over link; report shows what only a message box shows.
 std::unique_ptr<BootLoader> MakeLoader(LoaderKind kind, BootLink& link,
                                        std::function<void(const std::string&)> report,

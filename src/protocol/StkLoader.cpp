@@ -112,6 +112,7 @@ bool StkLoader::Enter(const LoaderLog& log, std::string& error)
         return false;
     }
     part_ = WithBootStart(*part, OwnSectionStart(*part));
+    partRead_ = true;
     log("Loader: " + std::string(OptionName()) + " (" + Describe() + ") on an " + part_.Name + "\r\n");
     return true;
 }

@@ -38,6 +38,7 @@ public:
     // The line as the job found it.
     void End(const LoaderLog&) override;
     const Part& Target() const override { return part_; }
+    bool TargetKnown() const override { return partRead_; }
 
     // Until the line has been quiet for 20 character times: these loaders send nothing
     // unasked, so no job needs the classic 300 ms.
@@ -76,6 +77,7 @@ private:
     SerialConfig lineBefore_;
     bool lineChanged_ = false;
     Part part_;
+    bool partRead_ = false;
     bool inSession_ = false;
     std::int64_t lastExchangeAt_ = 0;
     bool resetRefusalShown_ = false;

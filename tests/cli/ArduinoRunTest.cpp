@@ -7,6 +7,9 @@
 #include "device/EmulatedUno.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
 
 namespace tavlik::test {
 namespace {
@@ -77,6 +80,45 @@ TEST_F(ArduinoRun, WithoutTheResetTheBoardDoesNotAnswerAndTheTextSaysWhatToCheck
                            "the board (connected, reset into its loader) and the rate"),
               std::string::npos)
         << run.Out;
+}
+
+TEST_F(ArduinoRun, JsonRecordsCarryTheLoaderAndThePartTheBoardNamed)
+{
+    const std::string file = Hex(0, std::vector<std::uint8_t>(200, 0x11));
+    const CliResult run =
+        cli.Run({"-p", "virtual", "-b", "115200", "--loader", "optiboot", "--json", "write-program", file, "fuses"});
+    EXPECT_EQ(run.Exit, 1);
+    std::vector<nlohmann::json> objects;
+    std::istringstream lines(run.Out);
+    for (std::string line; std::getline(lines, line);)
+        objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 4u) << run.Out;
+    for (const auto& object : objects)
+        EXPECT_EQ(object.value("loader", "arduino"), "arduino") << object.dump();
+    EXPECT_EQ(objects[0]["command"], "load");
+    EXPECT_TRUE(objects[0]["part"].is_null());
+    EXPECT_EQ(objects[1]["command"], "write-program");
+    EXPECT_EQ(objects[1]["ok"], true);
+    EXPECT_EQ(objects[1]["part"], "ATmega328P");
+    // A job the loader cannot do sends nothing, but the board was named before it.
+    EXPECT_EQ(objects[2]["command"], "fuses");
+    EXPECT_EQ(objects[2]["ok"], false);
+    EXPECT_EQ(objects[3]["type"], "summary");
+}
+
+TEST_F(ArduinoRun, AMegaProgramAbove64KLoadsAndIsWrittenWithoutNamingThePart)
+{
+    sim::EmulatedMega mega;
+    cli.Line.Retap(mega);
+    const std::vector<std::uint8_t> high(512, 0xA7);
+    // At 0x1F000: an extended linear address record of 0x0001, then the data at 0xF000.
+    const std::string file = cli.Scratch.Write("mega.hex", ":020000040001F9\n" + HexText(high, 0xF000));
+    const CliResult run = cli.Run({"-p", "virtual", "-b", "115200", "--loader", "wiring", "write-program", file,
+                                   "verify-program", file});
+    EXPECT_EQ(run.Exit, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("VerifyProgram OK\n"), std::string::npos) << run.Out;
+    EXPECT_EQ(std::vector<std::uint8_t>(mega.Memory().Flash.begin() + 0x1F000, mega.Memory().Flash.begin() + 0x1F200),
+              high);
 }
 
 TEST_F(ArduinoRun, TheMegasFusesAndVersion)

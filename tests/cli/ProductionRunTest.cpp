@@ -150,6 +150,8 @@ TEST_F(ProductionRun, JsonLinesParseBackWithEveryField)
     EXPECT_EQ(objects[0]["ok"], true);
     EXPECT_EQ(objects[0]["log"].size(), 6u);
     EXPECT_EQ(objects[0]["log"][1], "Data file read success");
+    EXPECT_EQ(objects[0]["loader"], "classic");
+    EXPECT_TRUE(objects[0]["part"].is_null()) << "no device yet";
     objects.erase(objects.begin());
 
     EXPECT_EQ(objects[0]["type"], "command");
@@ -161,6 +163,8 @@ TEST_F(ProductionRun, JsonLinesParseBackWithEveryField)
     EXPECT_EQ(objects[0]["box"], json::array());
     EXPECT_TRUE(objects[0]["seconds"].is_number());
     EXPECT_FALSE(objects[0].contains("mismatches"));
+    EXPECT_EQ(objects[0]["loader"], "classic");
+    EXPECT_EQ(objects[0]["part"], "ATmega644");
 
     EXPECT_EQ(objects[1]["command"], "write-program");
     EXPECT_EQ(objects[1]["argument"], program);
