@@ -221,6 +221,9 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
         PulseResetBeforeJob();
     JobContext job{loader_, events, *images_, random_, events.Input()};
     const int done = RunJobReportingGoneDevice(entry, job);
+    // The device has answered: the title names what is at the other end.
+    if (entry.NeedsDevice && done == 1)
+        ShowDevice({loader_.Target().Name, std::string(loader_.Name())});
     if (const JobEntry* verify = VerifyAfter(entry.Kind); verify != nullptr && done == 1 && mode_.VerifyAfterWrite)
         RunJobReportingGoneDevice(*verify, job);
 }

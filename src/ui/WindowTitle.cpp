@@ -1,5 +1,7 @@
 #include "ui/WindowTitle.h"
 
+#include "parts/PartTable.h"
+
 #include <QStringList>
 
 namespace tavlik {
@@ -11,7 +13,7 @@ QString WindowTitleText(const std::string& portName, int baudRate, const DeviceI
         items << QString::fromStdString(portName);
     items << QString::number(baudRate);
     const bool classicLoader = device.Loader.empty() || device.Loader == kClassicLoaderName;
-    const bool classicPart = device.Part.empty() || device.Part == kClassicPartName;
+    const bool classicPart = device.Part.empty() || device.Part == kClassicPart.Name;
     if (!(classicLoader && classicPart)) {
         if (!device.Part.empty())
             items << QString::fromStdString(device.Part);

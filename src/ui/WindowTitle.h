@@ -10,8 +10,6 @@ namespace tavlik {
 
 // The loader of the classic protocol, as users see its name.
 inline constexpr const char* kClassicLoaderName = "classic";
-// The part that the classic loader assumes, since its commands cannot tell the part.
-inline constexpr const char* kClassicPartName = "ATmega644";
 
 struct DeviceIdentity {
     std::string Part;   // empty: not known

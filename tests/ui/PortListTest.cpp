@@ -8,6 +8,7 @@
 #include "ui/CTavlikDlg.h"
 #include "ui/WindowTitle.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -195,6 +196,22 @@ private slots:
         inSettings_ = [](CSetComDlg& settings) { settings.reject(); };
         Window().RunCommand(ID_MENU_SETCOM);
         QCOMPARE(Window().windowTitle(), QStringLiteral("Tavlik - /dev/ttyUSB0, 115200"));
+    }
+
+    void theTitleNamesTheDeviceOnceItHasAnswered()
+    {
+        // The classic loader on its own part is the window's default: the title stays.
+        run_.Start({}, "[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=115200\n");
+        QVERIFY(Window().RunCommand(IDC_LINK_TEST));
+        QCOMPARE(Window().windowTitle(), QStringLiteral("Tavlik - virtual, 115200"));
+
+        run_.Start({}, "[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=115200\nPart=m328p\n");
+        // A load does not reach the device: nothing is known yet.
+        Window().SetFileDialogRunner([](QFileDialog&) { return false; });
+        QVERIFY(Window().RunCommand(IDC_LOAD_PROGRAM));
+        QCOMPARE(Window().windowTitle(), QStringLiteral("Tavlik - virtual, 115200"));
+        QVERIFY(Window().RunCommand(IDC_READ_VERSION));
+        QCOMPARE(Window().windowTitle(), QStringLiteral("Tavlik - virtual, 115200, ATmega328P, classic"));
     }
 
     void theTitleText_data()
