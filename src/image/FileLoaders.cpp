@@ -121,7 +121,11 @@ int LoadHexFile(const LoaderSide& side, const std::string& path, JobEvents& even
         std::fill_n(side.Marks.Pages, side.Capacity / side.Marks.PageSize, 0);
     int numBytes = 0;
     int maxAddress = 0;
-    const int loaded = ReadHex(stream, side.Image, side.Size, numBytes, maxAddress, events, side.Marks, side.Records);
+    // The classic part's files end at its memory with the text of old; another part's
+    // are read whole, so that one beyond the part gets the text that names its limit.
+    const HexBeyondImage beyond = side.ForPart == kClassicPart ? HexBeyondImage::Fail : HexBeyondImage::Count;
+    const int loaded =
+        ReadHex(stream, side.Image, side.Size, numBytes, maxAddress, events, side.Marks, side.Records, beyond);
     std::fclose(stream);
     if (!loaded) {
         events.Result(LoaderResult(false, "Error read hex file"));

@@ -34,6 +34,14 @@ enum class HexAddressRecords {
     Linear,  // read: linear records too; written: linear
 };
 
+// What the reader does with a data byte beyond the image: fail ("ReadHex:Error max num
+// data"), or go on without storing it, so that the highest address says how far the
+// file reaches and the caller can name the limit it passed.
+enum class HexBeyondImage {
+    Fail,
+    Count, // counted as a data byte, its position as the highest address, not stored
+};
+
 // How a read ended: a failure, or the count of data bytes stored and the highest
 // position stored.
 struct HexReadOutcome {
@@ -45,14 +53,15 @@ struct HexReadOutcome {
 // Reads a file opened in text mode into image (size bytes, first set to 0xFF), up to
 // and including the end record ":00000001FF". Reports nothing.
 HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const HexPageMarks& marks = {},
-                        HexAddressRecords records = HexAddressRecords::Segment);
+                        HexAddressRecords records = HexAddressRecords::Segment,
+                        HexBeyondImage beyond = HexBeyondImage::Fail);
 
 // ParseHex, then its outcome reported as a result: success as "Max Real Data Address
 // = ...", a failure with its text. Writes byteCount and maxAddress only on success.
 // Returns 1 on success, 0 on failure.
 int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
             JobEvents& events, const HexPageMarks& marks = {},
-            HexAddressRecords records = HexAddressRecords::Segment);
+            HexAddressRecords records = HexAddressRecords::Segment, HexBeyondImage beyond = HexBeyondImage::Fail);
 
 // Writes length bytes (a multiple of 16, at most 1 MB) as Intel HEX in 16-byte data
 // records. Segment records: ":020000020000FC" first, a segment record at every 64 KB

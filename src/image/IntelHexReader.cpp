@@ -3,6 +3,7 @@
 
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -90,8 +91,10 @@ struct Record {
 // One read of a file into an image: what the records so far stored there.
 class HexParse {
 public:
-    HexParse(std::uint8_t* image, int size, const HexPageMarks& marks, HexAddressRecords records)
-        : image_(image), size_(size), marks_(marks), linear_(records == HexAddressRecords::Linear)
+    HexParse(std::uint8_t* image, int size, const HexPageMarks& marks, HexAddressRecords records,
+             HexBeyondImage beyond)
+        : image_(image), size_(size), marks_(marks), linear_(records == HexAddressRecords::Linear),
+          countBeyond_(beyond == HexBeyondImage::Count)
     {
         if (size > 0)
             std::memset(image, 0xFF, static_cast<std::size_t>(size));
@@ -170,9 +173,12 @@ private:
             if (!line_.Scan(record.Position, 2, byte))
                 return Failure("ReadHex:Error scanf data");
             const long position = static_cast<long>(record.Address) + base_ + static_cast<long>(i);
-            if (position >= size_)
+            if (position >= size_ && !countBeyond_)
                 return Failure("ReadHex:Error max num data");
-            Store(position, static_cast<std::uint8_t>(byte));
+            if (position >= size_)
+                CountBeyond(position);
+            else
+                Store(position, static_cast<std::uint8_t>(byte));
             Add(record, byte);
             record.Position += 2;
             if (record.Position >= record.End)
@@ -266,10 +272,17 @@ private:
         ++numBytes_;
     }
 
+    void CountBeyond(long position)
+    {
+        highest_ = static_cast<int>(std::min<long>(std::max<long>(position, highest_), INT_MAX));
+        ++numBytes_;
+    }
+
     std::uint8_t* image_;
     int size_;
     HexPageMarks marks_;
     bool linear_;
+    bool countBeyond_;
     HexLine line_;
     // Wider than a segment's 16 bits: an extended segment address puts the base up to
     // 0xFFFF0, a linear one up to 0xFFFF0000, and the size check refuses what lies
@@ -283,15 +296,15 @@ private:
 } // namespace
 
 HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const HexPageMarks& marks,
-                        HexAddressRecords records)
+                        HexAddressRecords records, HexBeyondImage beyond)
 {
-    return HexParse(image, size, marks, records).Run(stream);
+    return HexParse(image, size, marks, records, beyond).Run(stream);
 }
 
 int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
-            JobEvents& events, const HexPageMarks& marks, HexAddressRecords records)
+            JobEvents& events, const HexPageMarks& marks, HexAddressRecords records, HexBeyondImage beyond)
 {
-    const HexReadOutcome outcome = ParseHex(stream, image, size, marks, records);
+    const HexReadOutcome outcome = ParseHex(stream, image, size, marks, records, beyond);
     if (outcome.Failure) {
         JobResult failure;
         failure.BoxText = outcome.Failure->BoxText;

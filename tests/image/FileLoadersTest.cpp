@@ -192,7 +192,8 @@ TEST_F(FileLoaders, FollowTheirStateTable)
 }
 
 // For a named part the program loads up to its application area, with linear address
-// records too; a byte more is refused with one text. Without one, the classic part's
+// records too; a byte more, or a file beyond the part's memory, is refused with one
+// text. Without one, the classic part's
 // rules hold, the 64 KB and their texts included.
 TEST_F(FileLoaders, FollowTheNamedPart)
 {
@@ -221,8 +222,12 @@ TEST_F(FileLoaders, FollowTheNamedPart)
          {"ReadHex:Error record type", "Error read hex file"}},
         {"beyond 64 KB, no part named", nullptr, Side::Program, "mega-and-one.hex", 0,
          {"ReadHex:Error max num data", "Error read hex file"}},
+        {"past the ATmega328P's flash", &kATmega328P, Side::Program, "mega-and-one.hex", 0,
+         {"Max Real Data Address = 260096 (3f800 h)",
+          "Program too large for the ATmega328P: data up to 260096 (3f800 h), application area 0-30719 (0-77ff h)"}},
         {"past the ATmega328P's EEPROM", &kATmega328P, Side::Eeprom, "eeprom-1k-and-one.hex", 0,
-         {"ReadHex:Error max num data", "Error read hex file"}},
+         {"Max Real Data Address = 1024 (400 h)",
+          "EEPROM file too large for the ATmega328P: data up to 1024 (400 h), EEPROM 0-1023 (0-3ff h)"}},
         {"the classic part's EEPROM", nullptr, Side::Eeprom, "eeprom-1k-and-one.hex", 1,
          {"Max Real Data Address = 1024 (400 h)", "EEPROM file read success\nNumBytes=1"}},
     };

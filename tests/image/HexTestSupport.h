@@ -48,7 +48,8 @@ inline std::string Rec(const std::string& body)
 
 // Runs ReadHex on the text, given as the bytes of a file.
 inline ReadOutcome ReadHexText(const std::string& text, std::uint8_t* image, int size,
-                               HexAddressRecords records = HexAddressRecords::Segment)
+                               HexAddressRecords records = HexAddressRecords::Segment,
+                               HexBeyondImage beyond = HexBeyondImage::Fail)
 {
     ReadOutcome outcome;
     char empty = 0;
@@ -57,7 +58,7 @@ inline ReadOutcome ReadHexText(const std::string& text, std::uint8_t* image, int
         ADD_FAILURE() << "fmemopen failed";
         return outcome;
     }
-    outcome.Result = ReadHex(stream, image, size, outcome.ByteCount, outcome.MaxAddress, outcome.Window, {}, records);
+    outcome.Result = ReadHex(stream, image, size, outcome.ByteCount, outcome.MaxAddress, outcome.Window, {}, records, beyond);
     std::fclose(stream);
     return outcome;
 }

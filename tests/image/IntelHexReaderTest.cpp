@@ -44,12 +44,21 @@ struct HexCase {
     std::string FailureLog;
     std::map<int, int> Stored; // every other byte of the image must be 0xFF
     HexAddressRecords Records = HexAddressRecords::Segment;
+    HexBeyondImage Beyond = HexBeyondImage::Fail;
 };
 
 // The case read with linear address records allowed.
 HexCase Linear(HexCase c)
 {
     c.Records = HexAddressRecords::Linear;
+    return c;
+}
+
+// The case read with linear address records, counting the data beyond the image.
+HexCase LinearCountingBeyond(HexCase c)
+{
+    c.Records = HexAddressRecords::Linear;
+    c.Beyond = HexBeyondImage::Count;
     return c;
 }
 
@@ -174,6 +183,12 @@ std::vector<HexCase> Cases()
         // A record of the upper half of a 256 KB file into a 128 KB image.
         Linear(Fails("LinearBeyondImage", ":020000040002F8\n" + Rec("0100000055") + "\n" + kEnd, k128K,
                      "ReadHex:Error max num data")),
+        // Counted instead: every byte, the highest position, and nothing stored beyond.
+        LinearCountingBeyond(Ok("BeyondImageCounted",
+                                one + ":020000040002F8\n" + Rec("020001005566") + "\n" + kEnd, k128K, 3,
+                                0x20002, {{0, 0x12}})),
+        LinearCountingBeyond(Ok("FarBeyondImageCounted", ":02000004FFFFFC\n" + Rec("0100000055") + "\n" + kEnd,
+                                k128K, 1, 0x7FFFFFFF)),
         Fails("SegmentBeyond128K", Rec("020000022000") + "\n" + Rec("0100000055") + "\n" + kEnd, k128K,
               "ReadHex:Error max num data"),
         Linear(Fails("LinearChecksumWrong", ":020000040001F8\n" + kEnd, k128K, "ReadHex:Error record CRS")),
@@ -202,7 +217,7 @@ TEST_P(ReadHexCases, ReportsAndStoresAsExpected)
 {
     const HexCase& c = GetParam();
     std::vector<std::uint8_t> image(static_cast<std::size_t>(std::max(c.Size, 1)), 0x5A);
-    ReadOutcome out = ReadHexText(c.Input, image.data(), c.Size, c.Records);
+    ReadOutcome out = ReadHexText(c.Input, image.data(), c.Size, c.Records, c.Beyond);
 
     if (c.Succeeds) {
         const std::string report = MaxAddressReport(c.MaxAddress);
@@ -238,7 +253,7 @@ TEST_P(ReadHexCases, ParseReturnsTheOutcome)
     char empty = 0;
     std::FILE* stream = fmemopen(c.Input.empty() ? &empty : const_cast<char*>(c.Input.data()), c.Input.size(), "r");
     ASSERT_NE(stream, nullptr);
-    const HexReadOutcome outcome = ParseHex(stream, image.data(), c.Size, {}, c.Records);
+    const HexReadOutcome outcome = ParseHex(stream, image.data(), c.Size, {}, c.Records, c.Beyond);
     std::fclose(stream);
 
     if (c.Succeeds) {
