@@ -9,8 +9,8 @@
 
 /* The page buffer that 'W' loads and 'R', 'P' and 'C' use. A block arrives in the
  * staging buffer first, so that a refused one leaves the page buffer as it was. */
-static uint8_t page_buffer[FLASH_PAGE_SIZE];
-static uint8_t incoming[FLASH_PAGE_SIZE + 1];
+static uint8_t page_buffer[CLASSIC_PAGE_SIZE];
+static uint8_t incoming[CLASSIC_PAGE_SIZE + 1];
 /* A good 'W' arms the buffer for one 'P'; any other 'W' or 'P' disarms it, so that
  * two bytes of noise can never program a page. */
 static uint8_t buffer_armed;
@@ -28,47 +28,67 @@ static enum request_outcome answered(uint8_t letter, uint8_t accepted)
 
 static enum request_outcome write_buffer(void)
 {
-    const int8_t whole = link_receive_block(incoming, FLASH_PAGE_SIZE);
+    const int8_t whole = link_receive_block(incoming, CLASSIC_PAGE_SIZE);
     if (whole < 0)
         return dropped(whole);
     link_send_end(CLASSIC_WRITE_BUFFER, whole);
     if (!whole)
         return REQUEST_MALFORMED;
-    memcpy(page_buffer, incoming, FLASH_PAGE_SIZE);
+    memcpy(page_buffer, incoming, CLASSIC_PAGE_SIZE);
     buffer_armed = 1;
     return REQUEST_SERVED;
 }
 
 static enum request_outcome read_buffer(void)
 {
-    link_send_block(page_buffer, FLASH_PAGE_SIZE);
+    link_send_block(page_buffer, CLASSIC_PAGE_SIZE);
     return answered(CLASSIC_READ_BUFFER, 1);
 }
 
-static enum request_outcome page_write(uint8_t page, uint8_t armed)
+/* Page numbers arrive in one byte; they are taken wider so that the limits of every
+ * part compare alike (on the 1284P and 2560 every one of them is below the boot
+ * section). */
+static flash_address_t classic_page_address(uint16_t page)
+{
+    return (flash_address_t)page * CLASSIC_PAGE_SIZE;
+}
+
+static uint8_t classic_page_in_flash(uint16_t page)
+{
+    return page < CLASSIC_PAGES_IN_FLASH;
+}
+
+static enum request_outcome page_write(uint16_t page, uint8_t armed)
 {
     /* The boot section holds this loader: rewriting it could leave the part with none. */
-    const uint8_t allowed = armed && page < FIRST_BOOT_PAGE;
-    return answered(CLASSIC_PAGE_WRITE, allowed && flash_program_page(page, page_buffer));
+    const uint8_t allowed = armed && page < FIRST_BOOT_PAGE && classic_page_in_flash(page);
+    return answered(CLASSIC_PAGE_WRITE, allowed && flash_program(classic_page_address(page), page_buffer, CLASSIC_PAGE_SIZE));
 }
 
-static enum request_outcome read_page(uint8_t page)
+/* A page past the flash gets a whole reply, of erased bytes, and '-'. */
+static enum request_outcome read_page(uint16_t page)
 {
-    flash_read_page(page, incoming);
-    link_send_block(incoming, FLASH_PAGE_SIZE);
-    return answered(CLASSIC_READ_PAGE, 1);
+    const uint8_t inside = classic_page_in_flash(page);
+    if (inside)
+        flash_read(classic_page_address(page), incoming, CLASSIC_PAGE_SIZE);
+    else
+        memset(incoming, 0xFF, CLASSIC_PAGE_SIZE);
+    link_send_block(incoming, CLASSIC_PAGE_SIZE);
+    return answered(CLASSIC_READ_PAGE, inside);
 }
 
-static enum request_outcome compare(uint8_t page)
+static enum request_outcome compare(uint16_t page)
 {
-    flash_read_page(page, incoming);
-    if (memcmp(incoming, page_buffer, FLASH_PAGE_SIZE) == 0)
+    if (!classic_page_in_flash(page))
+        return answered(CLASSIC_COMPARE, 0);
+    flash_read(classic_page_address(page), incoming, CLASSIC_PAGE_SIZE);
+    if (memcmp(incoming, page_buffer, CLASSIC_PAGE_SIZE) == 0)
         return answered(CLASSIC_COMPARE, 1);
     link_send(CLASSIC_COMPARE_DIFFERS);
     return REQUEST_SERVED;
 }
 
-static enum request_outcome write_eeprom(uint8_t block)
+static enum request_outcome write_eeprom(uint16_t block)
 {
     /* 16 data bytes after the block number, then a checksum over the data only. */
     const int8_t whole = link_receive_block(incoming, EEPROM_BLOCK_SIZE);
@@ -82,7 +102,7 @@ static enum request_outcome write_eeprom(uint8_t block)
     return whole ? REQUEST_SERVED : REQUEST_MALFORMED;
 }
 
-static enum request_outcome read_eeprom(uint8_t block)
+static enum request_outcome read_eeprom(uint16_t block)
 {
     /* A block past the EEPROM still gets a whole reply, of erased bytes, and '-'. */
     const uint8_t inside = block < EEPROM_BLOCK_COUNT;

@@ -1,23 +1,52 @@
-/* The part's geometry and the loader's own constants. */
+/* The part's geometry, from avr-libc's header for the -mmcu the build gives, and the
+ * loader's own constants. */
 #ifndef TAVLIK_BOOT_CONFIG_H
 #define TAVLIK_BOOT_CONFIG_H
 
 #include "wire/ClassicWire.h"
 
 #include <avr/io.h>
+#include <stdint.h>
 
 #define BOOT_VERSION_MAJOR 1
 #define BOOT_VERSION_MINOR 1
 
-#define FLASH_PAGE_SIZE CLASSIC_PAGE_SIZE /* SPM_PAGESIZE of the ATmega644 and 644P */
-#define FIRST_BOOT_PAGE CLASSIC_FIRST_BOOT_PAGE /* 248..255: the boot section, this loader */
+/* Flash byte addresses: 16 bits reach all of a part of up to 64 KB, and keep its code
+ * small; a larger part needs RAMPZ and ELPM. */
+#if FLASHEND > 0xFFFF
+#define FLASH_IS_FAR 1
+typedef uint32_t flash_address_t;
+#else
+#define FLASH_IS_FAR 0
+typedef uint16_t flash_address_t;
+#endif
+#define FLASH_SIZE ((uint32_t)FLASHEND + 1)
+
+/* The loader lives in the 1024-word boot section at the top of the flash (the build
+ * links it there): 0x7800 on the ATmega328P, 0xF800 on the 644, 0x1F800 on the 1284P,
+ * 0x3F800 on the 2560. */
+#define BOOT_SECTION_SIZE 2048u
+#define BOOT_SECTION_START (FLASH_SIZE - BOOT_SECTION_SIZE)
+
+/* The classic commands move pages of CLASSIC_PAGE_SIZE (256) bytes numbered in one
+ * byte: they reach the first 64 KB of flash, whatever the part's own page
+ * (SPM_PAGESIZE). A classic page is programmed as the part's pages that it covers, so
+ * a 256-byte page of the host is always the 256 bytes it means; pages past the flash
+ * (128-255 on the ATmega328P) are refused. */
+#define CLASSIC_PAGES_IN_FLASH (FLASH_SIZE / CLASSIC_PAGE_SIZE < 256 ? FLASH_SIZE / CLASSIC_PAGE_SIZE : 256u)
+/* The first classic page of this part's boot section: 120, 248, 504 or 1016. */
+#define FIRST_BOOT_PAGE (BOOT_SECTION_START / CLASSIC_PAGE_SIZE)
+#if CLASSIC_PAGE_SIZE % SPM_PAGESIZE != 0
+#error "a classic page must cover whole pages of the part"
+#endif
+
 #define EEPROM_BLOCK_SIZE CLASSIC_EEPROM_BLOCK_SIZE
-#define EEPROM_BLOCK_COUNT ((E2END + 1u) / EEPROM_BLOCK_SIZE) /* 128 */
+#define EEPROM_BLOCK_COUNT ((E2END + 1u) / EEPROM_BLOCK_SIZE) /* 64, 128 or 256 */
 #define FUSE_BLOCK_SIZE CLASSIC_FUSE_BLOCK_SIZE
 
 /* The application's version, major then minor, in the last two bytes below the boot
  * section; an erased part reads 0xFF 0xFF there. */
-#define PROGRAM_VERSION_ADDRESS 0xF7FEu
+#define PROGRAM_VERSION_ADDRESS ((flash_address_t)(BOOT_SECTION_START - 2))
 
 /* After a reset with an application present, the loader waits this long for a first
  * command before it starts the application. */

@@ -1,5 +1,6 @@
-/* Tavlik's boot loader for the ATmega644 and 644P: answers the host's commands on
- * USART0 and starts the application when told to, or by itself after a quiet start. */
+/* Tavlik's boot loader for the ATmega328P, 644, 644P, 1284P and 2560: answers the
+ * host's commands on USART0 and starts the application when told to, or by itself
+ * after a quiet start. */
 
 #include "commands.h"
 #include "config.h"

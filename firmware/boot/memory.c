@@ -1,7 +1,5 @@
 #include "memory.h"
 
-#include "config.h"
-
 #include <avr/boot.h>
 #include <avr/eeprom.h>
 #include <avr/pgmspace.h>
@@ -15,41 +13,56 @@ static void wait_for_memories(void)
     boot_spm_busy_wait();
 }
 
-uint8_t flash_program_page(uint8_t page, const uint8_t *data)
+/* Past 64 KB only ELPM, with RAMPZ, reaches the flash. */
+#if FLASH_IS_FAR
+#define flash_copy(data, address, size) memcpy_PF(data, address, size)
+#define flash_differs(data, address, size) memcmp_PF(data, address, size)
+#else
+#define flash_copy(data, address, size) memcpy_P(data, (PGM_P)(address), size)
+#define flash_differs(data, address, size) memcmp_P(data, (PGM_P)(address), size)
+#endif
+
+uint8_t flash_program(flash_address_t address, const uint8_t *data, uint16_t size)
 {
-    const uint16_t address = (uint16_t)page * FLASH_PAGE_SIZE;
-    wait_for_memories();
-    boot_page_erase(address);
-    boot_spm_busy_wait();
-    for (uint16_t i = 0; i < FLASH_PAGE_SIZE; i += 2)
-        boot_page_fill(address + i, data[i] | (uint16_t)data[i + 1] << 8);
-    boot_page_write(address);
-    boot_spm_busy_wait();
+    for (uint16_t done = 0; done < size; done += SPM_PAGESIZE) {
+        const flash_address_t page = address + done;
+        wait_for_memories();
+        boot_page_erase(page);
+        boot_spm_busy_wait();
+        for (uint16_t i = 0; i < SPM_PAGESIZE; i += 2)
+            boot_page_fill(page + i, data[done + i] | (uint16_t)data[done + i + 1] << 8);
+        boot_page_write(page);
+        boot_spm_busy_wait();
+    }
     boot_rww_enable();
     /* A brown-out, a lock bit or a worn page can leave it otherwise. */
-    return memcmp_P(data, (PGM_P)address, FLASH_PAGE_SIZE) == 0;
+    return flash_differs(data, address, size) == 0;
 }
 
-void flash_read_page(uint8_t page, uint8_t *data)
+void flash_read(flash_address_t address, uint8_t *data, uint16_t size)
 {
-    memcpy_P(data, (PGM_P)((uint16_t)page * FLASH_PAGE_SIZE), FLASH_PAGE_SIZE);
+    flash_copy(data, address, size);
 }
 
-uint8_t flash_read_byte(uint16_t address)
+uint8_t flash_read_byte(flash_address_t address)
 {
+#if FLASH_IS_FAR
+    return pgm_read_byte_far(address);
+#else
     return pgm_read_byte(address);
+#endif
 }
 
-void eeprom_write_block_at(uint8_t block, const uint8_t *data)
+void eeprom_write_block_at(uint16_t block, const uint8_t *data)
 {
     boot_spm_busy_wait();
     /* Only the bytes that differ are erased and written: less wear, less time. */
-    eeprom_update_block(data, (void *)((uint16_t)block * EEPROM_BLOCK_SIZE), EEPROM_BLOCK_SIZE);
+    eeprom_update_block(data, (void *)(block * EEPROM_BLOCK_SIZE), EEPROM_BLOCK_SIZE);
 }
 
-void eeprom_read_block_at(uint8_t block, uint8_t *data)
+void eeprom_read_block_at(uint16_t block, uint8_t *data)
 {
-    eeprom_read_block(data, (const void *)((uint16_t)block * EEPROM_BLOCK_SIZE), EEPROM_BLOCK_SIZE);
+    eeprom_read_block(data, (const void *)(block * EEPROM_BLOCK_SIZE), EEPROM_BLOCK_SIZE);
 }
 
 void fuses_read(uint8_t *bytes)

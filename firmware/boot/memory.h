@@ -1,19 +1,22 @@
-/* The part's memories as the loader reaches them: flash pages through self-programming,
+/* The part's memories as the loader reaches them: flash through self-programming,
  * EEPROM blocks, and the fuse and lock bytes. */
 #ifndef TAVLIK_BOOT_MEMORY_H
 #define TAVLIK_BOOT_MEMORY_H
 
+#include "config.h"
+
 #include <stdint.h>
 
-/* Erases, fills and writes one page of the application section, makes that section
- * readable again, and returns 1 when the page now holds data. The caller keeps boot
- * pages out. */
-uint8_t flash_program_page(uint8_t page, const uint8_t *data);
-void flash_read_page(uint8_t page, uint8_t *data);
-uint8_t flash_read_byte(uint16_t address);
+/* Erases, fills and writes the part's pages that size bytes from address cover (address
+ * on a page boundary, size a multiple of SPM_PAGESIZE), makes the application section
+ * readable again, and returns 1 when the flash now holds data. The caller keeps the
+ * boot section out. */
+uint8_t flash_program(flash_address_t address, const uint8_t *data, uint16_t size);
+void flash_read(flash_address_t address, uint8_t *data, uint16_t size);
+uint8_t flash_read_byte(flash_address_t address);
 
-void eeprom_write_block_at(uint8_t block, const uint8_t *data);
-void eeprom_read_block_at(uint8_t block, uint8_t *data);
+void eeprom_write_block_at(uint16_t block, const uint8_t *data);
+void eeprom_read_block_at(uint16_t block, uint8_t *data);
 
 /* Fuse low, lock, fuse extended, fuse high: the order of their self-programming read. */
 void fuses_read(uint8_t *bytes);

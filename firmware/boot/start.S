@@ -21,6 +21,12 @@ boot_start_up:
     ldi     r29, hi8(RAMEND)
     out     _SFR_IO_ADDR(SPH), r29
     out     _SFR_IO_ADDR(SPL), r28
+#ifdef EIND
+    /* On a part with more than 128 KB, indirect calls and jumps take their top bits
+     * from EIND: this section's. */
+    ldi     r24, pm_hh8(__vectors)
+    out     _SFR_IO_ADDR(EIND), r24
+#endif
 
     .section .init9,"ax",@progbits
     rjmp    main

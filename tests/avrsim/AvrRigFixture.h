@@ -48,21 +48,28 @@ inline std::uint8_t Checksum(const Bytes& data)
 }
 
 // The bytes of an Intel HEX text, laid out from address 0 in an image of size bytes of
-// 0xFF. Data records with 16-bit addresses only: what the tool's files hold.
+// 0xFF; data beyond it is left out. Extended segment (02) and linear (04) address
+// records move the data records that follow, as avr-objcopy writes them above 64 KB.
 inline Bytes HexImage(const std::string& text, std::size_t size)
 {
     Bytes image(size, 0xFF);
     std::istringstream in(text);
+    std::size_t base = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.size() < 11 || line[0] != ':')
             continue;
         const auto byteAt = [&line](std::size_t i) { return std::uint8_t(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16)); };
         const std::size_t count = byteAt(0);
         const std::size_t address = std::size_t(byteAt(1)) << 8 | byteAt(2);
+        const std::size_t value = count >= 2 ? std::size_t(byteAt(4)) << 8 | byteAt(5) : 0;
+        if (byteAt(3) == 2)
+            base = value << 4;
+        else if (byteAt(3) == 4)
+            base = value << 16;
         if (byteAt(3) != 0)
             continue;
-        for (std::size_t i = 0; i < count && address + i < size; ++i)
-            image[address + i] = byteAt(4 + i);
+        for (std::size_t i = 0; i < count && base + address + i < size; ++i)
+            image[base + address + i] = byteAt(4 + i);
     }
     return image;
 }

@@ -1,4 +1,5 @@
-// The real tavlik-cli against Tavlik's boot loader in a simulated ATmega644 (and 644P).
+// The real tavlik-cli against Tavlik's boot loader in a simulated ATmega644; the other
+// parts' builds are in LoaderPartsTest.cpp.
 
 #include "AvrRigFixture.h"
 #include "cli/HexFile.h"
@@ -158,21 +159,6 @@ TEST_F(LoaderOnRig, StartRefusesAnErasedApplication)
     EXPECT_EQ(result.Out, "Error End StartProgram Status=-(45)\n");
     // Still the loader.
     EXPECT_EQ(CliOnRig({"version"}).Out, "Boot:1.1 Prog:255.255\n");
-}
-
-TEST_F(LoaderOnRig, TheAtmega644pBuildProgramsAndStartsItsApplication)
-{
-    StartRig({"--mcu", "atmega644p"}, FirmwareFile("tavlik-boot-atmega644p.elf"));
-    const std::string hello = FirmwareFile("hello-atmega644p.hex");
-    const ProcessResult result = CliOnRig({"--fast", "--only-file-pages", "write-program", hello, "verify-program", hello,
-                                           "version", "start"}, 60s);
-    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
-    EXPECT_TRUE(HasLine(result.Out, "VerifyProgram OK")) << result.Out;
-    EXPECT_TRUE(HasLine(result.Out, "Boot:1.1 Prog:1.0")) << result.Out;
-    RawLine line(Rig().Path());
-    ASSERT_TRUE(line.IsOpen());
-    const std::string text = line.ReadUntil("Tavlik hello application 1.0\r\n", 5s);
-    EXPECT_NE(text.find("Tavlik hello application 1.0\r\n"), std::string::npos) << text;
 }
 
 } // namespace
