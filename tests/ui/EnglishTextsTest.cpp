@@ -97,12 +97,38 @@ QStringList CatalogueProblems(const QString& path)
     return problems;
 }
 
+// The string literals of one line of C++ (\n and \r read as the compiler does), its
+// comment and character literals left out.
+QStringList LiteralsOfLine(const QString& line)
+{
+    QStringList literals;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u'/' && i + 1 < line.size() && line[i + 1] == u'/')
+            break;
+        if (c != u'"' && c != u'\'')
+            continue;
+        QString literal;
+        for (++i; i < line.size() && line[i] != c; ++i) {
+            if (line[i] != u'\\' || i + 1 == line.size()) {
+                literal += line[i];
+                continue;
+            }
+            // As the compiler reads it, so that it compares with the table's text.
+            const QChar escaped = line[++i];
+            literal += escaped == u'n' ? QChar(u'\n') : escaped == u'r' ? QChar(u'\r') : escaped;
+        }
+        if (c == u'"')
+            literals << literal;
+    }
+    return literals;
+}
+
 // The string literals with Russian in them, in the sources under root outside the
 // window's folders (src/ui, src/app, which the catalogue covers), that are not pieces
 // the window translates, as "file: literal".
 QStringList UnlistedJobTexts(const QString& root)
 {
-    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
     QStringList pieces;
     for (const char* piece : JobTextPieces())
         pieces << QString::fromUtf8(piece);
@@ -117,11 +143,10 @@ QStringList UnlistedJobTexts(const QString& root)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return {QStringLiteral("cannot read ") + path};
-        const QString text = QString::fromUtf8(file.readAll());
-        for (auto match = literal.globalMatch(text); match.hasNext();) {
-            const QString found = match.next().captured(1);
-            if (HasCyrillic(found) && !pieces.contains(found))
-                unlisted << relative + QStringLiteral(": ") + found;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            for (const QString& found : LiteralsOfLine(line))
+                if (HasCyrillic(found) && !pieces.contains(found))
+                    unlisted << relative + QStringLiteral(": ") + found;
         }
     }
     return unlisted;
@@ -200,10 +225,13 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(text);
         };
-        write(QStringLiteral("jobs/New.cpp"), "// Комментарий\nAsk(\"Стереть всё?\");\nLog(\"Прочистка \" + n);\n"
-                                              "Log(\"done \\\"x\\\"\");\n");
+        write(QStringLiteral("jobs/New.cpp"),
+              "// Комментарий \"Режим\"\nAsk(\"Стереть всё?\"); // and \"Режим\"\nLog(\"Прочистка \" + n);\n"
+              "Log(\"done \\\"x\\\" \" + \"ещё\"); if (c == '\"') Log(\"\\\\\");\nLog(\"Прочистка\\nновая\");\n");
         write(QStringLiteral("ui/Window.cpp"), "Caption(\"Окно\");\n");
-        QCOMPARE(UnlistedJobTexts(root.path()), QStringList({QString::fromUtf8("jobs/New.cpp: Стереть всё?")}));
+        QCOMPARE(UnlistedJobTexts(root.path()), QStringList({QString::fromUtf8("jobs/New.cpp: Стереть всё?"),
+                                                             QString::fromUtf8("jobs/New.cpp: ещё"),
+                                                             QString::fromUtf8("jobs/New.cpp: Прочистка\nновая")}));
     }
 
     void theJobTextsInEnglish_data()
