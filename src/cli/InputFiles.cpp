@@ -1,5 +1,7 @@
 #include "cli/InputFiles.h"
 
+#include "image/FileLoaders.h"
+
 namespace tavlik::cli {
 
 void SetFileParts(const CliOptions& options, MemoryImages& images)
@@ -10,17 +12,17 @@ void SetFileParts(const CliOptions& options, MemoryImages& images)
 
 bool InputFiles::Load(const CliOptions& options, JobEvents& events)
 {
-    // What the loads have set so far: a program load keeps the EEPROM side, and back.
-    auto images = std::make_unique<MemoryImages>();
-    SetFileParts(options, *images);
     for (std::size_t index = 0; index < options.Commands.size(); ++index) {
         const CliCommand& command = options.Commands[index];
-        const CommandEntry& entry = *command.Entry;
-        if (entry.LoadFirst == nullptr)
+        if (!command.Entry->LoadsFile)
             continue;
-        if (entry.LoadFirst(*images, events, command.File) == 0)
+        // Each file loads into images of its own, where it stays: a command copies it
+        // from there once, into the images its job runs on.
+        auto images = std::make_unique<MemoryImages>();
+        SetFileParts(options, *images);
+        if (LoadInputFile(*command.Entry->LoadsFile, *images, events, command.File) == 0)
             return false;
-        loaded_[index] = std::make_unique<const MemoryImages>(*images);
+        loaded_[index] = {*command.Entry->LoadsFile, std::move(images)};
     }
     return true;
 }
@@ -28,7 +30,7 @@ bool InputFiles::Load(const CliOptions& options, JobEvents& events)
 void InputFiles::ApplyTo(std::size_t index, MemoryImages& images) const
 {
     if (const auto found = loaded_.find(index); found != loaded_.end())
-        images = *found->second;
+        CopyLoadedFile(found->second.File, *found->second.Images, images);
 }
 
 } // namespace tavlik::cli

@@ -1,7 +1,7 @@
 #pragma once
 // The input files of a run, loaded before the port is opened, so that a wrong file
-// name never touches the port (some boards reset when it opens). Loaded once; the
-// runner only copies what a command needs into its own images.
+// name never touches the port (some boards reset when it opens). Loaded once; each
+// port's runner copies what a command loaded into its own images before the job.
 
 #include "cli/CommandLine.h"
 #include "host/JobEvents.h"
@@ -24,13 +24,18 @@ public:
     // file that fails to load; the files after it are not loaded.
     bool Load(const CliOptions& options, JobEvents& events);
 
-    // Before command number index runs: the images as its load left them (with what
-    // the loads before it set on the other side, as in the window). Nothing for a
-    // command that loads no file.
+    // Before command number index runs: its file into images, which keep what the
+    // commands before it loaded into the other file's image, as in the window. The
+    // commands run in order, and no job changes an input image. Nothing for a command
+    // that loads no file.
     void ApplyTo(std::size_t index, MemoryImages& images) const;
 
 private:
-    std::map<std::size_t, std::unique_ptr<const MemoryImages>> loaded_;
+    struct LoadedFile {
+        InputFile File;
+        std::unique_ptr<const MemoryImages> Images;
+    };
+    std::map<std::size_t, LoadedFile> loaded_;
 };
 
 } // namespace tavlik::cli

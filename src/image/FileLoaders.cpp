@@ -174,4 +174,27 @@ int LoadEepromFile(MemoryImages& images, JobEvents& events, const std::string& p
                        path, events);
 }
 
+int LoadInputFile(InputFile file, MemoryImages& images, JobEvents& events, const std::string& path)
+{
+    return file == InputFile::Program ? LoadProgramFile(images, events, path) : LoadEepromFile(images, events, path);
+}
+
+void CopyLoadedFile(InputFile file, const MemoryImages& from, MemoryImages& to)
+{
+    to.NamedPart = from.NamedPart;
+    to.UnnamedPart = from.UnnamedPart;
+    if (file == InputFile::Program) {
+        std::copy(std::begin(from.FlashImage), std::end(from.FlashImage), to.FlashImage);
+        std::copy(std::begin(from.ProgramFilePages), std::end(from.ProgramFilePages), to.ProgramFilePages);
+        to.ProgramFileName = from.ProgramFileName;
+        to.ProgramNumBytes = from.ProgramNumBytes;
+        to.ProgramMaxAddress = from.ProgramMaxAddress;
+    } else {
+        std::copy(std::begin(from.EepromImage), std::end(from.EepromImage), to.EepromImage);
+        to.EepromFileName = from.EepromFileName;
+        to.EepromNumBytes = from.EepromNumBytes;
+        to.EepromMaxAddress = from.EepromMaxAddress;
+    }
+}
+
 } // namespace tavlik

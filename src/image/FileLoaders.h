@@ -15,5 +15,11 @@ namespace tavlik {
 // it).
 int LoadProgramFile(MemoryImages& images, JobEvents& events, const std::string& path = {});
 int LoadEepromFile(MemoryImages& images, JobEvents& events, const std::string& path = {});
+// The loader of file.
+int LoadInputFile(InputFile file, MemoryImages& images, JobEvents& events, const std::string& path = {});
+
+// Copies what a load of file set (its image, page counts, path and results) from one
+// set of images to another, and nothing of the other file or the read-back images.
+void CopyLoadedFile(InputFile file, const MemoryImages& from, MemoryImages& to);
 
 } // namespace tavlik

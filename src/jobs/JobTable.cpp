@@ -1,7 +1,5 @@
 #include "jobs/JobTable.h"
 
-#include "image/FileLoaders.h"
-
 #include <algorithm>
 
 namespace tavlik {
@@ -10,39 +8,39 @@ namespace {
 using enum JobArgument;
 
 constexpr JobEntry kJobs[] = {
-    {JobKind::Ports, "ports", None, false, false, nullptr, nullptr,
+    {JobKind::Ports, "ports", None, false, false, std::nullopt, nullptr,
      "list the serial ports, one a line, with their by-id and USB names"},
-    {JobKind::Version, "version", None, true, false, nullptr, LinkTest,
+    {JobKind::Version, "version", None, true, false, std::nullopt, LinkTest,
      "link test: the versions of the bootloader and the program", {Ability::ReadVersion}},
-    {JobKind::WriteProgram, "write-program", File, true, false, LoadProgramFile, WriteProgram,
+    {JobKind::WriteProgram, "write-program", File, true, false, InputFile::Program, WriteProgram,
      "load the program file FILE and write it to the flash", {Ability::WriteFlash}},
-    {JobKind::VerifyProgram, "verify-program", File, true, false, LoadProgramFile,
+    {JobKind::VerifyProgram, "verify-program", File, true, false, InputFile::Program,
      VerifyProgram, "load the program file FILE and compare the flash with it", {Ability::ReadFlash}},
-    {JobKind::ReadProgram, "read-program", File, true, true, nullptr, ReadProgramToFile,
+    {JobKind::ReadProgram, "read-program", File, true, true, std::nullopt, ReadProgramToFile,
      "read the whole flash into the HEX file FILE", {Ability::ReadFlash}},
-    {JobKind::WriteEeprom, "write-eeprom", File, true, false, LoadEepromFile, WriteEeprom,
+    {JobKind::WriteEeprom, "write-eeprom", File, true, false, InputFile::Eeprom, WriteEeprom,
      "load the EEPROM file FILE and write it to the EEPROM", {Ability::WriteEeprom}},
-    {JobKind::VerifyEeprom, "verify-eeprom", File, true, false, LoadEepromFile, VerifyEeprom,
+    {JobKind::VerifyEeprom, "verify-eeprom", File, true, false, InputFile::Eeprom, VerifyEeprom,
      "load the EEPROM file FILE and compare the EEPROM with it", {Ability::ReadEeprom}},
-    {JobKind::ReadEeprom, "read-eeprom", File, true, true, nullptr, ReadEepromToFile,
+    {JobKind::ReadEeprom, "read-eeprom", File, true, true, std::nullopt, ReadEepromToFile,
      "read the whole EEPROM into the HEX file FILE", {Ability::ReadEeprom}},
-    {JobKind::Fuses, "fuses", None, true, false, nullptr, ReadBlbBits,
+    {JobKind::Fuses, "fuses", None, true, false, std::nullopt, ReadBlbBits,
      "read the fuse and lock bytes", {Ability::ReadFuses}},
-    {JobKind::WriteLock, "write-lock", LockBoxes, true, false, nullptr, WriteLockBits,
+    {JobKind::WriteLock, "write-lock", LockBoxes, true, false, std::nullopt, WriteLockBits,
      "write the lock bits, programming the named restrictions; asks first", {Ability::WriteLock}},
-    {JobKind::Start, "start", None, true, false, nullptr, TestStart, "start the program on the device",
+    {JobKind::Start, "start", None, true, false, std::nullopt, TestStart, "start the program on the device",
      {Ability::StartProgram}},
-    {JobKind::TestBuffer, "test-buffer", None, true, false, nullptr, TestWrBuff,
+    {JobKind::TestBuffer, "test-buffer", None, true, false, std::nullopt, TestWrBuff,
      "self test: write and read back the device's page buffer", {Ability::PageBuffer}},
-    {JobKind::TestFlash, "test-flash", None, true, false, nullptr, TestWrFlash,
+    {JobKind::TestFlash, "test-flash", None, true, false, std::nullopt, TestWrFlash,
      "self test: program flash page 0 with a pattern and read it back",
      {Ability::PageBuffer, Ability::WriteFlash, Ability::ReadFlash}},
-    {JobKind::TestEeprom, "test-eeprom", None, true, false, nullptr, TestWrEep,
+    {JobKind::TestEeprom, "test-eeprom", None, true, false, std::nullopt, TestWrEep,
      "self test: write EEPROM block 0 with a pattern and read it back",
      {Ability::WriteEeprom, Ability::ReadEeprom}},
-    {JobKind::HexInfo, "hex-info", File, false, false, LoadProgramFile, nullptr,
+    {JobKind::HexInfo, "hex-info", File, false, false, InputFile::Program, nullptr,
      "load the program file FILE without a device and report it"},
-    {JobKind::HexInfoEeprom, "hex-info-eeprom", File, false, false, LoadEepromFile, nullptr,
+    {JobKind::HexInfoEeprom, "hex-info-eeprom", File, false, false, InputFile::Eeprom, nullptr,
      "load the EEPROM file FILE without a device and report it"},
 };
 

@@ -5,6 +5,7 @@
 
 #include "jobs/Jobs.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -36,8 +37,6 @@ enum class JobArgument {
     LockBoxes, // any of blb01 blb02 blb11 blb12
 };
 
-// Loads FILE, or asks for one when it is empty (the window's "..." buttons).
-using FileLoader = int (*)(MemoryImages&, JobEvents&, const std::string& path);
 using Job = int (*)(JobContext&);
 
 struct JobEntry {
@@ -46,9 +45,9 @@ struct JobEntry {
     JobArgument Argument;
     bool NeedsDevice;        // runs over the port
     bool SavesFile;          // writes the file it is given
-    // The file it loads. The command line loads FILE with it before the job; the
-    // window's "..." buttons run the entries that have a loader and no job.
-    FileLoader LoadFirst;
+    // The input file it loads (LoadInputFile). The command line loads FILE before the
+    // job; the window's "..." buttons run the entries that load a file and have no job.
+    std::optional<InputFile> LoadsFile;
     Job RunJob;              // null: the entry is its load alone (or the port listing)
     const char* Help;        // one line for tavlik-cli --help
     Abilities Needs = {};    // what the job asks of the device's loader

@@ -1,5 +1,6 @@
 #include "ui/CTavlikDlg.h"
 
+#include "image/FileLoaders.h"
 #include "ui/AppIcon.h"
 #include "ui/ButtonJobs.h"
 #include "ui/CAboutDlg.h"
@@ -213,7 +214,7 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
     JobWindow events(*this);
     // A job button works on what the "..." buttons loaded; those run their load alone.
     if (entry.RunJob == nullptr) {
-        if (entry.LoadFirst(*images_, events, path))
+        if (LoadInputFile(*entry.LoadsFile, *images_, events, path))
             RememberLoadedFile(entry.Kind);
         return;
     }

@@ -35,12 +35,12 @@ TEST(JobTable, EachButtonAndEachCommandNamesOneEntry)
 TEST(JobTable, AFileArgumentIsLoadedOrSaved)
 {
     for (const JobEntry& entry : AllJobs()) {
-        const bool usesFile = entry.LoadFirst != nullptr || entry.SavesFile;
+        const bool usesFile = entry.LoadsFile.has_value() || entry.SavesFile;
         EXPECT_EQ(entry.Argument == JobArgument::File, usesFile)
             << static_cast<int>(entry.Kind);
-        EXPECT_FALSE(entry.LoadFirst != nullptr && entry.SavesFile) << static_cast<int>(entry.Kind);
+        EXPECT_FALSE(entry.LoadsFile.has_value() && entry.SavesFile) << static_cast<int>(entry.Kind);
         if (entry.RunJob == nullptr && entry.Kind != JobKind::Ports) {
-            EXPECT_NE(entry.LoadFirst, nullptr) << static_cast<int>(entry.Kind);
+            EXPECT_TRUE(entry.LoadsFile.has_value()) << static_cast<int>(entry.Kind);
             EXPECT_FALSE(entry.NeedsDevice) << "a load alone needs no device";
         }
     }
