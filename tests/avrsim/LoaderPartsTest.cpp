@@ -231,6 +231,22 @@ TEST_F(LoaderOnRig, TheAtmega328pRefusesTheClassicPagesOfItsLoaderAndThosePastIt
     EXPECT_EQ(Control().Flash(0, 256), Bytes(256, 0xFF)) << "a refused page reached the flash's start";
 }
 
+TEST_P(LoaderOnEachPart, AClassicPageTakesTheDatasheetsTimeForEachPageOfThePartItCovers)
+{
+    // Erase and write of up to 4.5 ms each, for each of the part's pages in the 256
+    // bytes: two on the ATmega328P.
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    ASSERT_EQ(line.WriteBuffer(Bytes(256, 0x5A)), (Bytes{'W', '+'}));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(line.Exchange({'P', 1}, 2), (Bytes{'P', '+'}));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const int partPages = 256 / ThePart().PageSize;
+    EXPECT_GE(seconds, partPages * 2 * 0.0045 - 0.001) << "a page in " << seconds << " s";
+    EXPECT_EQ(Control().Flash(256, 256), Bytes(256, 0x5A));
+    EXPECT_EQ(Control().Violations(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Parts, LoaderOnEachPart, testing::ValuesIn(kPartCases),
                          [](const testing::TestParamInfo<PartCase>& info) { return std::string(info.param.Mcu); });
 
