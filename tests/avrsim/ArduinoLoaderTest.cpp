@@ -11,35 +11,6 @@
 namespace tavlik::test {
 namespace {
 
-// An application that does nothing, for the loaders to start: rjmp to itself.
-const std::string kIdleApplication = ":02000000FFCF30\n:00000001FF\n";
-
-class ArduinoLoaderOnRig : public LoaderOnRig {
-protected:
-    void SetUp() override
-    {
-        LoaderOnRig::SetUp();
-        if (IsSkipped())
-            return;
-        if (const std::string missing = ArduinoLoadersMissing(true); !missing.empty())
-            GTEST_SKIP() << missing;
-    }
-
-    // A board of this part at 16 MHz with its loader and an idle application.
-    void StartBoard(const std::string& mcu, const std::string& loader)
-    {
-        const std::string application = WriteFile("idle.hex", kIdleApplication);
-        StartRig({"--reset-on-open", "--mcu", mcu, "--frequency", "16000000", "--application", application}, loader);
-    }
-
-    ProcessResult Avrdude(const std::string& programmer, const std::string& part, const std::vector<std::string>& args)
-    {
-        std::vector<std::string> argv = {kAvrdude, "-c", programmer, "-p", part, "-P", Rig().Path(), "-b", "115200"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunProcess(argv, environment_, 120s);
-    }
-};
-
 TEST_F(ArduinoLoaderOnRig, AvrdudeWritesVerifiesAndReadsBackAProgramThroughOptiboot)
 {
     const std::string loader = OptibootFile();

@@ -64,4 +64,34 @@ inline std::string ArduinoLoadersMissing(bool needsAvrdude)
     return {};
 }
 
+// A board on the rig, reset whenever a host opens its port, and avrdude to talk to it.
+class ArduinoLoaderOnRig : public LoaderOnRig {
+protected:
+    // An application that does nothing, for the loaders to start: rjmp to itself.
+    static constexpr const char* kIdleApplication = ":02000000FFCF30\n:00000001FF\n";
+
+    void SetUp() override
+    {
+        LoaderOnRig::SetUp();
+        if (IsSkipped())
+            return;
+        if (const std::string missing = ArduinoLoadersMissing(true); !missing.empty())
+            GTEST_SKIP() << missing;
+    }
+
+    // A board of this part at 16 MHz with its loader and an idle application.
+    void StartBoard(const std::string& mcu, const std::string& loader)
+    {
+        const std::string application = WriteFile("idle.hex", kIdleApplication);
+        StartRig({"--reset-on-open", "--mcu", mcu, "--frequency", "16000000", "--application", application}, loader);
+    }
+
+    ProcessResult Avrdude(const std::string& programmer, const std::string& part, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {kAvrdude, "-c", programmer, "-p", part, "-P", Rig().Path(), "-b", "115200"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProcess(argv, environment_, 120s);
+    }
+};
+
 } // namespace tavlik::test
