@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace tavlik {
 
@@ -49,9 +51,19 @@ public:
     // The drain that begins a command: with fast timing, on a line known to be settled,
     // it takes only what has arrived.
     void DrainBeforeCommand();
+    // The drain that begins a job, with request sent at its start (an extension's
+    // probe): waits as DrainInput waits and keeps what arrives. Until the next request
+    // the line counts as just drained: the job's own drain and its first command's take
+    // only what has come since, so a job that goes on with the classic commands waits
+    // no longer than it always has.
+    std::vector<std::uint8_t> DrainAfter(std::span<const std::uint8_t> request);
     // What the command shape tells the link about the line: a request went out (the
     // device may answer), or a command ended with its status '+' or failed.
-    void NoteRequestSent() { settled_ = false; }
+    void NoteRequestSent()
+    {
+        settled_ = false;
+        drained_ = false;
+    }
     void NoteCommandEnded(bool succeeded) { settled_ = succeeded; }
     // text may be null: the report then has no text in its header.
     void PurgeInput(const char* text = nullptr);
@@ -74,9 +86,16 @@ private:
     CRs232& port_;
     std::function<void(const std::string&)> showReport_;
     LinkTiming timing_;
+    // Waits for a quiet line, adding what it takes to kept when given.
+    void Drain(std::vector<std::uint8_t>* kept);
+    // DrainAfter has just found the line quiet: true unless something has come since.
+    bool JustDrained();
+
     // Nothing is in flight: the last command ended with '+', or a drain found the line
     // quiet, and nothing was sent since.
     bool settled_ = false;
+    // DrainAfter found the line quiet and nothing was sent since.
+    bool drained_ = false;
 };
 
 // Fast timing counts the line quiet after this long: 20 character times at the line's

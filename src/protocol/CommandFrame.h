@@ -6,6 +6,7 @@
 // as the command says, to PurgeInput. Each command only describes its bytes and texts.
 
 #include "protocol/BootLink.h"
+#include "protocol/ClassicTexts.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,18 +15,6 @@
 #include <string>
 
 namespace tavlik {
-
-// A command's failure texts, one per step. In the "wrong byte" texts "%c(%d)" is
-// replaced by the received byte (see WithByte).
-struct CommandTexts {
-    const char* DataTimeout = "";     // a byte of the returned block did not arrive
-    const char* ChecksumTimeout = ""; // the block's checksum byte did not arrive
-    const char* ChecksumWrong = "";   // block and checksum do not sum to zero
-    const char* CodeTimeout = "";
-    const char* CodeWrong = "";
-    const char* StatusTimeout = "";
-    const char* StatusWrong = "";
-};
 
 struct Command {
     std::uint8_t Letter = 0; // sent first, and expected back as the code byte

@@ -1,6 +1,7 @@
 // The commands about the device itself: its fuse and lock bytes ('B'), the boot lock
 // bits ('L') and the start of the application program ('S').
 
+#include "protocol/ClassicTexts.h"
 #include "protocol/CommandFrame.h"
 
 #include <algorithm>
@@ -13,12 +14,7 @@ int BootLink::ReadFuseBytes(std::uint8_t fuseBytes[4], std::string* errorText)
     Command command;
     command.Letter = CLASSIC_READ_FUSES;
     command.DataIn = reply;
-    command.Texts = {
-        .DataTimeout = "Error RS at ReadFuseBytes Data",
-        .ChecksumWrong = "Error ReadFuseBytes CRS Data",
-        .CodeWrong = "Error RS at ReadFuseBytes End",
-        .StatusWrong = "Error End ReadFuseBytes Status=%c(%d)",
-    };
+    command.Texts = kReadFuseBytesTexts;
     // Fuse low, lock, fuse extended, fuse high, checksum, 'B', '+' in one read.
     command.ReplyInOneBlock = true;
     if (!RunCommand(*this, command, errorText))
@@ -32,12 +28,7 @@ int BootLink::WriteBlbBits(std::uint8_t lockByte, std::string* errorText)
     Command command;
     command.Letter = CLASSIC_WRITE_LOCK;
     command.Parameters = {&lockByte, 1};
-    command.Texts = {
-        .CodeTimeout = "Error RS at WriteBlbBits End",
-        .CodeWrong = "Error WriteBlbBits Return Status=%c(%d)",
-        .StatusTimeout = "Error RS at WriteBlbBits End Status",
-        .StatusWrong = "Error WriteBlbBits End Status=%c(%d)",
-    };
+    command.Texts = kWriteBlbBitsTexts;
     return RunCommand(*this, command, errorText);
 }
 
@@ -45,12 +36,7 @@ int BootLink::StartProgram(std::string* errorText)
 {
     Command command;
     command.Letter = CLASSIC_START;
-    command.Texts = {
-        .CodeTimeout = "Error RS at StartProgram End",
-        .CodeWrong = "Error End StartProgram Code=%c(%d)",
-        .StatusTimeout = "Error RS at StartProgram End Status",
-        .StatusWrong = "Error End StartProgram Status=%c(%d)",
-    };
+    command.Texts = kStartProgramTexts;
     return RunCommand(*this, command, errorText);
 }
 

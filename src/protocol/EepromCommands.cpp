@@ -1,5 +1,6 @@
 // The EEPROM commands: one 16-byte block written ('E') or read ('O').
 
+#include "protocol/ClassicTexts.h"
 #include "protocol/CommandFrame.h"
 
 namespace tavlik {
@@ -11,12 +12,7 @@ int BootLink::WriteEep(int block, const std::uint8_t data[kEepromBlockSize], std
     command.Letter = CLASSIC_WRITE_EEPROM;
     command.Parameters = {&blockByte, 1};
     command.DataOut = {data, kEepromBlockSize};
-    command.Texts = {
-        .CodeTimeout = "Error RS at WriteEep End",
-        .CodeWrong = "Error WriteEep End Code=%c(%d)",
-        .StatusTimeout = "Error RS at WriteEep End Status",
-        .StatusWrong = "Error WriteEep End Status=%c(%d)",
-    };
+    command.Texts = kWriteEepTexts;
     // Writing EEPROM takes the device longer than one read time-out.
     command.CodeReads = 4;
     return RunCommand(*this, command, errorText);
@@ -29,15 +25,7 @@ int BootLink::ReadEep(int block, std::uint8_t buffer[kEepromBlockSize], std::str
     command.Letter = CLASSIC_READ_EEPROM;
     command.Parameters = {&blockByte, 1};
     command.DataIn = {buffer, kEepromBlockSize};
-    command.Texts = {
-        .DataTimeout = "Error RS at ReadEep Read Data",
-        .ChecksumTimeout = "Error RS at ReadEep Read CRS",
-        .ChecksumWrong = "Error CRS at ReadEep Readed Data",
-        .CodeTimeout = "Error RS at ReadEep End",
-        .CodeWrong = "Error ReadEep End Code=%c(%d)",
-        .StatusTimeout = "Error RS at ReadEep End Status",
-        .StatusWrong = "Error ReadEep End Status=%c(%d)",
-    };
+    command.Texts = kReadEepTexts;
     return RunCommand(*this, command, errorText);
 }
 

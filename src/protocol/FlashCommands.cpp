@@ -1,6 +1,7 @@
 // The flash commands: the device's page buffer ('W' load, 'R' read back, 'C' compare
 // with a page), programming a page from it ('P') and reading a page ('M').
 
+#include "protocol/ClassicTexts.h"
 #include "protocol/CommandFrame.h"
 
 namespace tavlik {
@@ -10,12 +11,7 @@ int BootLink::WriteBuffer(const std::uint8_t data[kPageSize], std::string* error
     Command command;
     command.Letter = CLASSIC_WRITE_BUFFER;
     command.DataOut = {data, kPageSize};
-    command.Texts = {
-        .CodeTimeout = "Error RS at Command End",
-        .CodeWrong = "Error End Command Code=%c(%d)",
-        .StatusTimeout = "Error RS at Command End Status",
-        .StatusWrong = "Error End Command Status=%c(%d)",
-    };
+    command.Texts = kWriteBufferTexts;
     command.PurgeWithText = true;
     return RunCommand(*this, command, errorText);
 }
@@ -25,15 +21,7 @@ int BootLink::ReadBuffer(std::uint8_t buffer[kPageSize], std::string* errorText)
     Command command;
     command.Letter = CLASSIC_READ_BUFFER;
     command.DataIn = {buffer, kPageSize};
-    command.Texts = {
-        .DataTimeout = "RS Error at Read Data",
-        .ChecksumTimeout = "Error RS at Read CRS",
-        .ChecksumWrong = "Error CRS of Readed Data",
-        .CodeTimeout = "Error RS  at Command End Code",
-        .CodeWrong = "Error End Command Code=%c(%d)",
-        .StatusTimeout = "Error RS at Command End Status",
-        .StatusWrong = "Error End Command Status=%c(%d)",
-    };
+    command.Texts = kReadBufferTexts;
     command.PurgeWithText = true;
     return RunCommand(*this, command, errorText);
 }
@@ -44,12 +32,7 @@ int BootLink::PageWrite(const std::uint8_t data[kPageSize], int page, std::strin
     Command command;
     command.Letter = CLASSIC_PAGE_WRITE;
     command.Parameters = {&pageByte, 1};
-    command.Texts = {
-        .CodeTimeout = "Error RS at PageWrite End",
-        .CodeWrong = "Error End PageWrite Code=%c(%d)",
-        .StatusTimeout = "Error RS at PageWrite End Status",
-        .StatusWrong = "Error End PageWrite Status=%c(%d)",
-    };
+    command.Texts = kPageWriteTexts;
     // The page is programmed from the buffer, so the buffer is loaded first; a failed
     // load has purged with its own text and ends the command before 'P'.
     command.BeforeRequest = [this, data](std::string& failure) { return WriteBuffer(data, &failure) != 0; };
@@ -63,15 +46,7 @@ int BootLink::ReadPage(std::uint8_t buffer[kPageSize], int page, std::string* er
     command.Letter = CLASSIC_READ_PAGE;
     command.Parameters = {&pageByte, 1};
     command.DataIn = {buffer, kPageSize};
-    command.Texts = {
-        .DataTimeout = "Error RS at ReadPage Read Data",
-        .ChecksumTimeout = "Error RS at ReadPage Read CRS",
-        .ChecksumWrong = "Error CRS at ReadPage Readed Data",
-        .CodeTimeout = "Error RS at ReadPage End",
-        .CodeWrong = "Error End ReadPage Code=%c(%d)",
-        .StatusTimeout = "Error RS at Command End Status",
-        .StatusWrong = "Error End Command Status=%c(%d)",
-    };
+    command.Texts = kReadPageTexts;
     return RunCommand(*this, command, errorText);
 }
 
@@ -81,12 +56,7 @@ int BootLink::Compare(int page, std::string* errorText)
     Command command;
     command.Letter = CLASSIC_COMPARE;
     command.Parameters = {&pageByte, 1};
-    command.Texts = {
-        .CodeTimeout = "Error RS at Compare End",
-        .CodeWrong = "Error Compare Return Status=%c(%d)",
-        .StatusTimeout = "Error RS at Compare End Status",
-        .StatusWrong = "Error Compare End Status=%c(%d)",
-    };
+    command.Texts = kCompareTexts;
     // 'E' in place of the code byte: the buffer differs from the page.
     command.RefusalCode = CLASSIC_COMPARE_DIFFERS;
     command.RefusalText = "Compare:Data not matched";

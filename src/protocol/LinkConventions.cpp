@@ -17,12 +17,15 @@ namespace {
 constexpr int kQuietCharacters = 20;
 constexpr std::int64_t kMinimumQuietMicros = 2000;
 
-// Takes whatever the port holds, waiting each time at most waitMicros for more;
-// true when a wait ended quiet, false when the line kept talking until giveUpAt.
-bool TakeUntilQuiet(CRs232& port, std::int64_t waitMicros, std::int64_t giveUpAt)
+// Takes whatever the port holds, waiting each time at most waitMicros for more, and
+// adds it to kept when given; true when a wait ended quiet, false when the line kept
+// talking until giveUpAt.
+bool TakeUntilQuiet(CRs232& port, std::int64_t waitMicros, std::int64_t giveUpAt, std::vector<std::uint8_t>* kept)
 {
-    std::uint8_t discarded[256];
-    while (port.ReadPending(discarded, sizeof discarded, waitMicros) > 0) {
+    std::uint8_t taken[256];
+    for (int n; (n = port.ReadPending(taken, sizeof taken, waitMicros)) > 0;) {
+        if (kept)
+            kept->insert(kept->end(), taken, taken + n);
         if (LinkNowMicros(port) >= giveUpAt)
             return false;
     }
@@ -53,28 +56,60 @@ void BootLink::SetTiming(LinkTiming timing)
 
 void BootLink::DrainInput()
 {
+    if (!JustDrained())
+        Drain(nullptr);
+}
+
+void BootLink::Drain(std::vector<std::uint8_t>* kept)
+{
     // Both ways end once the line has been quiet, or after kDrainBoundMicros of
     // continuous input from a device that never stops sending.
     const std::int64_t giveUpAt = LinkNowMicros(port_) + kDrainBoundMicros;
     if (timing_ == LinkTiming::Fast) {
-        settled_ = TakeUntilQuiet(port_, FastQuietMicros(port_), giveUpAt);
+        settled_ = TakeUntilQuiet(port_, FastQuietMicros(port_), giveUpAt, kept);
         return;
     }
-    while (!TimedOut(port_.GetByte()) && LinkNowMicros(port_) < giveUpAt) {
+    for (int reply = port_.GetByte(); !TimedOut(reply); reply = port_.GetByte()) {
+        if (kept)
+            kept->push_back(std::uint8_t(reply));
+        if (LinkNowMicros(port_) >= giveUpAt)
+            break;
     }
+}
+
+std::vector<std::uint8_t> BootLink::DrainAfter(std::span<const std::uint8_t> request)
+{
+    SendRequest(*this, request);
+    std::vector<std::uint8_t> kept;
+    Drain(&kept);
+    drained_ = true;
+    return kept;
+}
+
+bool BootLink::JustDrained()
+{
+    if (!drained_)
+        return false;
+    // A byte that has come since (noise, a device that was reset) says the line is
+    // talking: then it is drained after all.
+    std::uint8_t stray[256];
+    drained_ = port_.ReadPending(stray, sizeof stray, 0) == 0;
+    return drained_;
 }
 
 void BootLink::DrainBeforeCommand()
 {
+    if (JustDrained())
+        return;
     if (timing_ != LinkTiming::Fast || !settled_) {
-        DrainInput();
+        Drain(nullptr);
         return;
     }
     // Only the wait is left out. A byte that has come all the same (noise, a device
     // that was reset) says the line is talking: then wait for quiet after all.
     std::uint8_t stray[256];
     if (port_.ReadPending(stray, sizeof stray, 0) > 0)
-        DrainInput();
+        Drain(nullptr);
 }
 
 void BootLink::PurgeInput(const char* text)

@@ -358,6 +358,19 @@ int CRs232::ReadPending(std::uint8_t* buffer, int count, std::int64_t quietMicro
     return int(received);
 }
 
+int CRs232::SetLineRate(int baudRate)
+{
+    if (!hCom)
+        return 0;
+    SerialConfig line = Dcb;
+    line.BaudRate = baudRate;
+    if (!hCom->SetConfig(line))
+        return 0;
+    Dcb = line;
+    ForgetInput();
+    return 1;
+}
+
 int CRs232::PutBytes(const std::uint8_t* data, int count)
 {
     AwaitReply(0);

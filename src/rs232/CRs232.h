@@ -80,6 +80,10 @@ public:
     // reply's wire time later. 0, a write, Open or Close end the expectation; bytes
     // taken and not yet served stay first in line for every read.
     void AwaitReply(int count);
+    // The open line at another rate for a while (a job's faster line), the settings
+    // left alone: the next Open is at BaudRate again. What was taken at the old rate and
+    // not yet served is dropped. 0 when the device refuses the rate.
+    int SetLineRate(int baudRate);
     // The driver's low-latency flag, applied now and at every open where the driver
     // has one (fast link timing asks for it).
     void SetLowLatency(bool on);

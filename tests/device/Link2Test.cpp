@@ -3,6 +3,7 @@
 // worn page, and the rate switch with its fall-backs.
 
 #include "SimLine.h"
+#include "bootloader/Crc32.h"
 #include "protocol/Link2Crc.h"
 #include "protocol/Link2Frame.h"
 
@@ -12,6 +13,7 @@ namespace tavlik::test {
 namespace {
 
 using namespace tavlik::link2;
+using tavlik::Crc32;
 using Bytes = std::vector<std::uint8_t>;
 
 class Link2Device : public ::testing::Test {

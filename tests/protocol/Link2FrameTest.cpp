@@ -40,16 +40,12 @@ ReplyReader::Step FeedAll(ReplyReader& reader, const Bytes& bytes)
     return step;
 }
 
-TEST(Link2Checksums, GiveTheirPublishedCheckValues)
+TEST(Link2Checksum, GivesItsPublishedCheckValue)
 {
     EXPECT_EQ(Crc16(Of("123456789")), 0x6F91);
-    EXPECT_EQ(Crc32(Of("123456789")), 0xCBF43926u);
-    EXPECT_EQ(Crc32({}), 0u);
     // Going on from a previous result is the same as one pass.
     const Bytes all = Of("123456789");
     EXPECT_EQ(Crc16(std::span(all).subspan(4), Crc16(std::span(all).first(4))), 0x6F91);
-    // An erased 256-byte page, which the loader reports for every empty page.
-    EXPECT_EQ(Crc32(Bytes(256, 0xFF)), 0xFEA8A821u);
 }
 
 TEST(Link2Probe, IsSixFixedBytesThatNoClassicLoaderActsOn)
