@@ -83,6 +83,8 @@ public:
     // How many more bytes make the reply whole, as far as its header tells (at least 1
     // while it is incomplete): lets a reader sleep for them rather than wake per byte.
     std::size_t Missing() const;
+    // The start byte has come.
+    bool Begun() const { return started_; }
     // After Whole.
     const Reply& Taken() const { return reply_; }
     std::size_t SkippedBytes() const { return skipped_; }

@@ -1,0 +1,458 @@
+#include "protocol/Link2Loader.h"
+
+#include "parts/PartTable.h"
+#include "protocol/ClassicLoader.h"
+#include "protocol/CommandFrame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+namespace tavlik {
+namespace {
+
+using link2::AppendU16;
+using link2::Failure;
+using link2::ReadU16;
+using link2::ReadU32;
+using link2::Reply;
+using link2::Status;
+using Link2Command = link2::Command;
+using Bytes = std::vector<std::uint8_t>;
+
+// What the loader may take on its own before it answers, beyond the line: a request
+// that programs nothing; a page erased, written (4.5 ms each at most) and read back; a
+// page's CRC-32, bit by bit; an EEPROM byte (3.4 ms); the lock bits.
+constexpr std::int64_t kCommandMicros = 20'000;
+constexpr std::int64_t kPageProgramMicros = 12'000;
+constexpr std::int64_t kChecksumMicrosPerByte = 8;
+constexpr std::int64_t kEepromByteMicros = 4'000;
+constexpr std::int64_t kLockWriteMicros = 12'000;
+// A checksum request covers at most this many pages, so that no single exchange keeps
+// the job from the line for long.
+constexpr std::size_t kChecksumPagesPerRequest = 64;
+
+// The rate switch (docs/LINK2.md): pings at the new rate and their patience; the
+// loader's times to go back (a new rate unconfirmed, a switched rate left quiet); how
+// long the host itself keeps a switched rate without an answer; what the loader's
+// clock may be off from ours over those times.
+constexpr int kPingAttempts = 3;
+constexpr std::int64_t kPingMarginMicros = 100'000;
+constexpr std::int64_t kLoaderConfirmMicros = 500'000;
+constexpr std::int64_t kLoaderIdleMicros = 2'000'000;
+constexpr std::int64_t kHostIdleMicros = 1'500'000;
+constexpr std::int64_t kLoaderClockSlackMicros = 100'000;
+constexpr int kMaxRateErrorBasisPoints = 200;
+
+// The checksum request has no classic counterpart; its texts follow their pattern.
+constexpr CommandTexts kPageChecksumsTexts{
+    .DataTimeout = "Error RS at PageChecksums Read Data",
+    .ChecksumWrong = "Error CRS at PageChecksums Readed Data",
+    .StatusWrong = "Error End PageChecksums Status=%c(%d)",
+};
+
+Bytes Range(int first, int count)
+{
+    Bytes args;
+    AppendU16(args, std::uint32_t(first));
+    AppendU16(args, std::uint32_t(count));
+    return args;
+}
+
+// The caller's buffers must be of the loader's sizes; another size is a fault of the
+// caller's, which must not reach the device.
+bool WrongSize(std::size_t size, int expected, const char* what, std::string& error)
+{
+    if (size == std::size_t(expected))
+        return false;
+    error = std::string("Link 2 loader: ") + what + " of " + std::to_string(size) + " bytes, not " +
+            std::to_string(expected);
+    return true;
+}
+
+} // namespace
+
+std::string PartLine(const Part& part)
+{
+    char line[192];
+    std::snprintf(line, sizeof line,
+                  "Part: %s, signature %02X %02X %02X: %d bytes of flash in %d-byte pages, boot section at 0x%X, "
+                  "%d bytes of EEPROM",
+                  part.Name, part.DeviceSignature[0], part.DeviceSignature[1], part.DeviceSignature[2], part.FlashSize,
+                  part.PageSize, unsigned(part.BootStart), part.EepromSize);
+    return line;
+}
+
+Link2Loader::Link2Loader(BootLink& link, ClassicLoader& classic, int jobBaud)
+    : link_(link), classic_(classic), jobBaud_(jobBaud)
+{
+}
+
+void Link2Loader::Adopt(const link2::Identity& identity)
+{
+    identity_ = identity;
+    const Part* known = FindPartBySignature(identity.Signature);
+    const bool sameSizes = known && known->FlashSize == int(identity.FlashSize) &&
+                           known->PageSize == int(identity.PageSize) && known->EepromSize == int(identity.EepromSize);
+    if (sameSizes) {
+        part_ = WithBootStart(*known, int(identity.BootStart));
+        return;
+    }
+    // A part the table does not know, or knows with other sizes: as the loader says.
+    char name[64];
+    std::snprintf(name, sizeof name, "part %02X %02X %02X", identity.Signature[0], identity.Signature[1],
+                  identity.Signature[2]);
+    partName_ = name;
+    part_ = Part{partName_.c_str(), partName_.c_str(), identity.Signature, int(identity.FlashSize),
+                 int(identity.PageSize), int(identity.BootStart), int(identity.EepromSize)};
+}
+
+Abilities Link2Loader::Can() const
+{
+    return classic_.Can().With({Ability::PageChecksums});
+}
+
+int Link2Loader::EepromBlockSize() const
+{
+    return classic_.EepromBlockSize();
+}
+
+bool Link2Loader::Begin(const LoaderLog& log, std::string&)
+{
+    log_ = log;
+    rateTried_ = false;
+    return true;
+}
+
+void Link2Loader::End(const LoaderLog&)
+{
+    LeaveJobRate();
+    log_ = nullptr;
+}
+
+bool Link2Loader::Fail(const CommandTexts& texts, Failure failure, std::string& error)
+{
+    const char* noReply = *texts.DataTimeout ? texts.DataTimeout : texts.CodeTimeout;
+    error = failure == Failure::Broken && *texts.ChecksumWrong ? texts.ChecksumWrong : noReply;
+    link_.Link().PurgeInput();
+    return false;
+}
+
+bool Link2Loader::Request(Link2Command command, std::span<const std::uint8_t> arguments, std::size_t maxData,
+                          std::int64_t loaderMicros, const CommandTexts& texts, Reply& reply, std::string& error,
+                          int attempts)
+{
+    for (int attempt = 1;; ++attempt) {
+        KeepJobRateAlive();
+        const Failure failure = link_.Exchange(command, arguments, maxData, loaderMicros, reply);
+        if (failure == Failure::None) {
+            if (reply.State == Status::Ok)
+                return true;
+            // Refused or failed: the classic command's '-'.
+            error = WithByte(texts.StatusWrong, '-');
+            link_.Link().PurgeInput();
+            return false;
+        }
+        if (attempt >= attempts)
+            return Fail(texts, failure, error);
+        link_.Resynchronise();
+    }
+}
+
+bool Link2Loader::ReadVersion(std::array<std::uint8_t, 4>& version)
+{
+    // As the loader answered the probe, with the part it named.
+    version = {identity_.LoaderVersion[0], identity_.LoaderVersion[1], identity_.ProgramVersion[0],
+               identity_.ProgramVersion[1]};
+    if (log_)
+        log_(PartLine(part_) + "\r\n");
+    return true;
+}
+
+bool Link2Loader::WritePage(int page, std::span<const std::uint8_t> data, std::string& error)
+{
+    if (WrongSize(data.size(), part_.PageSize, "a page", error))
+        return false;
+    const int pages[] = {page};
+    return StreamPages(pages, [&data](std::size_t) { return data.data(); }, [](std::size_t) {}, error);
+}
+
+bool Link2Loader::WritePages(std::span<const int> pages, const std::uint8_t* image, const PageDone& done,
+                             std::string& error)
+{
+    const std::size_t pageSize = std::size_t(part_.PageSize);
+    return StreamPages(
+        pages, [&](std::size_t index) { return image + std::size_t(pages[index]) * pageSize; }, done, error);
+}
+
+bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<const std::uint8_t*(std::size_t)>& dataOf,
+                              const PageDone& done, std::string& error)
+{
+    UseJobRate();
+    const std::size_t pageSize = std::size_t(part_.PageSize);
+    const std::size_t window = std::max<std::size_t>(1, identity_.WriteWindow);
+    std::vector<int> tries(pages.size(), 0);
+    std::deque<std::size_t> unanswered;
+    std::size_t next = 0;
+    std::size_t answered = 0;
+    Bytes args;
+    while (answered < pages.size()) {
+        if (unanswered.empty())
+            KeepJobRateAlive();
+        // Back to back, at most the loader's window unanswered: the next page is on
+        // its way while the loader programs this one.
+        while (unanswered.size() < window && next < pages.size()) {
+            args.clear();
+            AppendU16(args, std::uint32_t(pages[next]));
+            const std::uint8_t* data = dataOf(next);
+            args.insert(args.end(), data, data + pageSize);
+            link_.Send(Link2Command::WritePage, args);
+            unanswered.push_back(next++);
+        }
+        const std::size_t index = unanswered.front();
+        Reply reply;
+        Failure failure = link_.Receive(Link2Command::WritePage, 2, std::int64_t(window) * kPageProgramMicros, reply);
+        if (failure == Failure::None && (reply.Data.size() != 2 || ReadU16(reply.Data, 0) != pages[index]))
+            failure = Failure::Broken;
+        if (failure == Failure::None) {
+            if (reply.State != Status::Ok) {
+                error = WithByte(kPageWriteTexts.StatusWrong, '-');
+                link_.Link().PurgeInput();
+                return false;
+            }
+            unanswered.pop_front();
+            done(answered++);
+            continue;
+        }
+        // Noise broke a request or a reply: the loader may have dropped the pages sent
+        // since. Once it listens again, they go out again (writing a page twice does
+        // no harm).
+        if (++tries[index] >= 3)
+            return Fail(kPageWriteTexts, failure, error);
+        link_.Resynchronise();
+        next = index;
+        unanswered.clear();
+    }
+    return true;
+}
+
+bool Link2Loader::ReadPage(int page, std::span<std::uint8_t> data, std::string& error)
+{
+    if (WrongSize(data.size(), part_.PageSize, "a page", error))
+        return false;
+    UseJobRate();
+    Reply reply;
+    if (!Request(Link2Command::ReadPages, Range(page, 1), 2 + data.size(), kCommandMicros, kReadPageTexts, reply, error))
+        return false;
+    if (reply.Data.size() != 2 + data.size() || ReadU16(reply.Data, 0) != page)
+        return Fail(kReadPageTexts, Failure::Broken, error);
+    std::copy(reply.Data.begin() + 2, reply.Data.end(), data.begin());
+    return true;
+}
+
+bool Link2Loader::ReadPageChecksums(std::span<const int> pages, std::span<std::uint32_t> checksums,
+                                    std::string& error)
+{
+    UseJobRate();
+    std::size_t first = 0;
+    while (first < pages.size()) {
+        // A run of consecutive pages in one request.
+        std::size_t count = 1;
+        while (first + count < pages.size() && count < kChecksumPagesPerRequest &&
+               pages[first + count] == pages[first] + int(count))
+            ++count;
+        Reply reply;
+        const std::int64_t loaderMicros = std::int64_t(count) * part_.PageSize * kChecksumMicrosPerByte;
+        if (!Request(Link2Command::PageCrcs, Range(pages[first], int(count)), 4 * count, loaderMicros,
+                     kPageChecksumsTexts, reply, error))
+            return false;
+        if (reply.Data.size() != 4 * count)
+            return Fail(kPageChecksumsTexts, Failure::Broken, error);
+        for (std::size_t i = 0; i < count; ++i)
+            checksums[first + i] = ReadU32(reply.Data, 4 * i);
+        first += count;
+    }
+    return true;
+}
+
+bool Link2Loader::WriteEeprom(int address, std::span<const std::uint8_t> data, std::string& error)
+{
+    if (WrongSize(data.size(), EepromBlockSize(), "an EEPROM block", error))
+        return false;
+    UseJobRate();
+    Bytes args;
+    AppendU16(args, std::uint32_t(address));
+    args.insert(args.end(), data.begin(), data.end());
+    Reply reply;
+    return Request(Link2Command::WriteEeprom, args, 0, kCommandMicros + std::int64_t(data.size()) * kEepromByteMicros,
+                   kWriteEepTexts, reply, error);
+}
+
+bool Link2Loader::ReadEeprom(int address, std::span<std::uint8_t> data, std::string& error)
+{
+    if (WrongSize(data.size(), EepromBlockSize(), "an EEPROM block", error))
+        return false;
+    UseJobRate();
+    Reply reply;
+    if (!Request(Link2Command::ReadEeprom, Range(address, int(data.size())), data.size(), kCommandMicros, kReadEepTexts,
+                 reply, error))
+        return false;
+    if (reply.Data.size() != data.size())
+        return Fail(kReadEepTexts, Failure::Broken, error);
+    std::copy(reply.Data.begin(), reply.Data.end(), data.begin());
+    return true;
+}
+
+bool Link2Loader::ReadFuseBytes(std::array<std::uint8_t, 4>& fuses, std::string& error)
+{
+    Reply reply;
+    if (!Request(Link2Command::ReadFuses, {}, fuses.size(), kCommandMicros, kReadFuseBytesTexts, reply, error))
+        return false;
+    if (reply.Data.size() != fuses.size())
+        return Fail(kReadFuseBytesTexts, Failure::Broken, error);
+    std::copy(reply.Data.begin(), reply.Data.end(), fuses.begin());
+    return true;
+}
+
+bool Link2Loader::WriteLockBits(std::uint8_t lock, std::string& error)
+{
+    Reply reply;
+    const std::uint8_t args[] = {lock};
+    return Request(Link2Command::WriteLock, args, 0, kLockWriteMicros, kWriteBlbBitsTexts, reply, error);
+}
+
+bool Link2Loader::StartProgram(std::string& error)
+{
+    // Asked once: after a lost reply the program may be running already, and what the
+    // host sent again would reach it.
+    Reply reply;
+    return Request(Link2Command::Start, {}, 0, kCommandMicros, kStartProgramTexts, reply, error, 1);
+}
+
+bool Link2Loader::WriteBuffer(std::span<const std::uint8_t> data, std::string& error)
+{
+    return classic_.WriteBuffer(data, error);
+}
+
+bool Link2Loader::ReadBuffer(std::span<std::uint8_t> data, std::string& error)
+{
+    return classic_.ReadBuffer(data, error);
+}
+
+bool Link2Loader::CompareBuffer(int page, std::string& error)
+{
+    return classic_.CompareBuffer(page, error);
+}
+
+bool Link2Loader::Ping(std::int64_t marginMicros)
+{
+    for (int attempt = 0; attempt < kPingAttempts; ++attempt) {
+        Reply reply;
+        if (link_.Exchange(Link2Command::Ping, {}, 0, 0, reply, marginMicros) == Failure::None &&
+            reply.State == Status::Ok)
+            return true;
+    }
+    return false;
+}
+
+void Link2Loader::SettleAtBaseRate(std::int64_t loaderBackMicros)
+{
+    // The loader is back at the rate the job began at by then, by its own timer.
+    if (Clock* clock = link_.Port().Environment().Time)
+        clock->SleepUntil(loaderBackMicros + kLoaderClockSlackMicros);
+    link_.Resynchronise();
+    Ping(link2::kReplyMarginMicros);
+}
+
+void Link2Loader::UseJobRate()
+{
+    if (rateTried_ || jobBaud_ <= 0 || !identity_.Has(link2::kRateSwitch))
+        return;
+    rateTried_ = true;
+    CRs232& port = link_.Port();
+    const int base = port.Dcb.BaudRate;
+    if (jobBaud_ == base)
+        return;
+    const auto note = [this](const std::string& line) {
+        if (log_)
+            log_(line + "\r\n");
+    };
+    const std::string didNotAnswer =
+        "Line rate " + std::to_string(jobBaud_) + " did not answer; the job goes on at " + std::to_string(base);
+    const std::optional<link2::RateSetting> setting = link2::RateFor(identity_.ClockHz, jobBaud_);
+    if (!setting || setting->ErrorBasisPoints > kMaxRateErrorBasisPoints) {
+        note("Line rate " + std::to_string(jobBaud_) + " cannot be made at the loader's clock of " +
+             std::to_string(identity_.ClockHz) + " Hz; the job goes on at " + std::to_string(base));
+        return;
+    }
+    Bytes args;
+    AppendU16(args, setting->Ubrr);
+    args.push_back(setting->DoubleSpeed ? link2::kRateDoubleSpeed : 0);
+    const std::int64_t askedMicros = link_.NowMicros();
+    Reply reply;
+    const Failure failure = link_.Exchange(Link2Command::SetRate, args, 0, kCommandMicros, reply);
+    if (failure == Failure::None && reply.State != Status::Ok) {
+        note("Line rate " + std::to_string(jobBaud_) + " was refused; the job goes on at " + std::to_string(base));
+        return;
+    }
+    // Without its answer the loader may have switched all the same: it comes back
+    // once the new rate has gone unconfirmed.
+    if (failure != Failure::None || !port.SetLineRate(jobBaud_)) {
+        SettleAtBaseRate(askedMicros + kLoaderConfirmMicros);
+        note(didNotAnswer);
+        return;
+    }
+    switchedMicros_ = link_.NowMicros();
+    if (Ping(kPingMarginMicros)) {
+        baseBaud_ = base;
+        note("Line rate for the job: " + std::to_string(jobBaud_));
+        return;
+    }
+    port.SetLineRate(base);
+    SettleAtBaseRate(switchedMicros_ + kLoaderConfirmMicros);
+    note(didNotAnswer);
+}
+
+void Link2Loader::LeaveJobRate()
+{
+    if (baseBaud_ == 0)
+        return;
+    CRs232& port = link_.Port();
+    const int base = baseBaud_;
+    baseBaud_ = 0;
+    const std::int64_t lastAnswer = link_.LastAnswerMicros();
+    // A loader left quiet too long may be on its way back already: nothing more at
+    // the switched rate, where it might hear noise.
+    if (link_.NowMicros() - lastAnswer > kHostIdleMicros) {
+        port.SetLineRate(base);
+        SettleAtBaseRate(lastAnswer + kLoaderIdleMicros);
+        return;
+    }
+    Reply reply;
+    const std::uint8_t own[] = {0, 0, link2::kRateOwn};
+    const bool asked = link_.Exchange(Link2Command::SetRate, own, 0, kCommandMicros, reply) == Failure::None &&
+                       reply.State == Status::Ok;
+    port.SetLineRate(base);
+    if (Ping(asked ? kPingMarginMicros : link2::kReplyMarginMicros))
+        return;
+    // Unconfirmed, the loader goes back to the switched rate, and from there to its
+    // own once it has heard nothing for its idle time.
+    SettleAtBaseRate(link_.LastAnswerMicros() + kLoaderConfirmMicros + kLoaderIdleMicros);
+}
+
+void Link2Loader::KeepJobRateAlive()
+{
+    if (baseBaud_ == 0 || link_.NowMicros() - link_.LastAnswerMicros() <= kHostIdleMicros)
+        return;
+    CRs232& port = link_.Port();
+    const int base = baseBaud_;
+    baseBaud_ = 0;
+    port.SetLineRate(base);
+    SettleAtBaseRate(link_.LastAnswerMicros() + kLoaderIdleMicros);
+    if (log_)
+        log_("Line rate " + std::to_string(jobBaud_) + " was left after a pause; the job goes on at " +
+             std::to_string(base) + "\r\n");
+}
+
+} // namespace tavlik

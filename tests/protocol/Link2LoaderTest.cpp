@@ -1,0 +1,309 @@
+// Our loader's extended protocol from the host's side, on the emulated loader in
+// virtual time: the choice between it and the classic commands, pages streamed beside
+// the programming, a page that fails in the middle, noise on the way to the loader,
+// checksums, the framed EEPROM, fuse, lock and start requests, and the faster line.
+
+#include "TestLink.h"
+#include "bootloader/Crc32.h"
+#include "device/VirtualDevice.h"
+#include "parts/PartTable.h"
+#include "protocol/AutoLoader.h"
+#include "protocol/Link2Frame.h"
+#include "support/VariedBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace tavlik::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Link2Host : public ::testing::Test {
+protected:
+    explicit Link2Host(LinkTiming timing = LinkTiming::Fast) : line(device, timing)
+    {
+        device.OfferLink2(true);
+        line.SetLine(115200, 0, 2);
+        image.resize(0x10000);
+        for (std::size_t i = 0; i < image.size(); ++i)
+            image[i] = std::uint8_t(i * 31 + (i >> 8) * 7);
+    }
+
+    AutoLoader& Loader(AutoLoaderSettings settings = {})
+    {
+        loader = std::make_unique<AutoLoader>(*line.link, settings);
+        return *loader;
+    }
+
+    // Begin, as every job does; fails the test when it does not succeed.
+    void Begin(BootLoader& chosen)
+    {
+        std::string error;
+        ASSERT_TRUE(chosen.Begin([this](const std::string& text) { log.push_back(text); }, error)) << error;
+    }
+    void End(BootLoader& chosen)
+    {
+        chosen.End([this](const std::string& text) { log.push_back(text); });
+    }
+
+    std::vector<int> AllApplicationPages()
+    {
+        std::vector<int> pages(248);
+        std::iota(pages.begin(), pages.end(), 0);
+        return pages;
+    }
+
+    bool FlashHoldsImage(int firstPage, int pages)
+    {
+        const auto& flash = device.Memory().Flash;
+        return std::equal(image.begin() + firstPage * 256, image.begin() + (firstPage + pages) * 256,
+                          flash.begin() + firstPage * 256);
+    }
+
+    // Virtual time the wire needs for count bytes at 115200, 8E2.
+    static std::int64_t WireMicros(std::int64_t count) { return count * 12'000'000 / 115200; }
+
+    // How many whole request frames bytes is, one after the other; -1 when they are not.
+    static int RequestFrames(const Bytes& bytes)
+    {
+        int frames = 0;
+        for (std::size_t at = 0; at < bytes.size(); ++frames) {
+            if (bytes[at] != link2::kRequestStart || at + 3 > bytes.size())
+                return -1;
+            at += 3 + link2::ReadU16(bytes, at + 1) + 2;
+            if (at > bytes.size())
+                return -1;
+        }
+        return frames;
+    }
+
+    sim::VirtualDevice device;
+    TestLink line;
+    std::unique_ptr<AutoLoader> loader;
+    std::vector<std::string> log;
+    Bytes image;
+};
+
+TEST_F(Link2Host, ChoosesLink2WhereTheLoaderAnswersTheProbe)
+{
+    AutoLoader& chosen = Loader();
+    Begin(chosen);
+    EXPECT_TRUE(chosen.UsesLink2());
+    EXPECT_EQ(log, (std::vector<std::string>{"Protocol: Link 2\r\n"}));
+    EXPECT_EQ(chosen.Target(), kATmega644);
+    EXPECT_TRUE(chosen.Can().Has(Ability::PageChecksums));
+    // The link test's versions come with the part it sits on.
+    std::array<std::uint8_t, 4> version{};
+    ASSERT_TRUE(chosen.ReadVersion(version));
+    EXPECT_EQ(version, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "Part: ATmega644, signature 1E 96 09: 65536 bytes of flash in 256-byte pages, boot section "
+                      "at 0xF800, 2048 bytes of EEPROM\r\n");
+}
+
+TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsNoLonger)
+{
+    const Bytes probe = link2::RequestFrame(link2::Command::Identify);
+    for (const LinkTiming timing : {LinkTiming::Standard, LinkTiming::Fast}) {
+        SCOPED_TRACE(timing == LinkTiming::Fast ? "fast" : "standard");
+        sim::VirtualDevice classicOnly;
+        TestLink classicLine(classicOnly, timing);
+        classicLine.SetLine(115200, 0, 2);
+        // What a job on the classic loader costs up to its first request.
+        const std::int64_t before = classicLine.Now();
+        classicLine.link->DrainInput();
+        const std::int64_t classicWait = classicLine.Now() - before;
+
+        AutoLoader chosen(*classicLine.link, {});
+        const std::int64_t started = classicLine.Now();
+        std::string error;
+        ASSERT_TRUE(chosen.Begin([this](const std::string& text) { log.push_back(text); }, error));
+        chosen.DrainInput();
+        // The same wait. (The in-memory line's write returns once the probe has
+        // arrived; a real port's returns at once and the probe's way runs inside it.)
+        EXPECT_LE(classicLine.Now() - started, classicWait + WireMicros(std::int64_t(probe.size())) + 10);
+        EXPECT_FALSE(chosen.UsesLink2());
+        EXPECT_EQ(chosen.Target(), kClassicPart);
+        EXPECT_TRUE(log.empty());
+
+        // A job's worth of requests: past the probe, nothing but the classic letters.
+        ASSERT_TRUE(chosen.WritePages(std::vector<int>{0, 1}, image.data(), [](std::size_t) {}, error)) << error;
+        std::array<std::uint8_t, 4> fuses{};
+        ASSERT_TRUE(chosen.ReadFuseBytes(fuses, error)) << error;
+        Bytes expected = probe;
+        for (int page = 0; page < 2; ++page) {
+            expected.push_back('W');
+            const auto data = image.begin() + page * 256;
+            expected.insert(expected.end(), data, data + 256);
+            expected.push_back(std::uint8_t(-std::accumulate(data, data + 256, 0u)));
+            expected.insert(expected.end(), {'P', std::uint8_t(page)});
+        }
+        expected.push_back('B');
+        EXPECT_EQ(classicOnly.Received(), expected);
+    }
+}
+
+TEST_F(Link2Host, ForcedClassicNeverSendsTheProbe)
+{
+    AutoLoader& chosen = Loader({ProtocolChoice::Classic, 0});
+    Begin(chosen);
+    chosen.DrainInput();
+    std::array<std::uint8_t, 4> version{};
+    ASSERT_TRUE(chosen.ReadVersion(version));
+    EXPECT_FALSE(chosen.UsesLink2());
+    EXPECT_EQ(device.Received(), (Bytes{'V', 'v'}));
+}
+
+TEST_F(Link2Host, StreamsPagesAtTheWiresPace)
+{
+    AutoLoader& chosen = Loader();
+    Begin(chosen);
+    const std::vector<int> pages = AllApplicationPages();
+    std::vector<std::size_t> done;
+    std::string error;
+    const std::int64_t started = line.Now();
+    ASSERT_TRUE(chosen.WritePages(pages, image.data(), [&](std::size_t i) { done.push_back(i); }, error)) << error;
+    const std::int64_t took = line.Now() - started;
+    EXPECT_TRUE(FlashHoldsImage(0, 248));
+    ASSERT_EQ(done.size(), 248u);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    // Bound by the line, with the frames' few bytes beside the page's 256: the
+    // programming of one page hides behind the next one's way down the line.
+    EXPECT_LT(took, WireMicros(248 * 256) * 106 / 100);
+}
+
+TEST_F(Link2Host, StopsAtAPageThatFailsInTheMiddle)
+{
+    device.Faults().FailingPage = 100;
+    AutoLoader& chosen = Loader();
+    Begin(chosen);
+    std::vector<std::size_t> done;
+    std::string error;
+    EXPECT_FALSE(chosen.WritePages(AllApplicationPages(), image.data(), [&](std::size_t i) { done.push_back(i); },
+                                   error));
+    EXPECT_EQ(error, "Error End PageWrite Status=-(45)");
+    EXPECT_EQ(done.size(), 100u);
+    EXPECT_TRUE(FlashHoldsImage(0, 100));
+    // The page sent behind it was programmed or not; nothing past that.
+    EXPECT_EQ(device.Memory().Flash[102 * 256], 0xFF);
+}
+
+TEST_F(Link2Host, SendsAgainWhatNoiseBroke)
+{
+    AutoLoader& chosen = Loader();
+    Begin(chosen);
+    // A bit flipped in page 3's data on the way, after the six bytes of the probe.
+    device.Faults().FlipReceivedByte = device.Received().size() + 3 * 263 + 100;
+    std::string error;
+    const std::vector<int> pages = {0, 1, 2, 3, 4, 5, 6, 7};
+    ASSERT_TRUE(chosen.WritePages(pages, image.data(), [](std::size_t) {}, error)) << error;
+    EXPECT_TRUE(FlashHoldsImage(0, 8));
+    // The broken page and the one behind it went out once more.
+    const std::size_t frame = 3 + 1 + 2 + 256 + 2;
+    EXPECT_EQ(device.Received().size(), 6 + 10 * frame);
+}
+
+TEST_F(Link2Host, ReadsChecksumsAndPages)
+{
+    std::copy(image.begin(), image.end(), device.Memory().Flash.begin());
+    AutoLoader& chosen = Loader();
+    Begin(chosen);
+    std::vector<int> pages = AllApplicationPages();
+    pages.erase(pages.begin() + 70, pages.begin() + 80); // two runs
+    std::vector<std::uint32_t> checksums(pages.size());
+    std::string error;
+    ASSERT_TRUE(chosen.ReadPageChecksums(pages, checksums, error)) << error;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(checksums[i], Crc32(std::span(image).subspan(std::size_t(pages[i]) * 256, 256))) << pages[i];
+    Bytes page(256);
+    ASSERT_TRUE(chosen.ReadPage(255, page, error)) << error;
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), image.begin() + 255 * 256));
+}
+
+TEST_F(Link2Host, DoesEepromFusesLockAndStartInFrames)
+{
+    AutoLoader& chosen = Loader();
+    Begin(chosen);
+    std::string error;
+    const Bytes block = VariedBytes(16, 5);
+    ASSERT_TRUE(chosen.WriteEeprom(0x7F0, block, error)) << error;
+    Bytes back(16);
+    ASSERT_TRUE(chosen.ReadEeprom(0x7F0, back, error)) << error;
+    EXPECT_EQ(back, block);
+    std::array<std::uint8_t, 4> fuses{};
+    ASSERT_TRUE(chosen.ReadFuseBytes(fuses, error)) << error;
+    EXPECT_EQ(fuses, device.Memory().FuseBytes);
+    ASSERT_TRUE(chosen.WriteLockBits(0xEF, error)) << error;
+    EXPECT_EQ(device.Memory().FuseBytes[1], 0xEF);
+    // No classic letter went out for any of it: the probe and four frames.
+    EXPECT_EQ(RequestFrames(device.Received()), 5);
+
+    // An erased application is not started: the classic text of a '-'.
+    EXPECT_FALSE(chosen.StartProgram(error));
+    EXPECT_EQ(error, "Error End StartProgram Status=-(45)");
+    device.Memory().Flash[0] = 0x0C;
+    ASSERT_TRUE(chosen.StartProgram(error)) << error;
+    EXPECT_TRUE(device.Started());
+}
+
+TEST_F(Link2Host, ReportsASilentLoaderWithTheClassicTexts)
+{
+    AutoLoader& chosen = Loader();
+    Begin(chosen);
+    device.Faults().Silent = true;
+    std::string error;
+    EXPECT_FALSE(chosen.WriteEeprom(0, Bytes(16, 1), error));
+    EXPECT_EQ(error, "Error RS at WriteEep End");
+    Bytes page(256);
+    EXPECT_FALSE(chosen.ReadPage(3, page, error));
+    EXPECT_EQ(error, "Error RS at ReadPage Read Data");
+    EXPECT_FALSE(chosen.WritePage(3, page, error));
+    EXPECT_EQ(error, "Error RS at PageWrite End");
+}
+
+TEST_F(Link2Host, RunsTheJobOnTheFasterLineAndComesBack)
+{
+    AutoLoader& chosen = Loader({ProtocolChoice::Auto, 1'152'000});
+    Begin(chosen);
+    std::string error;
+    const std::int64_t started = line.Now();
+    ASSERT_TRUE(chosen.WritePages(AllApplicationPages(), image.data(), [](std::size_t) {}, error)) << error;
+    const std::int64_t took = line.Now() - started;
+    EXPECT_TRUE(FlashHoldsImage(0, 248));
+    EXPECT_EQ(log.back(), "Line rate for the job: 1152000\r\n");
+    // Bound by the programming now: an erased page is only written, 4.5 ms.
+    EXPECT_LT(took, 248 * 5'000 + 200'000);
+    EXPECT_EQ(line.port->Dcb.BaudRate, 1'152'000);
+
+    End(chosen);
+    EXPECT_EQ(line.port->Dcb.BaudRate, 115200);
+    EXPECT_EQ(device.DeviceRate(), 115200);
+    // The board answers the classic commands at the rate it was found at.
+    std::uint8_t version[4];
+    EXPECT_EQ(line.link->ReadVersion(version), 1);
+}
+
+TEST_F(Link2Host, GoesOnAtTheOldRateWhenTheNewOneDoesNotAnswer)
+{
+    device.Faults().RateSwitchUnanswered = true;
+    AutoLoader& chosen = Loader({ProtocolChoice::Auto, 1'152'000});
+    Begin(chosen);
+    std::string error;
+    const std::vector<int> pages = {0, 1, 2, 3};
+    const std::int64_t started = line.Now();
+    ASSERT_TRUE(chosen.WritePages(pages, image.data(), [](std::size_t) {}, error)) << error;
+    EXPECT_TRUE(FlashHoldsImage(0, 4));
+    EXPECT_EQ(log.back(), "Line rate 1152000 did not answer; the job goes on at 115200\r\n");
+    EXPECT_EQ(line.port->Dcb.BaudRate, 115200);
+    // The fall-back costs the loader's half second and a little.
+    EXPECT_LT(line.Now() - started, 1'000'000);
+    End(chosen);
+    std::uint8_t version[4];
+    EXPECT_EQ(line.link->ReadVersion(version), 1);
+}
+
+} // namespace
+} // namespace tavlik::test
