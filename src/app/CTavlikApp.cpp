@@ -17,7 +17,7 @@ QString FileTitle(const QString& path) { return QFileInfo(path).completeBaseName
 
 CTavlikApp::CTavlikApp(QString title, std::optional<WindowLanguage> language)
     : title_(std::move(title)), language_(language),
-      devices_(clock_, [] { return std::unique_ptr<LinkPeer>(std::make_unique<sim::VirtualDevice>()); })
+      devices_(clock_, [] { return std::unique_ptr<LinkPeer>(sim::VirtualDevice::OurLoader()); })
 {
 }
 

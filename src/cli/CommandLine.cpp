@@ -31,12 +31,16 @@ enum LongOnly : int {
     kLog,
     kPart,
     kLoader,
+    kProtocol,
+    kJobBaud,
 };
 
 constexpr option kLongOptions[] = {
     {"port", required_argument, nullptr, 'p'},
     {"baud", required_argument, nullptr, 'b'},
     {"fast", no_argument, nullptr, kFast},
+    {"protocol", required_argument, nullptr, kProtocol},
+    {"job-baud", required_argument, nullptr, kJobBaud},
     {"only-file-pages", no_argument, nullptr, kOnlyFilePages},
     {"yes", no_argument, nullptr, kYes},
     {"force", no_argument, nullptr, kForce},
@@ -93,13 +97,13 @@ std::string Quoted(const std::string& word)
     return "'" + word + "'";
 }
 
-// Whole milliseconds from 0 to maxMillis.
-std::optional<int> ParseMillis(const char* text, int maxMillis)
+// A whole number from 0 to max.
+std::optional<int> ParseWhole(const char* text, int max)
 {
     int value = 0;
     const char* end = text + std::strlen(text);
     const auto [stop, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || stop != end || stop == text || value < 0 || value > maxMillis)
+    if (error != std::errc() || stop != end || stop == text || value < 0 || value > max)
         return std::nullopt;
     return value;
 }
@@ -278,6 +282,18 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
             break;
         }
         case kFast: options.Fast = true; break;
+        case kProtocol:
+            if (!ParseProtocolChoice(optarg, options.Protocol))
+                return UsageError("bad --protocol " + Quoted(optarg) + " (classic or auto)");
+            break;
+        case kJobBaud: {
+            const std::optional<int> baud = ParseWhole(optarg, kMaxJobBaud);
+            if (!baud || *baud < kMinJobBaud)
+                return UsageError("bad --job-baud " + Quoted(optarg) + " (" + std::to_string(kMinJobBaud) + " to " +
+                                  std::to_string(kMaxJobBaud) + ")");
+            options.JobBaud = *baud;
+            break;
+        }
         case kOnlyFilePages: options.OnlyFilePages = true; break;
         case kYes: options.Yes = true; break;
         case kForce: options.Force = true; break;
@@ -300,7 +316,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
         }
         case kResetPulse:
         case kResetSettle: {
-            const std::optional<int> millis = ParseMillis(optarg, kMaxResetMillis);
+            const std::optional<int> millis = ParseWhole(optarg, kMaxResetMillis);
             if (!millis)
                 return UsageError("bad " + std::string(c == kResetPulse ? "--reset-pulse " : "--reset-settle ") +
                                   Quoted(optarg) + " (milliseconds, 0 to " + std::to_string(kMaxResetMillis) + ")");
@@ -403,6 +419,10 @@ std::string HelpText()
          << "                     default: the profile's\n"
          << "      --fast         fast link timing: no quiet wait after a command ended with '+',\n"
          << "                     one write per request, replies taken in one read\n"
+         << "      --protocol classic|auto  auto: our loader's extended protocol (Link 2) where the\n"
+         << "                     loader answers its probe; classic: never asked (default auto)\n"
+         << "      --job-baud N   with Link 2, run each job at N bit/s (1152000 at 18.432 MHz) and\n"
+         << "                     return to -b's rate at its end; a rate that does not answer falls back\n"
          << "      --only-file-pages  write-program and verify-program cover only the pages the\n"
          << "                     file holds data in (default: all 248 pages; the Arduino\n"
          << "                     loaders always)\n"

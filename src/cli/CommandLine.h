@@ -17,6 +17,9 @@ namespace tavlik::cli {
 // Beyond the range: rates that AVR clocks reach exactly and USB adapters carry.
 inline constexpr std::array<int, 5> kFasterBauds = {230400, 250000, 460800, 500000, 1000000};
 inline constexpr int kMaxResetMillis = 10000;
+// --job-baud: what a USART and a USB adapter may make.
+inline constexpr int kMinJobBaud = 2400;
+inline constexpr int kMaxJobBaud = 4'000'000;
 
 struct CliCommand {
     // The command's row of the job table: its name, argument, loader and job.
@@ -31,6 +34,8 @@ struct CliOptions {
     std::vector<std::string> Ports;
     std::optional<int> Baud;
     bool Fast = false;
+    ProtocolChoice Protocol = ProtocolChoice::Auto; // --protocol
+    int JobBaud = 0;                                // --job-baud; 0: none
     bool OnlyFilePages = false;
     bool Yes = false;
     bool Force = false;

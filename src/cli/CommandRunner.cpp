@@ -72,7 +72,7 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
       link_(port, [this](const std::string& report) { events_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
       loader_(MakeLoader(options.Loader, link_, [this](const std::string& report) { events_.Report(report); },
-                         LoaderSettings(options))),
+                         LoaderSettings(options), {options.Protocol, options.JobBaud})),
       job_{*loader_, events_, images_, random_},
       stopSignal_(streams.StopSignal)
 {

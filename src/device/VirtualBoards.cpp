@@ -12,7 +12,7 @@ std::unique_ptr<LinkPeer> MakeVirtualBoard(std::string_view loaderName)
         return std::make_unique<EmulatedUno>();
     if (loaderName == "wiring")
         return std::make_unique<EmulatedMega>();
-    return std::make_unique<VirtualDevice>();
+    return VirtualDevice::OurLoader();
 }
 
 } // namespace tavlik::sim

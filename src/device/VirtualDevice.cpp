@@ -25,6 +25,13 @@ VirtualDevice::VirtualDevice(DeviceMemory memory, bool paceReplies)
 {
 }
 
+std::unique_ptr<VirtualDevice> VirtualDevice::OurLoader()
+{
+    auto device = std::make_unique<VirtualDevice>();
+    device->OfferLink2(true);
+    return device;
+}
+
 void VirtualDevice::NoteTime(std::int64_t nowMicros)
 {
     latestKnownMicros_ = std::max(latestKnownMicros_, nowMicros);

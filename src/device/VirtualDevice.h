@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     // With pacing off, every reply byte arrives as soon as the device has processed the
     // request, as on an infinitely fast line.
     explicit VirtualDevice(DeviceMemory memory = DeviceMemory(), bool paceReplies = true);
+    // The device behind the port name "virtual": our loader, with Link 2 beside the letters.
+    static std::unique_ptr<VirtualDevice> OurLoader();
 
     DeviceMemory& Memory() { return memory_; }
     DeviceFaults& Faults() { return faults_; }

@@ -5,6 +5,7 @@
 // no longer than it always has; the choice is made anew for every job.
 
 #include "bootloader/BootLoader.h"
+#include "parts/PartTable.h"
 #include "protocol/ClassicLoader.h"
 #include "protocol/Link2Loader.h"
 
@@ -23,13 +24,16 @@ struct AutoLoaderSettings {
 
 class AutoLoader final : public BootLoader {
 public:
-    AutoLoader(BootLink& link, AutoLoaderSettings settings);
+    // part: the one the classic commands work on (Link 2 learns it from the loader).
+    AutoLoader(BootLink& link, AutoLoaderSettings settings, const Part& part = kClassicPart);
 
     // Which of the two the last Begin chose.
     bool UsesLink2() const { return active_ == &link2_; }
 
     std::string_view Name() const override { return active_->Name(); }
     Abilities Can() const override { return active_->Can(); }
+    // The self tests, which exercise the page buffer of the classic commands, never probe.
+    void PlanJob(Abilities needs) override { classicJob_ = needs.Has(Ability::PageBuffer); }
     bool Begin(const LoaderLog& log, std::string& error) override;
     void End(const LoaderLog& log) override { active_->End(log); }
     const Part& Target() const override { return active_->Target(); }
@@ -87,6 +91,7 @@ private:
     ClassicLoader classic_;
     Link2Loader link2_;
     BootLoader* active_;
+    bool classicJob_ = false;
 };
 
 // "classic" or "auto" as the command line and the profile write them.

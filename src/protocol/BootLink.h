@@ -55,8 +55,11 @@ public:
     // probe): waits as DrainInput waits and keeps what arrives. Until the next request
     // the line counts as just drained: the job's own drain and its first command's take
     // only what has come since, so a job that goes on with the classic commands waits
-    // no longer than it always has.
-    std::vector<std::uint8_t> DrainAfter(std::span<const std::uint8_t> request);
+    // no longer than it always has. replyCharacters: the longest answer the request may
+    // have. On a port with a server between (ser2net), which may hold an answer until it
+    // is whole, the fast timing's first wait also covers the request and that answer on
+    // the line: a few milliseconds more, there only.
+    std::vector<std::uint8_t> DrainAfter(std::span<const std::uint8_t> request, int replyCharacters);
     // What the command shape tells the link about the line: a request went out (the
     // device may answer), or a command ended with its status '+' or failed.
     void NoteRequestSent()
@@ -87,7 +90,7 @@ private:
     std::function<void(const std::string&)> showReport_;
     LinkTiming timing_;
     // Waits for a quiet line, adding what it takes to kept when given.
-    void Drain(std::vector<std::uint8_t>* kept);
+    void Drain(std::vector<std::uint8_t>* kept, std::int64_t firstWaitMicros = 0);
     // DrainAfter has just found the line quiet: true unless something has come since.
     bool JustDrained();
 

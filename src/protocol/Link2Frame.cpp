@@ -133,6 +133,24 @@ std::optional<Identity> FindIdentity(std::span<const std::uint8_t> bytes)
     return std::nullopt;
 }
 
+bool MayContinueToIdentity(std::span<const std::uint8_t> bytes)
+{
+    for (std::size_t start = 0; start < bytes.size(); ++start) {
+        if (bytes[start] != kReplyStart)
+            continue;
+        ReplyReader reader(2 + kIdentitySize);
+        std::size_t i = start;
+        for (; i < bytes.size(); ++i) {
+            const ReplyReader::Step step = reader.Feed(bytes[i]);
+            if (step == ReplyReader::Step::Broken || step == ReplyReader::Step::Whole)
+                break;
+        }
+        if (i == bytes.size())
+            return true;
+    }
+    return false;
+}
+
 int RateMade(std::uint32_t clockHz, std::uint16_t ubrr, bool doubleSpeed)
 {
     const std::uint64_t samples = doubleSpeed ? 8 : 16;

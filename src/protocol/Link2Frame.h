@@ -127,6 +127,8 @@ std::optional<Identity> ParseIdentity(std::span<const std::uint8_t> data);
 // A whole, good IDENTIFY reply anywhere in bytes (what arrived while the line was
 // drained after the probe); nothing when there is none.
 std::optional<Identity> FindIdentity(std::span<const std::uint8_t> bytes);
+// bytes end in the beginning of a reply that may yet become the identity.
+bool MayContinueToIdentity(std::span<const std::uint8_t> bytes);
 
 // The USART setting for a rate at a clock, chosen as the loader's build chooses it:
 // normal speed unless double speed comes closer.

@@ -19,10 +19,10 @@ std::int64_t FrameLink::NowMicros()
     return LinkNowMicros(Port());
 }
 
-std::int64_t FrameLink::CharacterMicros() const
+std::int64_t FrameLink::TransferMicros(std::int64_t count) const
 {
     const SerialConfig& line = link_.Port().Dcb;
-    return tavlik::CharacterMicros(line.BaudRate, line.Parity, line.StopBits);
+    return tavlik::TransferMicros(count, {line.BaudRate, line.Parity, line.StopBits});
 }
 
 void FrameLink::Send(Command command, std::span<const std::uint8_t> arguments)
@@ -30,17 +30,16 @@ void FrameLink::Send(Command command, std::span<const std::uint8_t> arguments)
     const std::vector<std::uint8_t> frame = RequestFrame(command, arguments);
     link_.NoteRequestSent();
     Port().PutBytes(frame.data(), int(frame.size()));
-    requestsLeaveMicros_ = std::max(requestsLeaveMicros_, NowMicros()) + std::int64_t(frame.size()) * CharacterMicros();
+    requestsLeaveMicros_ = std::max(requestsLeaveMicros_, NowMicros()) + TransferMicros(std::int64_t(frame.size()));
 }
 
 Failure FrameLink::Receive(Command command, std::size_t maxData, std::int64_t loaderMicros, Reply& reply,
                            std::int64_t marginMicros)
 {
     CRs232& port = Port();
-    const std::int64_t character = CharacterMicros();
     const std::int64_t roundTrip = port.hCom ? port.hCom->RoundTripMicros() : 0;
     const std::int64_t deadline = std::max(requestsLeaveMicros_, NowMicros()) + loaderMicros +
-                                  std::int64_t(kHeaderSize + 2 + maxData + kCrcSize) * character + roundTrip +
+                                  TransferMicros(std::int64_t(kHeaderSize + 2 + maxData + kCrcSize)) + roundTrip +
                                   marginMicros;
     ReplyReader reader(2 + maxData);
     std::uint8_t buffer[4096];
@@ -65,8 +64,10 @@ Failure FrameLink::Receive(Command command, std::size_t maxData, std::int64_t lo
         // Once the reply has begun, its header tells how much is still to come.
         const std::size_t missing = reader.Missing();
         if (reader.Begun() && missing > kSleptReplyBytes && port.Environment().Time)
-            port.Environment().Time->SleepUntil(std::min(deadline, now + std::int64_t(missing - 1) * character));
+            port.Environment().Time->SleepUntil(std::min(deadline, now + TransferMicros(std::int64_t(missing - 1))));
         const int n = port.ReadPending(buffer, int(sizeof buffer), deadline - NowMicros());
+        if (n <= 0 && LineLost())
+            return Failure::NoReply;
         pending_.assign(buffer, buffer + std::max(n, 0));
     }
 }

@@ -44,14 +44,17 @@ public:
     // Send, then Receive.
     Failure Exchange(Command command, std::span<const std::uint8_t> arguments, std::size_t maxData,
                      std::int64_t loaderMicros, Reply& reply, std::int64_t marginMicros = kReplyMarginMicros);
+    // The port was closed under the job (a stop signal) or its device went away: nothing
+    // more will come, and nothing is worth trying again.
+    bool LineLost() { return !Port().IsOpen() || Port().DeviceGone(); }
     // After a failure: quiet until the loader listens again, then a drained line.
     void Resynchronise();
 
     // When the loader last answered (a whole reply), on the port's clock.
     std::int64_t LastAnswerMicros() const { return lastAnswerMicros_; }
     std::int64_t NowMicros();
-    // One character at the line's present rate.
-    std::int64_t CharacterMicros() const;
+    // count characters at the line's present rate.
+    std::int64_t TransferMicros(std::int64_t count) const;
 
 private:
     BootLink& link_;

@@ -154,7 +154,7 @@ bool Link2Loader::Request(Link2Command command, std::span<const std::uint8_t> ar
             link_.Link().PurgeInput();
             return false;
         }
-        if (attempt >= attempts)
+        if (attempt >= attempts || link_.LineLost())
             return Fail(texts, failure, error);
         link_.Resynchronise();
     }
@@ -228,7 +228,7 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
         // Noise broke a request or a reply: the loader may have dropped the pages sent
         // since. Once it listens again, they go out again (writing a page twice does
         // no harm).
-        if (++tries[index] >= 3)
+        if (++tries[index] >= 3 || link_.LineLost())
             return Fail(kPageWriteTexts, failure, error);
         link_.Resynchronise();
         next = index;

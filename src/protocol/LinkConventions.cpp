@@ -16,14 +16,19 @@ namespace {
 // Fast timing counts the line quiet after this many character times.
 constexpr int kQuietCharacters = 20;
 constexpr std::int64_t kMinimumQuietMicros = 2000;
+// How long a server between (ser2net's longest character delay) may hold what the
+// device sent before it passes it on.
+constexpr std::int64_t kServerHoldMicros = 20'000;
 
 // Takes whatever the port holds, waiting each time at most waitMicros for more, and
-// adds it to kept when given; true when a wait ended quiet, false when the line kept
-// talking until giveUpAt.
-bool TakeUntilQuiet(CRs232& port, std::int64_t waitMicros, std::int64_t giveUpAt, std::vector<std::uint8_t>* kept)
+// adds it to kept when given (the first wait lasts at least firstWaitMicros); true when
+// a wait ended quiet, false when the line kept talking until giveUpAt.
+bool TakeUntilQuiet(CRs232& port, std::int64_t waitMicros, std::int64_t firstWaitMicros, std::int64_t giveUpAt,
+                    std::vector<std::uint8_t>* kept)
 {
     std::uint8_t taken[256];
-    for (int n; (n = port.ReadPending(taken, sizeof taken, waitMicros)) > 0;) {
+    for (int n; (n = port.ReadPending(taken, sizeof taken, std::max(waitMicros, firstWaitMicros))) > 0;) {
+        firstWaitMicros = 0;
         if (kept)
             kept->insert(kept->end(), taken, taken + n);
         if (LinkNowMicros(port) >= giveUpAt)
@@ -60,13 +65,13 @@ void BootLink::DrainInput()
         Drain(nullptr);
 }
 
-void BootLink::Drain(std::vector<std::uint8_t>* kept)
+void BootLink::Drain(std::vector<std::uint8_t>* kept, std::int64_t firstWaitMicros)
 {
     // Both ways end once the line has been quiet, or after kDrainBoundMicros of
     // continuous input from a device that never stops sending.
     const std::int64_t giveUpAt = LinkNowMicros(port_) + kDrainBoundMicros;
     if (timing_ == LinkTiming::Fast) {
-        settled_ = TakeUntilQuiet(port_, FastQuietMicros(port_), giveUpAt, kept);
+        settled_ = TakeUntilQuiet(port_, FastQuietMicros(port_), firstWaitMicros, giveUpAt, kept);
         return;
     }
     for (int reply = port_.GetByte(); !TimedOut(reply); reply = port_.GetByte()) {
@@ -77,11 +82,18 @@ void BootLink::Drain(std::vector<std::uint8_t>* kept)
     }
 }
 
-std::vector<std::uint8_t> BootLink::DrainAfter(std::span<const std::uint8_t> request)
+std::vector<std::uint8_t> BootLink::DrainAfter(std::span<const std::uint8_t> request, int replyCharacters)
 {
     SendRequest(*this, request);
+    std::int64_t firstWait = 0;
+    if (port_.hCom && port_.hCom->RoundTripMicros() > 0) {
+        const SerialConfig& line = port_.Dcb;
+        firstWait = kServerHoldMicros + FastQuietMicros(port_) +
+                    TransferMicros(std::int64_t(request.size()) + replyCharacters,
+                                   {line.BaudRate, line.Parity, line.StopBits});
+    }
     std::vector<std::uint8_t> kept;
-    Drain(&kept);
+    Drain(&kept, firstWait);
     drained_ = true;
     return kept;
 }

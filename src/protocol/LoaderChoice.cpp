@@ -52,7 +52,7 @@ const Part& UnnamedFilePart(LoaderKind kind)
 
 std::unique_ptr<BootLoader> MakeLoader(LoaderKind kind, BootLink& link,
                                        std::function<void(const std::string&)> report,
-                                       const StkLoaderSettings& settings)
+                                       const StkLoaderSettings& settings, const AutoLoaderSettings& ours)
 {
     switch (kind) {
     case LoaderKind::Arduino:
@@ -62,7 +62,8 @@ std::unique_ptr<BootLoader> MakeLoader(LoaderKind kind, BootLink& link,
     case LoaderKind::Classic:
         break;
     }
-    return std::make_unique<ClassicLoader>(link, settings.ExpectedPart != nullptr ? *settings.ExpectedPart : kClassicPart);
+    return std::make_unique<AutoLoader>(link, ours,
+                                        settings.ExpectedPart != nullptr ? *settings.ExpectedPart : kClassicPart);
 }
 
 } // namespace tavlik

@@ -3,6 +3,7 @@
 // (avrdude's programmer ids for the Arduino loaders), and the loader object for each.
 
 #include "bootloader/BootLoader.h"
+#include "protocol/AutoLoader.h"
 #include "protocol/BootLink.h"
 #include "protocol/StkLoader.h"
 
@@ -42,9 +43,10 @@ inline bool IsArduinoLoader(LoaderKind kind) { return kind != LoaderKind::Classi
 // table, so that any board's file loads and the job checks it against the board's part.
 const Part& UnnamedFilePart(LoaderKind kind);
 
-// The loader of kind over link; report shows what only a message box shows.
+// The loader of kind over link; report shows what only a message box shows. ours: how
+// the classic kind, our own loader, may use Link 2.
 std::unique_ptr<BootLoader> MakeLoader(LoaderKind kind, BootLink& link,
                                        std::function<void(const std::string&)> report,
-                                       const StkLoaderSettings& settings);
+                                       const StkLoaderSettings& settings, const AutoLoaderSettings& ours = {});
 
 } // namespace tavlik

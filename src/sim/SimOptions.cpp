@@ -9,7 +9,7 @@ namespace tavlik::sim {
 namespace {
 
 enum OptionId {
-    kLink = 1000, kState, kBaud, kInstant, kVersion, kSilent, kTruncate, kDropEvery, kWrongCode,
+    kLink = 1000, kState, kBaud, kInstant, kClassic, kVersion, kSilent, kTruncate, kDropEvery, kWrongCode,
     kWrongStatus, kBadChecksum, kCorruptByte, kStray, kStrayByte, kCompareMismatch, kBabble, kEepromDelay,
     kSlowEeprom,
 };
@@ -53,13 +53,15 @@ std::string OptionName(const option* longOptions, int index, char** argv)
 
 std::string SimUsage()
 {
-    return "Usage: tavlik-sim [--link PATH] [--state FILE] [--baud N] [--instant] [FAULT OPTIONS]\n"
+    return "Usage: tavlik-sim [--link PATH] [--state FILE] [--baud N] [--instant] [--classic] [FAULT OPTIONS]\n"
            "Puts the virtual device on a pseudo-terminal and prints its path as the first line.\n"
            "\n"
            "  --link PATH            also make a symbolic link PATH to the pseudo-terminal\n"
            "  --state FILE           load the device's memories from FILE, save them after each change\n"
            "  --baud N               pace replies at N bits/s (default: the rate the host sets)\n"
            "  --instant              no pacing: replies as soon as processed\n"
+           "  --classic              only the twelve classic commands, without our loader's\n"
+           "                         extended protocol (Link 2)\n"
            "  -h, --help             this text\n"
            "      --version          the version\n"
            "\n"
@@ -86,6 +88,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
         {"state", required_argument, nullptr, kState},
         {"baud", required_argument, nullptr, kBaud},
         {"instant", no_argument, nullptr, kInstant},
+        {"classic", no_argument, nullptr, kClassic},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, kVersion},
         {"silent", no_argument, nullptr, kSilent},
@@ -129,6 +132,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
             options.Baud = int(number);
             break;
         case kInstant: options.Pacing = false; break;
+        case kClassic: options.Link2 = false; break;
         case kSilent: faults.Silent = true; break;
         case kTruncate:
             if (!ParseNumber(value, 0, kMaxCount, number))

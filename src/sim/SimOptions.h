@@ -12,6 +12,7 @@ struct SimOptions {
     std::string StateFile; // --state: memories loaded at start and saved after each change
     int Baud = 0;          // --baud: pace at this rate instead of the host's line setting
     bool Pacing = true;    // --instant turns it off
+    bool Link2 = true;     // --classic: the twelve letters only, as a classic loader
     bool Help = false;
     bool Version = false;
     DeviceFaults Faults;

@@ -96,6 +96,7 @@ int main(int argc, char** argv)
 
     VirtualDevice device(memory, options.Pacing);
     device.Faults() = options.Faults;
+    device.OfferLink2(options.Link2);
     device.RecordReceived(false);
     bool changed = false;
     device.OnMemoryChanged([&] { changed = true; });

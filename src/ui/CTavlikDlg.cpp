@@ -95,7 +95,7 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
       link_(*port,
             [this](const std::string& report) { MessageBox(TranslatedJobText(report), MB_OK | MB_ICONWARNING); },
             LinkTiming::Standard),
-      loader_(link_, mode_.NamedPart != nullptr ? *mode_.NamedPart : kClassicPart),
+      loader_(link_, mode_.Loader, mode_.NamedPart != nullptr ? *mode_.NamedPart : kClassicPart),
       remotePorts_(LoadRemotePorts(port->LoadedProfile()))
 {
     images_->NamedPart = mode_.NamedPart;

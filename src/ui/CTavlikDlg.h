@@ -10,7 +10,7 @@
 #include "image/MemoryImages.h"
 #include "jobs/JobTable.h"
 #include "protocol/BootLink.h"
-#include "protocol/ClassicLoader.h"
+#include "protocol/AutoLoader.h"
 #include "ui/ControlTemplate.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
@@ -87,7 +87,7 @@ public:
 
     const std::string& LogText() const { return LogText_; }
     BootLink& Link() { return link_; }
-    const ClassicLoader& Loader() const { return loader_; }
+    const AutoLoader& Loader() const { return loader_; }
     const WindowMode& Mode() const { return mode_; }
     // The ports on other machines that "SetCom" offers, in the profile's order.
     const std::vector<std::string>& RemotePorts() const { return remotePorts_; }
@@ -156,7 +156,7 @@ private:
     std::minstd_rand random_;
     WindowMode mode_;
     BootLink link_;
-    ClassicLoader loader_;
+    AutoLoader loader_;
     bool latencyHintShown_ = false;
     // Once, at the first device job: what went wrong before the window opened.
     void ReportStartUp();

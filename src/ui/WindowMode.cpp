@@ -6,11 +6,15 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace tavlik {
 namespace {
 
 constexpr const char* kSection = "RS-232";
 constexpr const char* kPartKey = "Part";
+constexpr const char* kProtocolKey = "Protocol";
+constexpr const char* kJobBaudRateKey = "JobBaudRate";
 
 constexpr ModeItem kModeItems[] = {
     {ID_MENU_FAST_LINK, "FastLink", QT_TRANSLATE_NOOP("CTavlikDlg", "Быстрая связь"), &WindowMode::FastLink},
@@ -41,6 +45,11 @@ WindowMode LoadWindowMode(const Profile& profile)
         if (mode.NamedPart == nullptr)
             mode.UnknownPart = part;
     }
+    std::string protocol;
+    // An unknown value is the default: the window runs as it would without the key.
+    if (profile.GetString(kSection, kProtocolKey, protocol))
+        ParseProtocolChoice(protocol, mode.Loader.Protocol);
+    mode.Loader.JobBaud = std::max(0, profile.GetInt(kSection, kJobBaudRateKey, 0));
     return mode;
 }
 

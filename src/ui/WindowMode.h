@@ -3,9 +3,13 @@
 // settings, each a key of 0 or 1 written as soon as its item is ticked or cleared. All
 // default to off, so that the window behaves as it always has unless the user asks.
 // Beside them the part the files are for (Part, a name such as ATmega2560, as
-// tavlik-cli's --part), which the window reads but never writes.
+// tavlik-cli's --part), which the window reads but never writes, and two more it only
+// reads: Protocol ("auto", the default, or "classic": our loader's extended protocol is
+// then never asked for) and JobBaudRate (the rate each job runs at with it; 0, the
+// default: the port's rate).
 
 #include "parts/Part.h"
+#include "protocol/AutoLoader.h"
 
 #include <span>
 #include <string>
@@ -23,6 +27,7 @@ struct WindowMode {
     bool ResetBeforeJob = false;   // DTR and RTS are pulsed before each device job
     const Part* NamedPart = nullptr; // none named: the classic part
     std::string UnknownPart;         // a Part value that names no part of the table
+    AutoLoaderSettings Loader;
 };
 
 struct ModeItem {

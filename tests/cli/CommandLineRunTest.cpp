@@ -4,6 +4,7 @@
 #include "HexFile.h"
 #include "UsageErrorCases.h"
 #include "cli/DescriptorStream.h"
+#include "protocol/Link2Frame.h"
 
 #include <gtest/gtest.h>
 
@@ -133,10 +134,12 @@ TEST_F(CommandLineRun, AStdoutThatLosesAWriteEndsTheRunBeforeTheNextCommand)
             args.insert(args.begin(), "--json");
         const CliResult result = harness.Run(args);
         EXPECT_EQ(result.Exit, 1) << result.Err;
-        // The version query went out; the fuses were never asked for.
+        // The probe (which this classic device ignores) and the version query went
+        // out; the fuses were never asked for.
         const auto& received = harness.Device.Received();
-        EXPECT_EQ(std::vector<std::uint8_t>(received.begin() + std::ptrdiff_t(before), received.end()),
-                  (std::vector<std::uint8_t>{'V', 'v'}));
+        std::vector<std::uint8_t> expected = link2::RequestFrame(link2::Command::Identify);
+        expected.insert(expected.end(), {'V', 'v'});
+        EXPECT_EQ(std::vector<std::uint8_t>(received.begin() + std::ptrdiff_t(before), received.end()), expected);
         harness.Out = nullptr;
     }
     ::close(full);
@@ -148,7 +151,9 @@ TEST_F(CommandLineRun, TheFirstFailingCommandEndsTheRun)
     const CliResult result = harness.Run({"-p", "virtual", "version", "fuses"});
     EXPECT_EQ(result.Exit, 1);
     EXPECT_EQ(result.Out, "ErrorExchange\n");
-    EXPECT_EQ(harness.Device.Received(), std::vector<std::uint8_t>{'V'});
+    std::vector<std::uint8_t> expected = link2::RequestFrame(link2::Command::Identify);
+    expected.push_back('V');
+    EXPECT_EQ(harness.Device.Received(), expected);
 
 }
 

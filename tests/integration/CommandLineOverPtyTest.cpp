@@ -19,7 +19,7 @@ TEST_F(RealTime, TheBuiltInVirtualDeviceAnswersTheVersion)
 {
     const ProcessResult result = Cli({"--port", "virtual", "version"});
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out, "Boot:1.2 Prog:3.4\n");
+    EXPECT_EQ(result.Out, kVirtualVersionOut);
     EXPECT_EQ(result.Err, "");
     // The drain before 'V' waits out 300 ms of quiet.
     EXPECT_GE(Seconds(result.Elapsed), 0.3);
@@ -27,7 +27,12 @@ TEST_F(RealTime, TheBuiltInVirtualDeviceAnswersTheVersion)
 
     const ProcessResult traced = Cli({"--trace", "--port", "virtual", "version"});
     EXPECT_EQ(traced.ExitCode, 0);
-    EXPECT_EQ(traced.Out, "Boot:1.2 Prog:3.4\n");
+    EXPECT_EQ(traced.Out, kVirtualVersionOut);
+
+    // Told to, it speaks the classic commands only: every text as it always was.
+    const ProcessResult classic = Cli({"--port", "virtual", "--protocol", "classic", "version"});
+    EXPECT_EQ(classic.ExitCode, 0) << classic.Err;
+    EXPECT_EQ(classic.Out, "Boot:1.2 Prog:3.4\n");
     EXPECT_FALSE(traced.Err.empty()); // every byte, with its time
 }
 
@@ -45,7 +50,7 @@ TEST_F(RealTime, TheSimulatorAnswersTheVersionOverItsPseudoTerminal)
     const std::string pty = StartSimulator();
     const ProcessResult result = Cli({"--port", pty, "version"});
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out, "Boot:1.2 Prog:3.4\n");
+    EXPECT_EQ(result.Out, kVirtualVersionOut);
     EXPECT_GE(Seconds(result.Elapsed), 0.3);
     EXPECT_LT(Seconds(result.Elapsed), 3.0);
 }
@@ -180,9 +185,10 @@ TEST_F(RealTime, ADeviceThatGoesAwayMidJobIsSaidToBeGone)
     EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
     // The job's own text names the step that failed; one line of ours follows it.
     const std::vector<std::string> lines = Lines(result.Out);
-    ASSERT_EQ(lines.size(), 2u) << result.Out;
-    EXPECT_EQ(lines[0].rfind("Error ", 0), 0u) << result.Out;
-    EXPECT_EQ(lines[1], "The device on " + pty + " is gone: unplugged, or the program serving it ended");
+    ASSERT_EQ(lines.size(), 3u) << result.Out;
+    EXPECT_EQ(lines[0], "Protocol: Link 2");
+    EXPECT_EQ(lines[1].rfind("Error ", 0), 0u) << result.Out;
+    EXPECT_EQ(lines[2], "The device on " + pty + " is gone: unplugged, or the program serving it ended");
 }
 
 TEST_F(RealTime, AClosedStdoutEndsTheRunWithTheWriteErrorAndThePortPutBack)
@@ -193,7 +199,7 @@ TEST_F(RealTime, AClosedStdoutEndsTheRunWithTheWriteErrorAndThePortPutBack)
     const std::string script = "\"$0\" --port \"$1\" version version version | head -n 1; "
                                "echo \"cli exit ${PIPESTATUS[0]}\" >&2";
     const ProcessResult result = RunProcess({"/bin/bash", "-c", script, kCliPath, pty}, environment_, 30s);
-    EXPECT_EQ(result.Out, "Boot:1.2 Prog:3.4\n");
+    EXPECT_EQ(result.Out, "Protocol: Link 2\n");
     EXPECT_NE(result.Err.find("tavlik-cli: write error: Broken pipe\ncli exit 1\n"), std::string::npos)
         << result.Err;
     EXPECT_EQ(TerminalSettings(pty), found);
@@ -229,13 +235,17 @@ TEST_F(RealTime, AProgramIsWrittenAndVerifiedOverThePseudoTerminal)
         Cli({"--port", pty, "-b", "115200", "--fast", "write-program", program, "verify-program", program}, 60s);
     EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
     const std::vector<std::string> lines = Lines(result.Out);
-    ASSERT_EQ(lines.size(), 8u) << result.Out;
+    ASSERT_EQ(lines.size(), 11u) << result.Out;
     EXPECT_EQ(lines[0], "Max Real Data Address = 6143 (17ff h)");
     EXPECT_EQ(lines[2], "NumBytes=6144");
     // Both loads come first, before the port is opened.
     EXPECT_EQ(lines[5], "NumBytes=6144");
-    EXPECT_EQ(lines[6], "WriteProgramOK");
-    EXPECT_EQ(lines[7], "VerifyProgram OK");
+    EXPECT_EQ(lines[6], "Protocol: Link 2");
+    // The erased pages beyond the file's 24 are there already.
+    EXPECT_EQ(lines[7], "Skipped 224 of 248 pages: the device holds them already");
+    EXPECT_EQ(lines[8], "WriteProgramOK");
+    EXPECT_EQ(lines[9], "Protocol: Link 2");
+    EXPECT_EQ(lines[10], "VerifyProgram OK");
 
     // The device keeps the program: a different file does not verify.
     const std::string other = WriteFile("other.hex", HexText(VariedBytes(16, 9)));
@@ -249,20 +259,24 @@ TEST_F(RealTime, TheEepromAndTheDeviceJobsOverThePseudoTerminal)
     const std::string pty = StartSimulator();
     const std::string eeprom = WriteFile("data_eep.hex", HexText(VariedBytes(200, 5)));
     const std::string back = File("back_eep.hex");
+    // Our loader starts no erased application: one page of a program first.
+    const std::string program = WriteFile("one.hex", HexText(VariedBytes(256, 2)));
+    const ProcessResult written = Cli({"--port", pty, "-b", "115200", "--fast", "--only-file-pages", "write-program", program});
+    ASSERT_EQ(written.ExitCode, 0) << written.Out << written.Err;
     const ProcessResult result = Cli({"--port", pty, "-b", "115200", "--fast", "write-eeprom", eeprom,
                                       "verify-eeprom", eeprom, "read-eeprom", back, "fuses", "start"});
     EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
     const std::vector<std::string> lines = Lines(result.Out);
-    const std::vector<std::string> tail = {"VerifyEeprom OK", "FuseLowBits=ff", "FuseHighBits=d8", "FuseExtBits=fd",
-                                           "BlbBits=ef",      "ReadBlbBits OK", "TestStart OK"};
+    const std::vector<std::string> tail = {"Protocol: Link 2", "FuseLowBits=ff", "FuseHighBits=d8", "FuseExtBits=fd",
+                                           "BlbBits=ef",      "ReadBlbBits OK", "Protocol: Link 2", "TestStart OK"};
     ASSERT_GE(lines.size(), tail.size());
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), lines.end() - std::ptrdiff_t(tail.size()))) << result.Out;
-    EXPECT_NE(result.Out.find("WriteEeprom OK\n"), std::string::npos);
+    EXPECT_NE(result.Out.find("WriteEeprom OK\nProtocol: Link 2\nVerifyEeprom OK\n"), std::string::npos);
 
     // The file read back holds what the device holds (the written bytes and 0xFF).
     const ProcessResult again = Cli({"--port", pty, "-b", "115200", "--fast", "verify-eeprom", back});
     EXPECT_EQ(again.ExitCode, 0) << again.Out << again.Err;
-    EXPECT_NE(again.Out.find("NumBytes=2048\nVerifyEeprom OK\n"), std::string::npos) << again.Out;
+    EXPECT_NE(again.Out.find("NumBytes=2048\nProtocol: Link 2\nVerifyEeprom OK\n"), std::string::npos) << again.Out;
 
     // Not replaced without --force.
     const ProcessResult refused = Cli({"--port", pty, "read-eeprom", back});

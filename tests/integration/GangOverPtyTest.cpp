@@ -56,9 +56,10 @@ TEST_F(Gang, OneFailingBoardDoesNotStopTheOthers)
     for (int board = 0; board < 3; ++board) {
         SCOPED_TRACE(paths[board]);
         const std::vector<std::string> own = LinesOf(lines, paths[board] + ": ");
-        ASSERT_GE(own.size(), 6u) << result.Out;
-        EXPECT_EQ(own[3], "File pages only: 8 of 248 pages");
-        EXPECT_EQ(own[4], "WriteProgramOK");
+        ASSERT_GE(own.size(), 7u) << result.Out;
+        EXPECT_EQ(own[3], "Protocol: Link 2");
+        EXPECT_EQ(own[4], "File pages only: 8 of 248 pages");
+        EXPECT_EQ(own[5], "WriteProgramOK");
         if (board < 2) {
             EXPECT_EQ(own[own.size() - 2], "ReadBlbBits OK");
             EXPECT_EQ(own.back().rfind("ok, ", 0), 0u) << own.back();

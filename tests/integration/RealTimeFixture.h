@@ -20,6 +20,14 @@
 
 namespace tavlik::test {
 
+// What `version` prints for the virtual device, our loader speaking Link 2: the part it
+// names, then the versions.
+inline const std::string kVirtualVersionOut =
+    "Protocol: Link 2\n"
+    "Part: ATmega644, signature 1E 96 09: 65536 bytes of flash in 256-byte pages, boot section at 0xF800, "
+    "2048 bytes of EEPROM\n"
+    "Boot:1.2 Prog:3.4\n";
+
 inline const std::string kCliPath = std::string(TAVLIK_BINARY_DIR) + "/src/cli/tavlik-cli";
 inline const std::string kSimPath = std::string(TAVLIK_BINARY_DIR) + "/src/sim/tavlik-sim";
 

@@ -95,7 +95,7 @@ TEST_F(RemotePort, TheVersionComesThroughSer2netAndTheLineSettingsReachTheFarPor
     const std::optional<termios> seen =
         FarLineWhile(B19200, [&] { result = Cli({"--trace", "-p", port, "-b", "19200", "version"}); });
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out, "Boot:1.2 Prog:3.4\n");
+    EXPECT_EQ(result.Out, kVirtualVersionOut);
     EXPECT_LT(Seconds(result.Elapsed), 3.0);
 
     ASSERT_TRUE(seen) << "the far line never ran at 19200";
@@ -122,8 +122,8 @@ TEST_F(RemotePort, ASixteenPageProgramIsWrittenAndVerifiedThroughSer2net)
     });
     EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
     const std::vector<std::string> lines = Lines(result.Out);
-    const std::vector<std::string> tail = {"File pages only: 16 of 248 pages", "WriteProgramOK",
-                                           "File pages only: 16 of 248 pages", "VerifyProgram OK"};
+    const std::vector<std::string> tail = {"Protocol: Link 2", "File pages only: 16 of 248 pages", "WriteProgramOK",
+                                           "Protocol: Link 2", "File pages only: 16 of 248 pages", "VerifyProgram OK"};
     ASSERT_EQ(lines.size(), 6 + tail.size()) << result.Out;
     EXPECT_EQ(lines[2], "NumBytes=4096");
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), lines.end() - std::ptrdiff_t(tail.size()))) << result.Out;
@@ -133,7 +133,8 @@ TEST_F(RemotePort, ASixteenPageProgramIsWrittenAndVerifiedThroughSer2net)
 TEST_F(RemotePort, AServerKilledMidJobEndsTheJobWithItsFailureText)
 {
     const std::string port = StartServer();
-    const std::string program = WriteFile("program.hex", HexText(VariedBytes(16 * 256, 3)));
+    // All 248 pages: a job of several seconds, nothing of it skipped on the erased device.
+    const std::string program = WriteFile("program.hex", HexText(VariedBytes(248 * 256, 3)));
     ChildProcess cli({kCliPath, "-q", "-p", port, "-b", "115200", "--fast", "write-program", program},
                      environment_);
     ASSERT_TRUE(cli.Started()) << cli.Error();

@@ -153,6 +153,24 @@ TEST(Link2Identity, IsFoundAmongWhatTheDrainCollected)
     EXPECT_FALSE(FindIdentity(Of("W+M+V\x01\x02")));
 }
 
+TEST(Link2Identity, ABeginningIsWaitedForOnlyWhileItMayStillBecomeOne)
+{
+    const Bytes reply = ReplyFrame(0x01, 0, IdentityOf644());
+    // A server between may pass the reply on in pieces: each cut is worth waiting for.
+    for (const std::size_t cut : {std::size_t(1), std::size_t(3), std::size_t(18), reply.size() - 1})
+        EXPECT_TRUE(MayContinueToIdentity(std::span(reply).first(cut))) << cut;
+    // Noise before the beginning does not hide it.
+    Bytes noisy{0x33, 0x5A, 0xFF, 0xFF};
+    noisy.insert(noisy.end(), reply.begin(), reply.begin() + 10);
+    EXPECT_TRUE(MayContinueToIdentity(noisy));
+    // Nothing to wait for: a whole reply, a quiet line, a classic loader's bytes, a
+    // start byte whose length cannot be an identity's.
+    EXPECT_FALSE(MayContinueToIdentity(reply));
+    EXPECT_FALSE(MayContinueToIdentity({}));
+    EXPECT_FALSE(MayContinueToIdentity(Of("W+M+V\x01\x02")));
+    EXPECT_FALSE(MayContinueToIdentity(Bytes{0x5A, 0xFF, 0xFF}));
+}
+
 TEST(Link2Rates, AreMadeAsTheLoaderBuildMakesThem)
 {
     const struct {

@@ -146,15 +146,33 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsNoLonger)
     }
 }
 
-TEST_F(Link2Host, ForcedClassicNeverSendsTheProbe)
+TEST_F(Link2Host, NeverSendsTheProbeWhenToldToOrForASelfTest)
 {
-    AutoLoader& chosen = Loader({ProtocolChoice::Classic, 0});
+    struct Case {
+        const char* Name;
+        ProtocolChoice Protocol;
+        Abilities Needs;
+    };
+    for (const Case& c : {Case{"classic", ProtocolChoice::Classic, {Ability::ReadVersion}},
+                          Case{"self test", ProtocolChoice::Auto, {Ability::PageBuffer}}}) {
+        SCOPED_TRACE(c.Name);
+        const std::size_t before = device.Received().size();
+        AutoLoader& chosen = Loader({c.Protocol, 0});
+        chosen.PlanJob(c.Needs);
+        Begin(chosen);
+        chosen.DrainInput();
+        std::array<std::uint8_t, 4> version{};
+        ASSERT_TRUE(chosen.ReadVersion(version));
+        EXPECT_FALSE(chosen.UsesLink2());
+        EXPECT_EQ(Bytes(device.Received().begin() + std::ptrdiff_t(before), device.Received().end()),
+                  (Bytes{'V', 'v'}));
+    }
+    // The plan holds for one job: the next one probes again.
+    AutoLoader& chosen = Loader();
+    chosen.PlanJob({Ability::PageBuffer});
     Begin(chosen);
-    chosen.DrainInput();
-    std::array<std::uint8_t, 4> version{};
-    ASSERT_TRUE(chosen.ReadVersion(version));
-    EXPECT_FALSE(chosen.UsesLink2());
-    EXPECT_EQ(device.Received(), (Bytes{'V', 'v'}));
+    Begin(chosen);
+    EXPECT_TRUE(chosen.UsesLink2());
 }
 
 TEST_F(Link2Host, StreamsPagesAtTheWiresPace)

@@ -2,6 +2,7 @@
 // box, the binding of every button to its job, and the rules while a job runs.
 
 #include "UiTestSupport.h"
+#include "protocol/Link2Frame.h"
 #include "ui/ControlIds.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSetComDlg.h"
@@ -386,11 +387,16 @@ private slots:
         QVERIFY(window_->RunCommand(IDC_WRITE_PROGRAM));
         const std::string& log = window_->LogText();
         QVERIFY2(log.find("File pages only: 1 of 248 pages\r\nWriteProgramOK\r\n") != std::string::npos, log.c_str());
-        // 'W', the page's 256 bytes and its checksum, then 'P' and page 0: one page only.
+        // The probe, which this classic device ignores; 'W', the page's 256 bytes and
+        // its checksum, then 'P' and page 0: one page only.
         const auto& received = fixture_->Devices.LastDevice->Received();
-        QCOMPARE(received.size() - before, std::size_t(1 + 256 + 1 + 2));
-        QCOMPARE(int(received[before + 258]), int('P'));
-        QCOMPARE(int(received[before + 259]), 0);
+        const std::vector<std::uint8_t> probe = link2::RequestFrame(link2::Command::Identify);
+        QCOMPARE(received.size() - before, probe.size() + std::size_t(1 + 256 + 1 + 2));
+        QVERIFY(std::equal(probe.begin(), probe.end(), received.begin() + std::ptrdiff_t(before)));
+        const std::size_t page = before + probe.size();
+        QCOMPARE(int(received[page]), int('W'));
+        QCOMPARE(int(received[page + 258]), int('P'));
+        QCOMPARE(int(received[page + 259]), 0);
         boxes_.Boxes.clear();
     }
 

@@ -65,6 +65,24 @@ private slots:
         window.RunCommand(IDC_LINK_TEST);
         QCOMPARE(boxes.Texts(), QStringList({QStringLiteral("Boot:1.2 Prog:3.4")}));
         QCOMPARE(boxes.Boxes.front().Icon, QMessageBox::Information);
+        // Our loader answers the probe: the log names the protocol and the part.
+        QCOMPARE(window.LogText(),
+                 std::string("Protocol: Link 2\r\n"
+                             "Part: ATmega644, signature 1E 96 09: 65536 bytes of flash in 256-byte pages, boot "
+                             "section at 0xF800, 2048 bytes of EEPROM\r\n"
+                             "Boot:1.2 Prog:3.4\r\n"));
+    }
+
+    void theProfileCanKeepTheWindowToTheClassicCommands()
+    {
+        std::ofstream(profilePath_) << "[RS-232]\nComPortNumber=0\nBaudRate=9600\nPortName=virtual\nProtocol=classic\n";
+        CTavlikApp app(QStringLiteral("tavlik"));
+        CRs232& port = app.CreatePort();
+        test::BoxRecorder boxes;
+        CTavlikDlg window(&port);
+        window.SetBoxRunner(boxes.Runner());
+        window.RunCommand(IDC_LINK_TEST);
+        QCOMPARE(boxes.Texts(), QStringList({QStringLiteral("Boot:1.2 Prog:3.4")}));
         QCOMPARE(window.LogText(), std::string("Boot:1.2 Prog:3.4\r\n"));
     }
 
