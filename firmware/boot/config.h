@@ -22,10 +22,12 @@ typedef uint16_t flash_address_t;
 #endif
 #define FLASH_SIZE ((uint32_t)FLASHEND + 1)
 
-/* The loader lives in the 1024-word boot section at the top of the flash (the build
- * links it there): 0x7800 on the ATmega328P, 0xF800 on the 644, 0x1F800 on the 1284P,
- * 0x3F800 on the 2560. */
+/* The loader lives in the boot section at the top of the flash, where the build links
+ * it; by default the 1024-word one: 0x7800 on the ATmega328P, 0xF800 on the 644,
+ * 0x1F800 on the 1284P, 0x3F800 on the 2560. */
+#ifndef BOOT_SECTION_SIZE
 #define BOOT_SECTION_SIZE 2048u
+#endif
 #define BOOT_SECTION_START (FLASH_SIZE - BOOT_SECTION_SIZE)
 
 /* The classic commands move pages of CLASSIC_PAGE_SIZE (256) bytes numbered in one
