@@ -1,6 +1,8 @@
 #include "device/BootloaderCommands.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace tavlik::sim {
 namespace {
@@ -30,11 +32,12 @@ std::span<std::uint8_t> FlashPage(DeviceMemory& memory, std::uint8_t page)
     return std::span(memory.Flash).subspan(std::size_t(page) * kDevicePageSize, kDevicePageSize);
 }
 
+// A block below kEepromBlockCount: past the 2 KB the device refuses, as it does not wrap.
 std::span<std::uint8_t> EepromBlock(DeviceMemory& memory, std::uint8_t block)
 {
-    return std::span(memory.Eeprom)
-        .subspan(std::size_t(block % kEepromBlockCount) * kEepromBlockSize, kEepromBlockSize);
+    return std::span(memory.Eeprom).subspan(std::size_t(block) * kEepromBlockSize, kEepromBlockSize);
 }
+
 
 // Copies data into target; true when that changed something.
 bool Store(std::span<const std::uint8_t> data, std::span<std::uint8_t> target)
@@ -92,7 +95,8 @@ Reply Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, Dev
         break;
     }
     case CLASSIC_WRITE_BUFFER:
-        if (ChecksumOk(parameters)) {
+        memory.BufferArmed = ChecksumOk(parameters);
+        if (memory.BufferArmed) {
             std::copy_n(parameters.begin(), kDevicePageSize, memory.PageBuffer.begin());
             AddEnd(reply, CLASSIC_WRITE_BUFFER, CLASSIC_ACCEPTED);
         } else {
@@ -105,7 +109,8 @@ Reply Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, Dev
         break;
     case CLASSIC_PAGE_WRITE: {
         const std::uint8_t page = parameters[0];
-        if (page >= kFirstBootPage) {
+        const bool armed = std::exchange(memory.BufferArmed, false);
+        if (!armed || page >= kFirstBootPage) {
             AddEnd(reply, CLASSIC_PAGE_WRITE, CLASSIC_REFUSED);
             break;
         }
@@ -129,7 +134,7 @@ Reply Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, Dev
         break;
     }
     case CLASSIC_WRITE_EEPROM:
-        if (ChecksumOk(parameters.subspan(1))) {
+        if (ChecksumOk(parameters.subspan(1)) && parameters[0] < kEepromBlockCount) {
             reply.MemoryChanged =
                 Store(parameters.subspan(1, kEepromBlockSize), EepromBlock(memory, parameters[0]));
             reply.ProcessingMicros = kEepromBlockSize * kEepromByteMicros;
@@ -139,8 +144,16 @@ Reply Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, Dev
         }
         break;
     case CLASSIC_READ_EEPROM:
-        AddBlock(reply, EepromBlock(memory, parameters[0]));
-        AddEnd(reply, CLASSIC_READ_EEPROM, CLASSIC_ACCEPTED);
+        if (parameters[0] < kEepromBlockCount) {
+            AddBlock(reply, EepromBlock(memory, parameters[0]));
+            AddEnd(reply, CLASSIC_READ_EEPROM, CLASSIC_ACCEPTED);
+        } else {
+            // Still a whole reply, of erased bytes.
+            std::array<std::uint8_t, kEepromBlockSize> erased;
+            erased.fill(0xFF);
+            AddBlock(reply, erased);
+            AddEnd(reply, CLASSIC_READ_EEPROM, CLASSIC_REFUSED);
+        }
         break;
     case CLASSIC_READ_FUSES:
         AddBlock(reply, memory.FuseBytes);
@@ -155,8 +168,9 @@ Reply Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, Dev
         break;
     }
     case CLASSIC_START:
-        reply.Started = true;
-        AddEnd(reply, CLASSIC_START, CLASSIC_ACCEPTED);
+        // An erased first word: no application to start.
+        reply.Started = memory.Flash[0] != 0xFF || memory.Flash[1] != 0xFF;
+        AddEnd(reply, CLASSIC_START, reply.Started ? CLASSIC_ACCEPTED : CLASSIC_REFUSED);
         break;
     default:
         break;

@@ -43,8 +43,9 @@ struct Reply {
 };
 
 // Carries out one complete request: the letter and its RequestLength(letter) bytes.
-// EEPROM block numbers wrap at 2 KB (block b is block b % 128), as the part's EEPROM
-// address register ignores the bits above its size.
+// As the firmware does: 'P' programs only a buffer that a good 'W' just armed, EEPROM
+// blocks past the 2 KB are refused ('O' still sends a whole block, erased), and 'S'
+// refuses an erased application.
 Reply Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, DeviceMemory& memory);
 
 } // namespace tavlik::sim

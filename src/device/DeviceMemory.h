@@ -29,6 +29,9 @@ struct DeviceMemory {
     std::array<std::uint8_t, kDeviceFlashSize> Flash;
     std::array<std::uint8_t, kDeviceEepromSize> Eeprom;
     std::array<std::uint8_t, kDevicePageSize> PageBuffer;
+    // A good 'W' arms the buffer for one 'P'; any 'P' and a refused 'W' disarm it, so
+    // that two bytes of noise never program a page. A reset leaves it disarmed.
+    bool BufferArmed = false;
     // In the order 'B' sends them: fuse low, lock, fuse extended, fuse high.
     std::array<std::uint8_t, 4> FuseBytes{0xFF, 0xEF, 0xFD, 0xD8};
     // Boot version major.minor, program version major.minor.

@@ -5,6 +5,7 @@
 #include "UsageErrorCases.h"
 #include "cli/DescriptorStream.h"
 #include "protocol/Link2Frame.h"
+#include "support/IdleApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -523,6 +524,7 @@ TEST_F(CommandLineRun, TheClassicCommandsCoverWhatTheyReachOfTheNamedPart)
 TEST_F(CommandLineRun, ThePurgeReportGoesToStderr)
 {
     // The wrong code byte fails the command; its '+' is left for the purge.
+    PutIdleApplication(harness.Device.Memory());
     harness.Device.Faults().WrongCodeByte = 'X';
     const CliResult result = harness.Run({"-p", "virtual", "start"});
     EXPECT_EQ(result.Exit, 1);

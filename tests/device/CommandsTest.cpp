@@ -1,6 +1,7 @@
 // Every command's reply bytes on the wire and what it does to the device's memories.
 
 #include "SimLine.h"
+#include "support/IdleApplication.h"
 #include "device/BootloaderCommands.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ DeviceMemory StartingMemory()
     }
     for (int i = 0; i < 256; ++i)
         m.PageBuffer[std::size_t(i)] = std::uint8_t(i);
+    m.BufferArmed = true; // as after a good 'W'
     m.FuseBytes = {0xFF, 0xD8, 0xFF, 0xFF};
     m.Version = {0x11, 0x22, 0x33, 0x44};
     return m;
@@ -44,6 +46,7 @@ void ExpectSameMemory(const DeviceMemory& actual, const DeviceMemory& expected)
     EXPECT_TRUE(actual.Flash == expected.Flash) << "flash differs";
     EXPECT_TRUE(actual.Eeprom == expected.Eeprom) << "EEPROM differs";
     EXPECT_TRUE(actual.PageBuffer == expected.PageBuffer) << "page buffer differs";
+    EXPECT_EQ(actual.BufferArmed, expected.BufferArmed);
     EXPECT_EQ(actual.FuseBytes, expected.FuseBytes);
     EXPECT_EQ(actual.Version, expected.Version);
 }
@@ -67,21 +70,27 @@ std::vector<CommandCase> Cases()
     const DeviceMemory start = StartingMemory();
     const Bytes page5(start.Flash.begin() + 5 * 256, start.Flash.begin() + 6 * 256);
     const Bytes block9(start.Eeprom.begin() + 9 * 16, start.Eeprom.begin() + 10 * 16);
+    const auto disarmed = [](DeviceMemory& m) { m.BufferArmed = false; };
+    const auto programmed = [](int page) {
+        return [page](DeviceMemory& m) {
+            std::copy(m.PageBuffer.begin(), m.PageBuffer.end(), m.Flash.begin() + page * 256);
+            m.BufferArmed = false;
+        };
+    };
     return {
         {"BootVersion", {'V'}, {0x11, 0x22}, {}},
         {"ProgramVersion", {'v'}, {0x33, 0x44}, {}},
         {"WriteBufferAllFF", Concat({'W'}, WithChecksum(Repeat(0xFF, 256))), {'W', '+'},
          [](DeviceMemory& m) { m.PageBuffer.fill(0xFF); }},
-        {"WriteBufferBadChecksum", Concat(Concat({'W'}, Repeat(0xFF, 256)), {0x01}), {'W', '-'}, {}},
+        {"WriteBufferBadChecksum", Concat(Concat({'W'}, Repeat(0xFF, 256)), {0x01}), {'W', '-'},
+         [](DeviceMemory& m) { m.BufferArmed = false; }},
         {"ReadBuffer", {'R'}, Concat(Sequence(0, 256), {0x80, 'R', '+'}), {}},
-        {"ProgramPage", {'P', 5}, {'P', '+'},
-         [](DeviceMemory& m) { std::copy(m.PageBuffer.begin(), m.PageBuffer.end(), m.Flash.begin() + 5 * 256); },
-         true},
-        {"ProgramLastApplicationPage", {'P', 247}, {'P', '+'},
-         [](DeviceMemory& m) { std::copy(m.PageBuffer.begin(), m.PageBuffer.end(), m.Flash.begin() + 247 * 256); },
-         true},
-        {"ProgramFirstBootPageRefused", {'P', 248}, {'P', '-'}, {}},
-        {"ProgramLastBootPageRefused", {'P', 255}, {'P', '-'}, {}},
+        {"ProgramPage", {'P', 5}, {'P', '+'}, programmed(5), true},
+        {"ProgramLastApplicationPage", {'P', 247}, {'P', '+'}, programmed(247), true},
+        {"ProgramFirstBootPageRefused", {'P', 248}, {'P', '-'}, disarmed},
+        {"ProgramLastBootPageRefused", {'P', 255}, {'P', '-'}, disarmed},
+        // One good 'W', one 'P': the second finds the buffer spent.
+        {"ProgramPageTwiceRefusedTheSecondTime", {'P', 5, 'P', 6}, {'P', '+', 'P', '-'}, programmed(5), true},
         {"ReadErasedPage", {'M', 3}, Concat(Repeat(0xFF, 256), {0x00, 'M', '+'}), {}},
         {"ReadPage", {'M', 5}, Concat(WithChecksum(page5), {'M', '+'}), {}},
         {"CompareDiffers", {'C', 5}, {'E'}, {}},
@@ -90,11 +99,10 @@ std::vector<CommandCase> Cases()
         {"WriteEepromChecksumExample", Concat(Concat({'E', 9}, Sequence(0, 16)), {0x88}), {'E', '+'},
          [](DeviceMemory& m) { CopyTo(std::span(m.Eeprom).subspan(9 * 16), Sequence(0, 16)); }, true},
         {"WriteEepromBadChecksum", Concat(Concat({'E', 9}, Sequence(0, 16)), {0x89}), {'E', '-'}, {}},
-        {"WriteEepromBlockBeyond2KWraps", Concat({'E', 128 + 9}, WithChecksum(Repeat(0xA5, 16))), {'E', '+'},
-         [](DeviceMemory& m) { CopyTo(std::span(m.Eeprom).subspan(9 * 16), Repeat(0xA5, 16)); }, true},
+        {"WriteEepromBlockBeyond2KRefused", Concat({'E', 128 + 9}, WithChecksum(Repeat(0xA5, 16))), {'E', '-'}, {}},
         {"ReadEepromErasedBlock", {'O', 7}, Concat(Repeat(0xFF, 16), {0x10, 'O', '+'}), {}},
         {"ReadEepromBlock", {'O', 9}, Concat(WithChecksum(block9), {'O', '+'}), {}},
-        {"ReadEepromBlockBeyond2KWraps", {'O', 129}, Concat(Sequence(0, 16), {0x88, 'O', '+'}), {}},
+        {"ReadEepromBlockBeyond2KRefused", {'O', 129}, Concat(Repeat(0xFF, 16), {0x10, 'O', '-'}), {}},
         {"ReadFuseBytes", {'B'}, {0xFF, 0xD8, 0xFF, 0xFF, 0x2B, 'B', '+'}, {}},
         {"WriteLockBits", {'L', 0xCF}, {'L', '+'}, [](DeviceMemory& m) { m.FuseBytes[1] = 0xC8; }, true},
         {"LockBitsCannotBeErased", {'L', 0xFF}, {'L', '+'}, {}},
@@ -134,9 +142,13 @@ TEST(VirtualDevice, CompareMatchesAfterProgrammingThePage)
     EXPECT_EQ(line.Exchange({'C', 4}), Bytes{'E'});
 }
 
-TEST(VirtualDevice, StartsAndKeepsAnswering)
+TEST(VirtualDevice, StartsAnApplicationAndKeepsAnswering)
 {
-    SimLine line;
+    SimLine erased;
+    EXPECT_EQ(erased.Exchange({'S'}), (Bytes{'S', '-'}));
+    EXPECT_FALSE(erased.device.Started());
+
+    SimLine line(WithIdleApplication());
     EXPECT_FALSE(line.device.Started());
     EXPECT_EQ(line.Exchange({'S'}), (Bytes{'S', '+'}));
     EXPECT_TRUE(line.device.Started());

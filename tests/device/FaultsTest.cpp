@@ -1,6 +1,7 @@
 // Each switchable fault changes the reply as it says, and only while it is on.
 
 #include "SimLine.h"
+#include "support/IdleApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ const Bytes kFuseReply{0xFF, 0xD8, 0xFF, 0xFF, 0x2B, 'B', '+'};
 
 DeviceMemory FuseExampleMemory()
 {
-    DeviceMemory m;
+    DeviceMemory m = WithIdleApplication();
     m.FuseBytes = {0xFF, 0xD8, 0xFF, 0xFF};
     return m;
 }
@@ -58,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"TruncateLongerThanReply", [](DeviceFaults& f) { f.TruncateReplyAfter = 10; }, {'B'}, kFuseReply},
         FaultCase{"DropEverySecondByte", [](DeviceFaults& f) { f.DropEveryNthByte = 2; }, {'B'},
                   {0xFF, 0xFF, 0x2B, '+'}},
-        FaultCase{"WrongCode", [](DeviceFaults& f) { f.WrongCodeByte = 'X'; }, {'P', 0}, {'X', '+'}},
-        FaultCase{"WrongCodeOnMismatch", [](DeviceFaults& f) { f.WrongCodeByte = 'X'; }, {'C', 0}, {'X', '+'}},
+        FaultCase{"WrongCode", [](DeviceFaults& f) { f.WrongCodeByte = 'X'; }, {'S'}, {'X', '+'}},
+        FaultCase{"WrongCodeOnMismatch", [](DeviceFaults& f) { f.WrongCodeByte = 'X'; }, {'C', 1}, {'X', '+'}},
         FaultCase{"WrongStatus", [](DeviceFaults& f) { f.WrongStatusByte = '-'; }, {'L', 0xFF}, {'L', '-'}},
         FaultCase{"BadChecksum", [](DeviceFaults& f) { f.BadChecksum = true; }, {'B'},
                   {0xFF, 0xD8, 0xFF, 0xFF, 0x2C, 'B', '+'}},
@@ -89,7 +90,7 @@ TEST(VirtualDevice, SilentDeviceCarriesNothingOut)
 
 TEST(VirtualDevice, DroppedBytesAreCountedAcrossReplies)
 {
-    SimLine line;
+    SimLine line(WithIdleApplication());
     line.device.Faults().DropEveryNthByte = 3;
     EXPECT_EQ(line.Exchange({'S'}), (Bytes{'S', '+'}));
     EXPECT_EQ(line.Exchange({'V'}), (Bytes{2})); // third reply byte overall lost
@@ -148,7 +149,7 @@ TEST(VirtualDevice, EepromDelayOnlyForAcceptedWrites)
 
 TEST(VirtualDevice, BabbleNeverGoesQuietButRepliesGetThrough)
 {
-    SimLine line;
+    SimLine line(WithIdleApplication());
     line.device.Faults().Babble = true;
     line.device.NoteTime(line.clock.NowMicros());
 

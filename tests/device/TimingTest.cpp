@@ -32,7 +32,9 @@ class Pacing : public ::testing::TestWithParam<PacingCase> {};
 TEST_P(Pacing, ReplyByteKArrivesAfterProcessingAndKPlusOneCharacters)
 {
     const PacingCase& c = GetParam();
-    SimLine line;
+    DeviceMemory armed; // as after a good 'W', so that 'P' programs
+    armed.BufferArmed = true;
+    SimLine line(armed);
     const std::int64_t sentAt = line.clock.NowMicros();
     const std::int64_t lastRequestByte = sentAt + std::int64_t(c.Request.size()) * kChar;
     line.Send(c.Request);

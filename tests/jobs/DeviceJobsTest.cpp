@@ -1,6 +1,7 @@
 // Versions, start, fuse and lock bytes on the virtual device.
 
 #include "JobFixture.h"
+#include "support/IdleApplication.h"
 
 #include <array>
 #include <set>
@@ -37,6 +38,7 @@ TEST_F(DeviceJobsTest, LinkTestShowsBothVersionsInDecimal)
 
 TEST_F(DeviceJobsTest, TestStartReportsThenClosesTheWindow)
 {
+    PutIdleApplication(DeviceMemory());
     EXPECT_EQ(Run(TestStart), 1);
 
     EXPECT_TRUE(device.Started());

@@ -5,6 +5,7 @@
 #include "TestLink.h"
 #include "WireBytes.h"
 #include "device/VirtualDevice.h"
+#include "support/IdleApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST(FastLinkDrains, AfterAFailureTheNextCommandWaitsForQuiet)
 // quiet after all, and catches the bytes still on their way too.
 TEST(FastLinkDrains, BytesAfterAPlusBringTheQuietWaitBack)
 {
-    sim::VirtualDevice device;
+    sim::VirtualDevice device{WithIdleApplication()};
     TestLink line(device, LinkTiming::Fast);
     line.SetLine(115200, 0, 2);
     const Bytes data = Pattern(kPageSize, 0, 1);

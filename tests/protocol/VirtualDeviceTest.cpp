@@ -4,6 +4,7 @@
 #include "TestLink.h"
 #include "WireBytes.h"
 #include "device/VirtualDevice.h"
+#include "support/IdleApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using sim::VirtualDevice;
 
 class OnVirtualDevice : public ::testing::TestWithParam<LinkTiming> {
 protected:
-    VirtualDevice device;
+    VirtualDevice device{WithIdleApplication()};
     TestLink line{device, GetParam()};
     std::string text;
 };
@@ -137,7 +138,7 @@ TEST_P(OnVirtualDevice, StrayBytesAfterAReplyAreDrainedByTheNextCommand)
 // failure waits for quiet again and succeeds.
 TEST(FastTimingOnVirtualDevice, BytesStillInFlightAfterAPlusFailOneCommandOnly)
 {
-    VirtualDevice device;
+    VirtualDevice device{WithIdleApplication()};
     TestLink line{device, LinkTiming::Fast};
     std::string text;
     device.Faults().StrayBytesAfterReply = 3;

@@ -188,9 +188,10 @@ TEST(TavlikSim, AnswersOnItsPseudoTerminalAndCleansUpOnSigterm)
         EXPECT_EQ(host.Exchange({'V'}, 2), (Bytes{1, 2}));
         EXPECT_EQ(host.Exchange({'v'}, 2), (Bytes{3, 4}));
     }
-    // A host that closed the line and comes back finds the device still there.
+    // A host that closed the line and comes back finds the device still there, with
+    // nothing to start on its erased flash.
     Host again(pty, B9600);
-    EXPECT_EQ(again.Exchange({'S'}, 2), (Bytes{'S', '+'}));
+    EXPECT_EQ(again.Exchange({'S'}, 2), (Bytes{'S', '-'}));
 
     EXPECT_EQ(sim.Wait(SIGTERM), 0);
     struct stat st {};

@@ -3,6 +3,7 @@
 
 #include "UiTestSupport.h"
 #include "protocol/Link2Frame.h"
+#include "support/IdleApplication.h"
 #include "ui/ControlIds.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CSetComDlg.h"
@@ -502,6 +503,7 @@ private slots:
         QFETCH(QString, dialog);
         auto* button = qobject_cast<QAbstractButton*>(window_->Control(id));
         window_->EnableItem(id, true); // some are disabled for the whole run; their click is bound all the same
+        tavlik::test::PutIdleApplication(fixture_->Devices.LastDevice->Memory()); // for start to start
         button->click();
         QVERIFY2(QString::fromStdString(window_->LogText()).startsWith(log), window_->LogText().c_str());
         QVERIFY(log.isEmpty() || !window_->LogText().empty());
@@ -585,6 +587,7 @@ private slots:
     void successfulStartEndsTheWindow()
     {
         window_->show();
+        tavlik::test::PutIdleApplication(fixture_->Devices.LastDevice->Memory());
         window_->RunCommand(IDC_START);
         QVERIFY(fixture_->Devices.LastDevice->Started());
         QVERIFY(!window_->isVisible());

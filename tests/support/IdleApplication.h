@@ -1,0 +1,21 @@
+#pragma once
+// An application on the virtual device, for tests that start one: the loader starts
+// only an application whose first word is not erased. Here it is "rjmp ." (0xCFFF).
+
+#include "device/DeviceMemory.h"
+
+namespace tavlik::test {
+
+inline void PutIdleApplication(sim::DeviceMemory& memory)
+{
+    memory.Flash[0] = 0xFF;
+    memory.Flash[1] = 0xCF;
+}
+
+inline sim::DeviceMemory WithIdleApplication(sim::DeviceMemory memory = sim::DeviceMemory())
+{
+    PutIdleApplication(memory);
+    return memory;
+}
+
+} // namespace tavlik::test
