@@ -143,7 +143,12 @@ static enum request_outcome send_version(uint8_t major, uint8_t minor)
 static uint8_t takes_parameter(uint8_t letter)
 {
     switch (letter) {
-    case 'P': case 'M': case 'C': case 'E': case 'O': case 'L': return 1;
+    case CLASSIC_PAGE_WRITE:
+    case CLASSIC_READ_PAGE:
+    case CLASSIC_COMPARE:
+    case CLASSIC_WRITE_EEPROM:
+    case CLASSIC_READ_EEPROM:
+    case CLASSIC_WRITE_LOCK: return 1;
     default: return 0;
     }
 }
