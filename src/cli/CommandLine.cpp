@@ -119,16 +119,6 @@ std::optional<int> ParseSeconds(const char* text)
     return int(value * 1000 + 0.5);
 }
 
-// "classic, arduino, wiring, optiboot, stk500v1 or stk500v2".
-std::string LoaderNameList()
-{
-    std::string text;
-    const auto names = LoaderNames();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i].Name;
-    return text;
-}
-
 std::optional<unsigned> ParseResetLines(const std::string& text)
 {
     if (text == "dtr")

@@ -26,6 +26,14 @@ bool SameLetters(std::string_view a, std::string_view b)
 
 std::span<const LoaderName> LoaderNames() { return kNames; }
 
+std::string LoaderNameList()
+{
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == std::size(kNames) ? " or " : ", ") + kNames[i].Name;
+    return text;
+}
+
 std::optional<LoaderKind> LoaderKindNamed(std::string_view name)
 {
     for (const LoaderName& known : kNames) {

@@ -30,6 +30,8 @@ struct LoaderName {
 // Every name a loader is known by, the main one of each kind first: "classic",
 // "arduino" (also "optiboot", "stk500v1"), "wiring" (also "stk500v2").
 std::span<const LoaderName> LoaderNames();
+// "classic, arduino, wiring, optiboot, stk500v1 or stk500v2", for texts.
+std::string LoaderNameList();
 // Whatever the case; nothing for a name of no loader.
 std::optional<LoaderKind> LoaderKindNamed(std::string_view name);
 // The main name of kind.

@@ -95,10 +95,10 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
       link_(*port,
             [this](const std::string& report) { MessageBox(TranslatedJobText(report), MB_OK | MB_ICONWARNING); },
             LinkTiming::Standard),
-      loader_(link_, mode_.Loader, mode_.NamedPart != nullptr ? *mode_.NamedPart : kClassicPart),
       remotePorts_(LoadRemotePorts(port->LoadedProfile()))
 {
     images_->NamedPart = mode_.NamedPart;
+    MakeModeLoader();
     link_.SetTiming(mode_.FastLink ? LinkTiming::Fast : LinkTiming::Standard);
     // A port on another machine that the profile names stays in the list once another is chosen.
     if (IsRemotePortName(port_->PortName) && AddRemotePort(remotePorts_, port_->PortName))
@@ -152,6 +152,9 @@ void CTavlikDlg::OnInitDialog()
     if (!mode_.UnknownPart.empty())
         AppendLog("Part=" + mode_.UnknownPart + " in the profile names no part known (" + PartNames() +
                   "); the files load for the classic part\r\n");
+    if (!mode_.UnknownLoader.empty())
+        AppendLog("Loader=" + mode_.UnknownLoader + " in the profile names no loader known (" + LoaderNameList() +
+                  "); the classic loader is used\r\n");
     link_.DrainInput();
     Control(IDC_EXIT)->setFocus();
 }
@@ -218,15 +221,27 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
             RememberLoadedFile(entry.Kind);
         return;
     }
-    if (entry.NeedsDevice && mode_.ResetBeforeJob)
+    // The Arduino loaders pulse the lines themselves when they begin a session.
+    if (entry.NeedsDevice && mode_.ResetBeforeJob && !IsArduinoLoader(mode_.Family))
         PulseResetBeforeJob();
-    JobContext job{loader_, events, *images_, random_, events.Input()};
+    JobContext job{*loader_, events, *images_, random_, events.Input()};
     const int done = RunJobReportingGoneDevice(entry, job);
     // The device has answered: the title names what is at the other end.
     if (entry.NeedsDevice && done == 1)
-        ShowDevice({loader_.Target().Name, std::string(loader_.Name())});
+        ShowDevice({loader_->Target().Name, std::string(loader_->Name())});
     if (const JobEntry* verify = VerifyAfter(entry.Kind); verify != nullptr && done == 1 && mode_.VerifyAfterWrite)
         RunJobReportingGoneDevice(*verify, job);
+}
+
+void CTavlikDlg::MakeModeLoader()
+{
+    StkLoaderSettings settings;
+    settings.ExpectedPart = mode_.NamedPart;
+    loader_ = MakeLoader(
+        mode_.Family, link_,
+        [this](const std::string& report) { MessageBox(TranslatedJobText(report), MB_OK | MB_ICONWARNING); },
+        settings, mode_.Loader);
+    images_->UnnamedPart = &UnnamedFilePart(mode_.Family);
 }
 
 int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobContext& job)

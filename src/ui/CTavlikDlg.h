@@ -10,7 +10,7 @@
 #include "image/MemoryImages.h"
 #include "jobs/JobTable.h"
 #include "protocol/BootLink.h"
-#include "protocol/AutoLoader.h"
+#include "protocol/LoaderChoice.h"
 #include "ui/ControlTemplate.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
@@ -87,7 +87,7 @@ public:
 
     const std::string& LogText() const { return LogText_; }
     BootLink& Link() { return link_; }
-    const AutoLoader& Loader() const { return loader_; }
+    const BootLoader& Loader() const { return *loader_; }
     const WindowMode& Mode() const { return mode_; }
     // The ports on other machines that "SetCom" offers, in the profile's order.
     const std::vector<std::string>& RemotePorts() const { return remotePorts_; }
@@ -122,6 +122,12 @@ private:
     void BuildMenu();
     void BuildModeMenu();
     void BuildLanguageMenu(QMenu& menu);
+    void BuildLoaderMenu(QMenu& menu);
+    // The "Загрузчик" submenu's choice: the loader the jobs speak from now on, kept in
+    // the profile.
+    void ChooseLoader(LoaderKind loader);
+    // The loader of mode_, and the part the files load for with it.
+    void MakeModeLoader();
     QAction* AddMenuCommand(QWidget& menu, int id, const char* caption);
     // A check item of the mode menu changed: the link and the profile follow.
     void ApplyModeItem(const ModeItem& item, bool on);
@@ -156,7 +162,7 @@ private:
     std::minstd_rand random_;
     WindowMode mode_;
     BootLink link_;
-    AutoLoader loader_;
+    std::unique_ptr<BootLoader> loader_;
     bool latencyHintShown_ = false;
     // Once, at the first device job: what went wrong before the window opened.
     void ReportStartUp();

@@ -63,6 +63,7 @@ void CTavlikDlg::BuildModeMenu()
         connect(action, &QAction::toggled, this, [this, &item](bool on) { ApplyModeItem(item, on); });
     }
     menu->addSeparator();
+    BuildLoaderMenu(*menu);
     connect(AddMenuCommand(*menu, ID_MENU_REMOTE_PORT, QT_TRANSLATE_NOOP("CTavlikDlg", "Порт на другой машине...")),
             &QAction::triggered, this, [this] { RunCommand(ID_MENU_REMOTE_PORT); });
     menu->addSeparator();
@@ -91,6 +92,42 @@ void CTavlikDlg::BuildLanguageMenu(QMenu& menu)
         const WindowLanguage chosen = language;
         connect(action, &QAction::triggered, this, [this, chosen] { ChooseLanguage(chosen); });
     }
+}
+
+void CTavlikDlg::BuildLoaderMenu(QMenu& menu)
+{
+    QMenu* loaders = menu.addMenu(QString());
+    SetCaption(*loaders->menuAction(), kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Загрузчик"));
+    loaders->menuAction()->setObjectName(QString::number(ID_MENU_LOADER));
+    menuCommands_[ID_MENU_LOADER] = loaders->menuAction();
+    auto* group = new QActionGroup(loaders);
+    // The boards by the names on them, the protocols by the names avrdude gives them.
+    const std::tuple<int, const char*, LoaderKind> items[] = {
+        {ID_MENU_LOADER_CLASSIC, QT_TRANSLATE_NOOP("CTavlikDlg", "Классический (classic)"), LoaderKind::Classic},
+        {ID_MENU_LOADER_ARDUINO, QT_TRANSLATE_NOOP("CTavlikDlg", "Uno, Nano: optiboot (arduino, 115200)"),
+         LoaderKind::Arduino},
+        {ID_MENU_LOADER_WIRING, QT_TRANSLATE_NOOP("CTavlikDlg", "Mega 2560: STK500v2 (wiring, 115200)"),
+         LoaderKind::Wiring},
+    };
+    for (const auto& [id, caption, loader] : items) {
+        QAction* action = AddMenuCommand(*loaders, id, caption);
+        action->setCheckable(true);
+        action->setChecked(loader == mode_.Family);
+        group->addAction(action);
+        const LoaderKind chosen = loader;
+        connect(action, &QAction::triggered, this, [this, chosen] { ChooseLoader(chosen); });
+    }
+}
+
+void CTavlikDlg::ChooseLoader(LoaderKind loader)
+{
+    if (loader == mode_.Family)
+        return;
+    mode_.Family = loader;
+    MakeModeLoader();
+    SaveWindowLoader(port_->Environment().ProfilePath, loader);
+    // The title named what the last loader found.
+    ShowDevice({});
 }
 
 void CTavlikDlg::ApplyModeItem(const ModeItem& item, bool on)

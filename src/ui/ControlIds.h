@@ -51,6 +51,10 @@ enum CommandId : int {
     ID_MENU_LANGUAGE = 32781,           // the language menu itself
     ID_MENU_RUSSIAN = 32782,
     ID_MENU_ENGLISH = 32783,
+    ID_MENU_LOADER = 32784,             // the loader menu itself
+    ID_MENU_LOADER_CLASSIC = 32785,     // radio items: the loader the jobs speak
+    ID_MENU_LOADER_ARDUINO = 32786,
+    ID_MENU_LOADER_WIRING = 32787,
     IDM_ABOUTBOX = 16,
 };
 

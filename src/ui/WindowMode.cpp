@@ -15,6 +15,7 @@ constexpr const char* kSection = "RS-232";
 constexpr const char* kPartKey = "Part";
 constexpr const char* kProtocolKey = "Protocol";
 constexpr const char* kJobBaudRateKey = "JobBaudRate";
+constexpr const char* kLoaderKey = "Loader";
 
 constexpr ModeItem kModeItems[] = {
     {ID_MENU_FAST_LINK, "FastLink", QT_TRANSLATE_NOOP("CTavlikDlg", "Быстрая связь"), &WindowMode::FastLink},
@@ -50,6 +51,13 @@ WindowMode LoadWindowMode(const Profile& profile)
     if (profile.GetString(kSection, kProtocolKey, protocol))
         ParseProtocolChoice(protocol, mode.Loader.Protocol);
     mode.Loader.JobBaud = std::max(0, profile.GetInt(kSection, kJobBaudRateKey, 0));
+    std::string loader;
+    if (profile.GetString(kSection, kLoaderKey, loader) && !loader.empty()) {
+        if (const std::optional<LoaderKind> kind = LoaderKindNamed(loader))
+            mode.Family = *kind;
+        else
+            mode.UnknownLoader = loader;
+    }
     return mode;
 }
 
@@ -57,6 +65,12 @@ bool SaveModeItem(const std::string& profilePath, const ModeItem& item, bool on)
 {
     Profile profile(profilePath);
     return profile.WriteInt(kSection, item.Key, on ? 1 : 0);
+}
+
+bool SaveWindowLoader(const std::string& profilePath, LoaderKind loader)
+{
+    Profile profile(profilePath);
+    return profile.WriteString(kSection, kLoaderKey, MainLoaderName(loader));
 }
 
 } // namespace tavlik

@@ -9,7 +9,7 @@
 // default: the port's rate).
 
 #include "parts/Part.h"
-#include "protocol/AutoLoader.h"
+#include "protocol/LoaderChoice.h"
 
 #include <span>
 #include <string>
@@ -27,7 +27,10 @@ struct WindowMode {
     bool ResetBeforeJob = false;   // DTR and RTS are pulsed before each device job
     const Part* NamedPart = nullptr; // none named: the classic part
     std::string UnknownPart;         // a Part value that names no part of the table
-    AutoLoaderSettings Loader;
+    AutoLoaderSettings Loader;       // our own loader: the protocol and the job rate
+    // The "Загрузчик" submenu's choice, the profile's Loader key (a --loader name).
+    LoaderKind Family = LoaderKind::Classic;
+    std::string UnknownLoader; // a Loader value that names no loader
 };
 
 struct ModeItem {
@@ -45,5 +48,7 @@ std::span<const ModeItem> ModeItems();
 WindowMode LoadWindowMode(const Profile& profile);
 // Writes one item's key as 0 or 1. False when the profile cannot be written.
 bool SaveModeItem(const std::string& profilePath, const ModeItem& item, bool on);
+// Writes the Loader key as the loader's main name. False when it cannot be written.
+bool SaveWindowLoader(const std::string& profilePath, LoaderKind loader);
 
 } // namespace tavlik

@@ -290,7 +290,7 @@ private slots:
             // The commands straight on the bar; the mode menu after "SetCom".
             QCOMPARE(actions[i]->menu() != nullptr, ids[i] == ID_MENU_MODE);
         }
-        // The two first opt-ins, the later ones, the remote port and the language.
+        // The two first opt-ins, the later ones, the loader, the remote port and the language.
         QStringList captions;
         for (QAction* item : actions[2]->menu()->actions())
             captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -299,8 +299,15 @@ private slots:
                                         QString::fromUtf8("Показывать последнюю строку текста"),
                                         QString::fromUtf8("Сверять после записи"),
                                         QString::fromUtf8("Импульс DTR и RTS перед каждой операцией"),
-                                        QStringLiteral("-"), QString::fromUtf8("Порт на другой машине..."),
-                                        QStringLiteral("-"), QString::fromUtf8("Язык / Language")}));
+                                        QStringLiteral("-"), QString::fromUtf8("Загрузчик"),
+                                        QString::fromUtf8("Порт на другой машине..."), QStringLiteral("-"),
+                                        QString::fromUtf8("Язык / Language")}));
+        QStringList loaders;
+        for (QAction* item : window_->MenuCommand(ID_MENU_LOADER)->menu()->actions())
+            loaders << item->text() + (item->isChecked() ? QStringLiteral(" *") : QString());
+        QCOMPARE(loaders, QStringList({QString::fromUtf8("Классический (classic) *"),
+                                       QStringLiteral("Uno, Nano: optiboot (arduino, 115200)"),
+                                       QStringLiteral("Mega 2560: STK500v2 (wiring, 115200)")}));
         for (const ModeItem& item : ModeItems()) {
             QAction* action = window_->MenuCommand(item.CommandId);
             QVERIFY(action->isCheckable());

@@ -49,6 +49,8 @@ public:
     std::vector<std::string> Opened;
     bool Refuse = false;
     sim::VirtualDevice* LastDevice = nullptr;
+    // Another board in the virtual device's place (an emulated Arduino board); empty: none.
+    std::function<std::unique_ptr<LinkPeer>()> MakeBoard;
 
     std::unique_ptr<SerialDevice> Open(const std::string& portName, int& errorCode) override
     {
@@ -57,6 +59,8 @@ public:
             errorCode = 2;
             return nullptr;
         }
+        if (MakeBoard)
+            return std::make_unique<MemorySerialDevice>(MakeBoard(), clock_);
         auto device = std::make_unique<sim::VirtualDevice>();
         LastDevice = device.get();
         return std::make_unique<MemorySerialDevice>(std::move(device), clock_);
@@ -164,10 +168,11 @@ struct WindowRun {
     // Runs on every new window before the test uses it (file dialogs, sub-dialogs).
     std::function<void(CTavlikDlg&)> Prepare;
 
-    void Start(std::vector<std::string> portNames = {}, const std::string& profileText = "")
+    void Start(std::vector<std::string> portNames = {}, const std::string& profileText = "",
+               const std::function<void(PortFixture&, const std::string& profilePath)>& prepare = {})
     {
         Window.reset();
-        Fixture = std::make_unique<PortFixture>(std::move(portNames), profileText);
+        Fixture = std::make_unique<PortFixture>(std::move(portNames), profileText, prepare);
         Open();
     }
     void Restart()

@@ -4,6 +4,7 @@
 
 #include "UiTestSupport.h"
 #include "ui/ControlIds.h"
+#include "device/EmulatedUno.h"
 #include "line/MemorySerialDevice.h"
 #include "ui/CTavlikDlg.h"
 #include "ui/WindowMode.h"
@@ -211,6 +212,41 @@ private slots:
         // Jobs without the device send nothing, and so pulse nothing.
         Window().RunCommand(IDC_CLEAR_LOG);
         QCOMPARE(line->ModemLineChanges().size(), std::size_t(2));
+    }
+
+    // "Загрузчик": the loader the jobs speak, kept in the profile as its --loader name.
+    void theLoaderMenuChoosesTheLoaderAndKeepsIt()
+    {
+        sim::EmulatedUno* uno = nullptr;
+        run_.Start({}, "[RS-232]\nBaudRate=115200\n", [&uno](test::PortFixture& fixture, const std::string&) {
+            fixture.Devices.MakeBoard = [&uno] {
+                auto board = std::make_unique<sim::EmulatedUno>();
+                uno = board.get();
+                return board;
+            };
+        });
+        QVERIFY(Window().MenuCommand(ID_MENU_LOADER_CLASSIC)->isChecked());
+        QVERIFY(!Fixture().ProfileText().contains(QStringLiteral("Loader")));
+
+        Window().MenuCommand(ID_MENU_LOADER_ARDUINO)->trigger();
+        QVERIFY(!Window().MenuCommand(ID_MENU_LOADER_CLASSIC)->isChecked());
+        QVERIFY2(Fixture().ProfileText().contains(QStringLiteral("Loader=arduino")), qPrintable(Fixture().ProfileText()));
+        QVERIFY(Window().RunCommand(IDC_READ_VERSION));
+        QCOMPARE(Log(), std::string("Loader: arduino (optiboot 4.4) on an ATmega328P\r\nBoot:4.4 Prog:255.255\r\n"));
+        QVERIFY(Window().windowTitle().contains(QStringLiteral("ATmega328P")));
+        // What optiboot cannot do ends at once, with one line, and nothing sent.
+        QVERIFY(uno != nullptr);
+        const std::size_t taken = uno->Taken().size();
+        Window().RunCommand(IDC_CLEAR_LOG);
+        QVERIFY(Window().RunCommand(IDC_READ_FUSES));
+        QCOMPARE(Log(), std::string("The arduino (optiboot, STK500v1) loader cannot read the fuse and lock bytes\r\n"));
+        QCOMPARE(uno->Taken().size(), taken);
+
+        run_.Restart();
+        QVERIFY(Window().MenuCommand(ID_MENU_LOADER_ARDUINO)->isChecked());
+        QVERIFY(Window().Mode().Family == LoaderKind::Arduino);
+        Window().MenuCommand(ID_MENU_LOADER_CLASSIC)->trigger();
+        QVERIFY(Fixture().ProfileText().contains(QStringLiteral("Loader=classic")));
     }
 };
 

@@ -210,6 +210,22 @@
         <translation>Port on another machine...</translation>
     </message>
     <message>
+        <source>Загрузчик</source>
+        <translation>Boot loader</translation>
+    </message>
+    <message>
+        <source>Классический (classic)</source>
+        <translation>Classic (classic)</translation>
+    </message>
+    <message>
+        <source>Uno, Nano: optiboot (arduino, 115200)</source>
+        <translation>Uno, Nano: optiboot (arduino, 115200)</translation>
+    </message>
+    <message>
+        <source>Mega 2560: STK500v2 (wiring, 115200)</source>
+        <translation>Mega 2560: STK500v2 (wiring, 115200)</translation>
+    </message>
+    <message>
         <source>Язык / Language</source>
         <translation>Язык / Language</translation>
     </message>
