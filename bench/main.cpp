@@ -5,9 +5,11 @@
 
 #include "bench/BenchCase.h"
 #include "bench/GangCase.h"
+#include "bench/Link2Case.h"
 
 #include <getopt.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +41,8 @@ const char* const kDefaultCases = "fast-115200,cli-fast-115200,window-fast-11520
 void PrintUsage(std::FILE* to)
 {
     std::fprintf(to,
-                 "Usage: tavlik-bench [--cases LIST] [--pages N] [--gang N] [--sim PATH] [--cli PATH]\n"
+                 "Usage: tavlik-bench [--cases LIST] [--pages N] [--gang N] [--link2 [--rig] [--runs N]]\n"
+                 "                    [--sim PATH] [--cli PATH]\n"
                  "  --cases LIST   comma-separated, of standard-9600 standard-115200 fast-9600 fast-115200\n"
                  "                 cli-fast-115200 window-fast-115200 one-page-115200, or all\n"
                  "                 (default: %s)\n"
@@ -48,6 +51,14 @@ void PrintUsage(std::FILE* to)
                  "  --gang N       also tavlik-cli writing and verifying a full program with --fast at\n"
                  "                 115200 on one tavlik-sim, then on N at once (2 to 16); fails when the run\n"
                  "                 on N takes more than %.1f times the one on one. Without --cases, alone\n"
+                 "  --link2        also our loader's Link 2 against the classic commands, tavlik-cli at\n"
+                 "                 115200 on fresh boards: a full write+verify of random pages each way,\n"
+                 "                 the same file again, a verify alone, the job at 1152000, and avrdude\n"
+                 "                 with optiboot on the rig; fails when a goal is missed. Without --cases,\n"
+                 "                 alone\n"
+                 "  --rig          with --link2: the board is the loader's firmware in tavlik-avrsim\n"
+                 "                 (default: tavlik-sim)\n"
+                 "  --runs N       with --link2: runs of each, 1 to 21 (default 3); medians are judged\n"
                  "  --sim PATH     the tavlik-sim to run (default: the one of this build)\n"
                  "  --cli PATH     the tavlik-cli to run (default: the one of this build)\n",
                  kDefaultCases, kProgramPages, kProgramPages, kGangRatioLimit);
@@ -124,6 +135,9 @@ int main(int argc, char* argv[])
     paths.Simulator = std::string(TAVLIK_BINARY_DIR) + "/src/sim/tavlik-sim";
     paths.CommandLine = std::string(TAVLIK_BINARY_DIR) + "/src/cli/tavlik-cli";
     int gang = 0;
+    bool link2 = false;
+    bool rig = false;
+    Link2BenchSettings link2Settings;
 
     const option longOptions[] = {
         {"cases", required_argument, nullptr, 'c'},
@@ -131,6 +145,9 @@ int main(int argc, char* argv[])
         {"sim", required_argument, nullptr, 's'},
         {"cli", required_argument, nullptr, 'l'},
         {"gang", required_argument, nullptr, 'g'},
+        {"link2", no_argument, nullptr, '2'},
+        {"rig", no_argument, nullptr, 'r'},
+        {"runs", required_argument, nullptr, 'u'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -164,6 +181,18 @@ int main(int argc, char* argv[])
             gang = int(n);
             break;
         }
+        case '2': link2 = true; break;
+        case 'r': rig = true; break;
+        case 'u': {
+            char* end = nullptr;
+            const long n = std::strtol(optarg, &end, 10);
+            if (end == optarg || *end != '\0' || n < 1 || n > 21) {
+                std::fprintf(stderr, "tavlik-bench: --runs takes 1 to 21\n");
+                return 2;
+            }
+            link2Settings.Runs = int(n);
+            break;
+        }
         case 'h': PrintUsage(stdout); return 0;
         default: PrintUsage(stderr); return 2;
         }
@@ -172,7 +201,11 @@ int main(int argc, char* argv[])
         PrintUsage(stderr);
         return 2;
     }
-    if (cases.empty() && gang == 0)
+    if (rig && !link2) {
+        std::fprintf(stderr, "tavlik-bench: --rig goes with --link2\n");
+        return 2;
+    }
+    if (cases.empty() && gang == 0 && !link2)
         SelectCases(kDefaultCases, cases);
 
     std::string scratch = (std::filesystem::temp_directory_path() / "tavlik-bench-XXXXXX").string();
@@ -184,6 +217,21 @@ int main(int argc, char* argv[])
     bool allSucceeded = true;
     if (gang > 0)
         allSucceeded = PrintGang(RunGangCase(gang, paths));
+    if (link2) {
+        const std::string built = TAVLIK_BINARY_DIR;
+        const auto existing = [](const std::string& path) { return access(path.c_str(), R_OK) == 0 ? path : ""; };
+        link2Settings.Avrsim = existing(built + "/tests/avrsim/tavlik-avrsim");
+        link2Settings.Optiboot = existing(built + "/tests/avrsim/optiboot/optiboot_atmega328.hex");
+        link2Settings.Avrdude = existing("/usr/bin/avrdude");
+        if (rig) {
+            link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644.elf");
+            if (link2Settings.Avrsim.empty() || link2Settings.Firmware.empty()) {
+                std::fprintf(stderr, "tavlik-bench: --rig needs tavlik-avrsim and the firmware of this build\n");
+                return 1;
+            }
+        }
+        allSucceeded = RunLink2Bench(link2Settings, paths) && allSucceeded;
+    }
     if (cases.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);

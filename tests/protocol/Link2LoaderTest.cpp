@@ -110,6 +110,8 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsNoLonger)
     for (const LinkTiming timing : {LinkTiming::Standard, LinkTiming::Fast}) {
         SCOPED_TRACE(timing == LinkTiming::Fast ? "fast" : "standard");
         sim::VirtualDevice classicOnly;
+        // It calls itself 2.0, as our loader with Link 2 does: the version decides nothing.
+        classicOnly.Memory().Version = {2, 0, 3, 4};
         TestLink classicLine(classicOnly, timing);
         classicLine.SetLine(115200, 0, 2);
         // What a job on the classic loader costs up to its first request.

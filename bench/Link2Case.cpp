@@ -1,0 +1,235 @@
+#include "bench/Link2Case.h"
+
+#include "harness/ChildProcess.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavlik::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kBaud = 115200;
+constexpr int kJobBaud = 1'152'000;
+constexpr int kProgramBytes = kProgramPages * 256;
+// The program's bytes alone on the wire: 12 bits each (8E2).
+constexpr double kWireSeconds = kProgramBytes * 12.0 / kBaud;
+// optiboot's ATmega328P: 32 KB of flash less its 512-byte section.
+constexpr int kOptibootBytes = 32 * 1024 - 512;
+
+// The goals.
+constexpr double kWireRatioLimit = 1.15;
+constexpr double kClassicRatioLimit = 0.45;
+constexpr double kAgainLimit = 0.6;
+constexpr double kVerifyLimit = 0.5;
+constexpr double kFasterLineLimit = 2.0;
+constexpr double kAvrdudeFactor = 3.0;
+constexpr double kCpuShareLimit = 0.02;
+
+double Seconds(std::chrono::steady_clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
+
+double CpuSeconds(const rusage& usage)
+{
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A fresh board on a pseudo-terminal, erased, until it goes out of scope.
+struct Board {
+    std::unique_ptr<test::ChildProcess> Process;
+    std::string Pty;
+};
+
+Board StartBoard(const std::vector<std::string>& argv, const BenchPaths& paths)
+{
+    Board board;
+    board.Process = std::make_unique<test::ChildProcess>(argv, std::vector<std::string>{"XDG_RUNTIME_DIR=" + paths.Scratch});
+    if (board.Process->Started())
+        board.Pty = board.Process->ReadLine(10s).value_or("");
+    return board;
+}
+
+struct Timed {
+    bool Succeeded = false;
+    double Wall = 0;
+    double Cpu = 0;
+    std::string Out; // stdout and stderr, for the checks and a failure
+};
+
+Timed Run(const std::vector<std::string>& argv, const BenchPaths& paths)
+{
+    const test::ProcessResult run = test::RunProcess(argv, {"XDG_CONFIG_HOME=" + paths.Scratch}, 180s);
+    return {run.ExitCode == 0, Seconds(run.Elapsed), CpuSeconds(run.Usage), run.Out + run.Err};
+}
+
+// The figures of one kind of run over all runs.
+struct Series {
+    const char* Name;
+    std::vector<double> Walls;
+    double Wall = 0; // all runs
+    double Cpu = 0;
+    std::string Failure;
+
+    void Add(const Timed& timed, const std::string& mustSay = {})
+    {
+        if (!timed.Succeeded || (!mustSay.empty() && timed.Out.find(mustSay) == std::string::npos)) {
+            if (Failure.empty())
+                Failure = timed.Succeeded ? "its log lacks \"" + mustSay + "\": " + timed.Out : timed.Out;
+            return;
+        }
+        Walls.push_back(timed.Wall);
+        Wall += timed.Wall;
+        Cpu += timed.Cpu;
+    }
+    bool Measured() const { return Failure.empty() && !Walls.empty(); }
+    double Seconds() const { return Median(Walls); }
+};
+
+void PrintLimit(const char* what, double value, const char* unit, double limit, bool& allWithin)
+{
+    const bool within = value <= limit;
+    allWithin = allWithin && within;
+    std::printf("  %-58s %8.3f%s (at most %.2f%s): %s\n", what, value, unit, limit, unit, within ? "ok" : "MISSED");
+}
+
+} // namespace
+
+bool RunLink2Bench(const Link2BenchSettings& settings, const BenchPaths& paths)
+{
+    const bool onRig = !settings.Firmware.empty();
+    const std::vector<std::string> boardArgv =
+        onRig ? std::vector<std::string>{settings.Avrsim, "--pace", settings.Firmware}
+              : std::vector<std::string>{paths.Simulator};
+    const std::string file = paths.Scratch + "/link2-program.hex";
+    const std::string smallFile = paths.Scratch + "/link2-optiboot.hex";
+    if (!WriteProgramFile(file, kProgramPages) || !WriteProgramFile(smallFile, kOptibootBytes / 256)) {
+        std::printf("link2 could not run: cannot write its files in %s\n", paths.Scratch.c_str());
+        return false;
+    }
+    const auto cli = [&](std::vector<std::string> options, bool verifyOnly = false) {
+        std::vector<std::string> argv = {paths.CommandLine, "-q", "--fast", "-b", std::to_string(kBaud)};
+        argv.insert(argv.end(), options.begin(), options.end());
+        if (!verifyOnly)
+            argv.insert(argv.end(), {"write-program", file});
+        argv.insert(argv.end(), {"verify-program", file});
+        return argv;
+    };
+
+    Series classic{"classic --fast: write+verify"};
+    Series link2{"Link 2: write+verify"};
+    Series again{"Link 2: the same file again"};
+    Series verify{"Link 2: verify alone"};
+    Series faster{"Link 2 at 1152000: write+verify"};
+    Series avrdude{"avrdude -c arduino, optiboot: write+verify"};
+    std::string avrdudeMissing;
+    if (settings.Optiboot.empty() || settings.Avrdude.empty() || settings.Avrsim.empty())
+        avrdudeMissing = "no avrdude, optiboot or tavlik-avrsim in this build";
+
+    std::printf("link2: %d runs on %s, at %d bit/s, a file of %d random pages; medians\n", settings.Runs,
+                onRig ? settings.Firmware.c_str() : "tavlik-sim", kBaud, kProgramPages);
+    std::fflush(stdout);
+    for (int run = 0; run < settings.Runs; ++run) {
+        const auto fresh = [&]() -> std::optional<Board> {
+            Board board = StartBoard(boardArgv, paths);
+            if (board.Pty.empty())
+                return std::nullopt;
+            return board;
+        };
+        if (auto board = fresh()) {
+            std::vector<std::string> options = {"-p", board->Pty, "--protocol", "classic"};
+            classic.Add(Run(cli(options), paths));
+        } else {
+            classic.Failure = "the board did not start: " + boardArgv.front();
+        }
+        if (auto board = fresh()) {
+            const std::vector<std::string> options = {"-p", board->Pty};
+            link2.Add(Run(cli(options), paths), "Protocol: Link 2");
+            again.Add(Run(cli(options), paths), "Skipped 248 of 248 pages");
+            verify.Add(Run(cli(options, true), paths), "Protocol: Link 2");
+        } else {
+            link2.Failure = "the board did not start: " + boardArgv.front();
+        }
+        if (auto board = fresh()) {
+            const std::vector<std::string> options = {"-p", board->Pty, "--job-baud", std::to_string(kJobBaud)};
+            faster.Add(Run(cli(options), paths), "Line rate for the job: " + std::to_string(kJobBaud));
+        } else {
+            faster.Failure = "the board did not start: " + boardArgv.front();
+        }
+        if (avrdudeMissing.empty()) {
+            Board board = StartBoard({settings.Avrsim, "--pace", "--reset-on-open", "--mcu", "atmega328p",
+                                      "--frequency", "16000000", settings.Optiboot},
+                                     paths);
+            if (board.Pty.empty())
+                avrdude.Failure = "the optiboot board did not start";
+            else
+                avrdude.Add(Run({settings.Avrdude, "-q", "-q", "-c", "arduino", "-p", "m328p", "-P", board.Pty, "-b",
+                                 std::to_string(kBaud), "-D", "-U", "flash:w:" + smallFile + ":i"},
+                                paths));
+        }
+        std::printf("  run %d of %d done\n", run + 1, settings.Runs);
+        std::fflush(stdout);
+    }
+
+    bool allWithin = true;
+    std::printf("\n  %-44s %9s %11s\n", "", "median s", "host CPU");
+    for (const Series* series : {&classic, &link2, &again, &verify, &faster, &avrdude}) {
+        if (series == &avrdude && !avrdudeMissing.empty()) {
+            std::printf("  %-44s not measured: %s\n", series->Name, avrdudeMissing.c_str());
+            continue;
+        }
+        if (!series->Measured()) {
+            std::printf("  %-44s FAILED: %s\n", series->Name, series->Failure.c_str());
+            allWithin = false;
+            continue;
+        }
+        std::printf("  %-44s %9.3f %10.2f%%\n", series->Name, series->Seconds(),
+                    100.0 * series->Cpu / series->Wall);
+    }
+    std::printf("\n");
+    if (link2.Measured()) {
+        PrintLimit("Link 2 write+verify / the program's wire time 6.61 s", link2.Seconds() / kWireSeconds, " x",
+                   kWireRatioLimit, allWithin);
+        if (classic.Measured())
+            PrintLimit("Link 2 write+verify / classic --fast write+verify", link2.Seconds() / classic.Seconds(), " x",
+                       kClassicRatioLimit, allWithin);
+    }
+    if (again.Measured())
+        PrintLimit("the same file written and verified again", again.Seconds(), " s", kAgainLimit, allWithin);
+    if (verify.Measured())
+        PrintLimit("verify alone of a matching flash", verify.Seconds(), " s", kVerifyLimit, allWithin);
+    if (faster.Measured())
+        PrintLimit("write+verify on the faster line", faster.Seconds(), " s", kFasterLineLimit, allWithin);
+    if (link2.Measured() && avrdude.Measured()) {
+        const double ours = link2.Seconds() / kProgramBytes;
+        const double theirs = avrdude.Seconds() / kOptibootBytes;
+        std::printf("  per byte: Link 2 %.1f us, classic %.1f us, avrdude with optiboot %.1f us\n", ours * 1e6,
+                    classic.Measured() ? classic.Seconds() / kProgramBytes * 1e6 : 0.0, theirs * 1e6);
+        PrintLimit("avrdude's time per byte / Link 2's, at least 3 (shown inverted)", ours / theirs, " x",
+                   1.0 / kAvrdudeFactor, allWithin);
+    }
+    for (const Series* series : {&link2, &again, &verify, &faster}) {
+        if (series->Measured() && series->Cpu / series->Wall > kCpuShareLimit) {
+            std::printf("  host CPU of %s: %.2f%% (at most %.0f%%): MISSED\n", series->Name,
+                        100.0 * series->Cpu / series->Wall, 100 * kCpuShareLimit);
+            allWithin = false;
+        }
+    }
+    std::fflush(stdout);
+    return allWithin;
+}
+
+} // namespace tavlik::bench
