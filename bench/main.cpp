@@ -6,6 +6,7 @@
 #include "bench/BenchCase.h"
 #include "bench/GangCase.h"
 #include "bench/Link2Case.h"
+#include "bench/RigCase.h"
 
 #include <getopt.h>
 #include <stdlib.h>
@@ -42,7 +43,7 @@ void PrintUsage(std::FILE* to)
 {
     std::fprintf(to,
                  "Usage: tavlik-bench [--cases LIST] [--pages N] [--gang N] [--link2 [--rig] [--runs N]]\n"
-                 "                    [--sim PATH] [--cli PATH]\n"
+                 "                    [--parts PARTS] [--sim PATH] [--cli PATH]\n"
                  "  --cases LIST   comma-separated, of standard-9600 standard-115200 fast-9600 fast-115200\n"
                  "                 cli-fast-115200 window-fast-115200 one-page-115200, or all\n"
                  "                 (default: %s)\n"
@@ -59,6 +60,11 @@ void PrintUsage(std::FILE* to)
                  "  --rig          with --link2: the board is the loader's firmware in tavlik-avrsim\n"
                  "                 (default: tavlik-sim)\n"
                  "  --runs N       with --link2: runs of each, 1 to 21 (default 3); medians are judged\n"
+                 "  --parts PARTS  also, for each part (comma-separated MCU names, or all), our loader in\n"
+                 "                 tavlik-avrsim: tavlik-cli --fast writing and verifying the whole\n"
+                 "                 application area it reaches at the build's rate, against the wire time\n"
+                 "                 of those bytes; on the atmega2560 also avrdude -c wiring on the Mega's\n"
+                 "                 stock loader at 115200, the same program. Without --cases, alone\n"
                  "  --sim PATH     the tavlik-sim to run (default: the one of this build)\n"
                  "  --cli PATH     the tavlik-cli to run (default: the one of this build)\n",
                  kDefaultCases, kProgramPages, kProgramPages, kGangRatioLimit);
@@ -94,6 +100,23 @@ bool PrintGang(const GangFigures& figures)
                 kGangRatioLimit, within ? "ok" : "TOO SLOW");
     std::fflush(stdout);
     return within;
+}
+
+bool PrintRig(const RigFigures& figures)
+{
+    if (!figures.Succeeded) {
+        std::printf("parts-%s could not run: %s\n", figures.Mcu.c_str(), figures.Error.c_str());
+        return false;
+    }
+    std::printf("parts-%s: %s at %d, %d bytes: write and verify %.2f s, the bytes' wire time %.2f s, ratio %.3f%s",
+                figures.Mcu.c_str(), figures.Protocol.c_str(), figures.Rate, figures.Bytes, figures.WriteVerifySeconds,
+                figures.WireSeconds, figures.WriteVerifySeconds / figures.WireSeconds,
+                figures.Protocol == "Link 2" ? " (at most 1.2)" : "");
+    if (figures.AvrdudeSeconds > 0)
+        std::printf("; avrdude on the stock loader at 115200 %.2f s", figures.AvrdudeSeconds);
+    std::printf("\n");
+    std::fflush(stdout);
+    return true;
 }
 
 // The figures the goals are judged by, gathered over the cases of the run.
@@ -138,6 +161,7 @@ int main(int argc, char* argv[])
     bool link2 = false;
     bool rig = false;
     Link2BenchSettings link2Settings;
+    std::string partList;
 
     const option longOptions[] = {
         {"cases", required_argument, nullptr, 'c'},
@@ -148,6 +172,7 @@ int main(int argc, char* argv[])
         {"link2", no_argument, nullptr, '2'},
         {"rig", no_argument, nullptr, 'r'},
         {"runs", required_argument, nullptr, 'u'},
+        {"parts", required_argument, nullptr, 'p'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -193,6 +218,7 @@ int main(int argc, char* argv[])
             link2Settings.Runs = int(n);
             break;
         }
+        case 'p': partList = optarg; break;
         case 'h': PrintUsage(stdout); return 0;
         default: PrintUsage(stderr); return 2;
         }
@@ -205,7 +231,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "tavlik-bench: --rig goes with --link2\n");
         return 2;
     }
-    if (cases.empty() && gang == 0 && !link2)
+    if (cases.empty() && gang == 0 && !link2 && partList.empty())
         SelectCases(kDefaultCases, cases);
 
     std::string scratch = (std::filesystem::temp_directory_path() / "tavlik-bench-XXXXXX").string();
@@ -231,6 +257,29 @@ int main(int argc, char* argv[])
             }
         }
         allSucceeded = RunLink2Bench(link2Settings, paths) && allSucceeded;
+    }
+    if (!partList.empty()) {
+        const std::string built = TAVLIK_BINARY_DIR;
+        RigPaths rigPaths;
+        rigPaths.Rig = access((built + "/tests/avrsim/tavlik-avrsim").c_str(), X_OK) == 0
+                           ? built + "/tests/avrsim/tavlik-avrsim"
+                           : "";
+        rigPaths.FirmwareDir = built + "/firmware";
+        rigPaths.FirmwareBuilds = TAVLIK_FIRMWARE_BUILDS;
+        rigPaths.CommandLine = paths.CommandLine;
+        rigPaths.MegaStockLoader =
+            "/usr/share/arduino/hardware/arduino/avr/bootloaders/stk500v2/stk500boot_v2_mega2560.hex";
+        if (access("/usr/bin/avrdude", X_OK) == 0 && access(rigPaths.MegaStockLoader.c_str(), R_OK) == 0)
+            rigPaths.Avrdude = "/usr/bin/avrdude";
+        rigPaths.Scratch = scratch;
+        std::vector<std::string> parts;
+        std::istringstream names(partList);
+        for (std::string name; std::getline(names, name, ',');)
+            parts.push_back(name);
+        if (partList == "all")
+            parts = RigParts(rigPaths);
+        for (const std::string& part : parts)
+            allSucceeded = PrintRig(RunRigCase(part, rigPaths)) && allSucceeded;
     }
     if (cases.empty()) {
         std::error_code ignored;

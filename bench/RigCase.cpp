@@ -1,0 +1,149 @@
+#include "bench/RigCase.h"
+
+#include "harness/ChildProcess.h"
+#include "image/IntelHex.h"
+#include "parts/PartTable.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace tavlik::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Build {
+    std::string Mcu;
+    std::string Clock;
+    std::string Rate;
+};
+
+std::vector<Build> Builds(const RigPaths& paths)
+{
+    std::vector<Build> builds;
+    std::istringstream list(paths.FirmwareBuilds);
+    for (std::string entry; std::getline(list, entry, ',');) {
+        const std::size_t first = entry.find(':');
+        const std::size_t second = entry.find(':', first + 1);
+        if (second != std::string::npos)
+            builds.push_back({entry.substr(0, first), entry.substr(first + 1, second - first - 1), entry.substr(second + 1)});
+    }
+    return builds;
+}
+
+bool WriteRandomProgram(const std::string& path, int bytes)
+{
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(bytes));
+    std::mt19937 random(2560);
+    std::generate(image.begin(), image.end(), [&] { return static_cast<std::uint8_t>(random()); });
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return false;
+    // Segment records: what every part reads, the classic one too.
+    const int written = WriteHex(file, image.data(), bytes, HexAddressRecords::Segment);
+    return std::fclose(file) == 0 && written == 1;
+}
+
+double Seconds(std::chrono::steady_clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
+
+// The rig on loader, paced; its terminal, or empty.
+std::unique_ptr<test::ChildProcess> StartRig(const RigPaths& paths, const std::vector<std::string>& options,
+                                             std::string& pty)
+{
+    std::vector<std::string> argv = {paths.Rig, "--pace"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    auto rig = std::make_unique<test::ChildProcess>(argv, std::vector<std::string>{});
+    pty = rig->Started() ? rig->ReadLine(10s).value_or("") : "";
+    return rig;
+}
+
+// tavlik-cli writing and verifying file; its result.
+test::ProcessResult WriteAndVerify(const RigPaths& paths, const std::string& pty, const Build& build,
+                                   const std::string& file)
+{
+    return test::RunProcess({paths.CommandLine, "-p", pty, "-b", build.Rate, "--part", build.Mcu, "--fast",
+                             "write-program", file, "verify-program", file},
+                            {"XDG_CONFIG_HOME=" + paths.Scratch}, 600s);
+}
+
+} // namespace
+
+std::vector<std::string> RigParts(const RigPaths& paths)
+{
+    std::vector<std::string> parts;
+    for (const Build& build : Builds(paths))
+        parts.push_back(build.Mcu);
+    return parts;
+}
+
+RigFigures RunRigCase(const std::string& mcu, const RigPaths& paths)
+{
+    RigFigures figures;
+    figures.Mcu = mcu;
+    const std::vector<Build> builds = Builds(paths);
+    const auto build = std::find_if(builds.begin(), builds.end(), [&](const Build& b) { return b.Mcu == mcu; });
+    const Part* part = FindPart(mcu);
+    if (paths.Rig.empty() || build == builds.end() || part == nullptr) {
+        figures.Error = paths.Rig.empty() ? "this build has no tavlik-avrsim (simavr)" : "no firmware build for " + mcu;
+        return figures;
+    }
+    figures.Rate = std::stoi(build->Rate);
+    std::string pty;
+    auto rig = StartRig(paths, {"--mcu", mcu, "--frequency", build->Clock, paths.FirmwareDir + "/tavlik-boot-" + mcu + ".elf"}, pty);
+    if (pty.empty()) {
+        figures.Error = "tavlik-avrsim did not start: " + paths.Rig;
+        return figures;
+    }
+    // The whole application area; where the loader speaks only the classic commands,
+    // the first 64 KB of it, which they reach.
+    const std::string file = paths.Scratch + "/rig-" + mcu + ".hex";
+    test::ProcessResult result;
+    for (const int bytes : {part->BootStart, std::min(part->BootStart, 0x10000)}) {
+        figures.Bytes = bytes;
+        if (!WriteRandomProgram(file, bytes)) {
+            figures.Error = "cannot write " + file;
+            return figures;
+        }
+        result = WriteAndVerify(paths, pty, *build, file);
+        if (result.ExitCode == 0 || result.Out.find("the classic commands") == std::string::npos)
+            break;
+    }
+    figures.WriteVerifySeconds = Seconds(result.Elapsed);
+    figures.Protocol = result.Out.find("Protocol: Link 2") != std::string::npos ? "Link 2" : "classic";
+    figures.WireSeconds = figures.Bytes * 12.0 / figures.Rate;
+    if (result.ExitCode != 0) {
+        figures.Error = "tavlik-cli failed: " + result.Out + result.Err;
+        return figures;
+    }
+    rig.reset();
+
+    if (mcu == "atmega2560" && !paths.Avrdude.empty()) {
+        // The stock loader keeps 8 KB at 0x3E000: the same program where it fits.
+        if (figures.Bytes > 0x3E000) {
+            figures.Error = "the program does not fit beside the Mega's stock loader";
+            return figures;
+        }
+        rig = StartRig(paths, {"--reset-on-open", "--mcu", mcu, "--frequency", "16000000", paths.MegaStockLoader}, pty);
+        if (pty.empty()) {
+            figures.Error = "tavlik-avrsim did not start the Mega's stock loader";
+            return figures;
+        }
+        const test::ProcessResult avrdude = test::RunProcess(
+            {paths.Avrdude, "-q", "-q", "-c", "wiring", "-p", "m2560", "-P", pty, "-b", "115200", "-D", "-U",
+             "flash:w:" + file + ":i"},
+            {"HOME=" + paths.Scratch}, 900s);
+        figures.AvrdudeSeconds = Seconds(avrdude.Elapsed);
+        if (avrdude.ExitCode != 0) {
+            figures.Error = "avrdude failed: " + avrdude.Out + avrdude.Err;
+            return figures;
+        }
+    }
+    figures.Succeeded = true;
+    return figures;
+}
+
+} // namespace tavlik::bench

@@ -1,0 +1,39 @@
+#pragma once
+// The rig cases: Tavlik's boot loader built for a part, in that part's simavr core
+// (tavlik-avrsim, paced, with the datasheet's programming times), written and verified
+// whole by tavlik-cli at the build's rate; and avrdude with the Mega 2560's stock
+// loader on the same program, for comparison.
+
+#include <string>
+#include <vector>
+
+namespace tavlik::bench {
+
+struct RigPaths {
+    std::string Rig;           // tavlik-avrsim; empty when the build has none
+    std::string FirmwareDir;   // tavlik-boot-PART.elf
+    std::string FirmwareBuilds; // MCU:F_CPU:BAUD,...
+    std::string CommandLine;   // tavlik-cli
+    std::string Avrdude;       // empty: not measured
+    std::string MegaStockLoader;
+    std::string Scratch;
+};
+
+struct RigFigures {
+    std::string Mcu;
+    std::string Protocol; // what tavlik-cli's log named: "Link 2", or "classic"
+    int Rate = 0;
+    int Bytes = 0;            // of the program: the application area the loader reaches
+    double WireSeconds = 0;   // those bytes once over the line, 12 bits each (8E2)
+    double WriteVerifySeconds = 0;
+    double AvrdudeSeconds = 0; // avrdude -c wiring on the Mega's stock loader, same program
+    bool Succeeded = false;
+    std::string Error;
+};
+
+// The parts the firmware was built for, in the build's order.
+std::vector<std::string> RigParts(const RigPaths& paths);
+
+RigFigures RunRigCase(const std::string& mcu, const RigPaths& paths);
+
+} // namespace tavlik::bench
