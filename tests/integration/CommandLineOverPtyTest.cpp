@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
+#include <sstream>
 #include <termios.h>
 #include <thread>
 #include <array>
@@ -252,6 +253,59 @@ TEST_F(RealTime, AProgramIsWrittenAndVerifiedOverThePseudoTerminal)
     const ProcessResult mismatch = Cli({"--port", pty, "-b", "115200", "--fast", "verify-program", other}, 60s);
     EXPECT_EQ(mismatch.ExitCode, 1);
     EXPECT_NE(mismatch.Out.find("Ошибка. Число расхождений="), std::string::npos) << mismatch.Out;
+}
+
+// Every byte the host sent, from --trace's lines ("  3.311 > a5 01 ..."), one write a
+// line.
+std::vector<std::vector<std::string>> SentWrites(const std::string& trace)
+{
+    std::vector<std::vector<std::string>> writes;
+    for (const std::string& line : Lines(trace)) {
+        std::istringstream in(line);
+        std::string time, direction;
+        if (!(in >> time >> direction) || direction != ">")
+            continue;
+        std::vector<std::string> bytes;
+        for (std::string byte; in >> byte;)
+            bytes.push_back(byte);
+        writes.push_back(bytes);
+    }
+    return writes;
+}
+
+TEST_F(RealTime, ALoaderThatKnowsOnlyTheClassicCommandsGetsNothingButTheProbe)
+{
+    // tavlik-sim --classic, paced at the line rate, as a classic loader that may call
+    // itself anything.
+    const std::string pty = StartSimulator({"--classic"});
+    const std::string program = WriteFile("two.hex", HexText(VariedBytes(512, 4)));
+    const auto run = [&](const std::vector<std::string>& protocol) {
+        std::vector<std::string> args = {"--trace", "--port", pty, "-b", "115200", "--fast", "--only-file-pages"};
+        args.insert(args.end(), protocol.begin(), protocol.end());
+        args.insert(args.end(), {"write-program", program, "verify-program", program, "fuses"});
+        return Cli(args, 60s);
+    };
+    const ProcessResult classic = run({"--protocol", "classic"});
+    const ProcessResult chosen = run({});
+    ASSERT_EQ(classic.ExitCode, 0) << classic.Out << classic.Err;
+    ASSERT_EQ(chosen.ExitCode, 0) << chosen.Out << chosen.Err;
+    // Every text as with the classic commands alone.
+    EXPECT_EQ(chosen.Out, classic.Out);
+
+    // The probe once at the start of each of the three jobs, in a write of its own;
+    // the rest byte for byte what the classic run sent.
+    const std::vector<std::string> probe = {"a5", "01", "00", "01", "66", "72"};
+    std::vector<std::vector<std::string>> rest;
+    int probes = 0;
+    for (const auto& write : SentWrites(chosen.Err)) {
+        if (write == probe)
+            ++probes;
+        else
+            rest.push_back(write);
+    }
+    EXPECT_EQ(probes, 3) << chosen.Err;
+    EXPECT_EQ(rest, SentWrites(classic.Err));
+    EXPECT_FALSE(rest.empty());
 }
 
 TEST_F(RealTime, TheEepromAndTheDeviceJobsOverThePseudoTerminal)
