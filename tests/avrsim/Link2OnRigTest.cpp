@@ -1,6 +1,6 @@
 // The real tavlik-cli on Link 2 against our boot loader in the simulated ATmega644:
-// streaming, skipping and verifying by checksum, a page that fails in the middle, and
-// noise that breaks a frame, which never acts. They need a loader that answers the
+// streaming, skipping and verifying by checksum, a page that fails in the middle, noise
+// that breaks a frame, which never acts, and the faster line with its fall-back. They need a loader that answers the
 // probe; a build whose loader knows only the classic commands skips them, saying so.
 
 #include "AvrRigFixture.h"
@@ -101,6 +101,36 @@ TEST_F(Link2OnRig, AFrameThatNoiseBrokeNeverActsAndGoesAgain)
     EXPECT_EQ(written.ExitCode, 0) << written.Out << written.Err;
     EXPECT_TRUE(HasLine(written.Out, "VerifyProgram OK")) << written.Out;
     EXPECT_TRUE(Control().Flash(0, std::uint32_t(program.size())) == program);
+}
+
+TEST_F(Link2OnRig, RunsTheJobOnTheFasterLineOrFallsBackWhenItDoesNotAnswer)
+{
+    if (!StartLink2Rig())
+        return;
+    const Bytes program = VariedBytes(8 * 256, 25);
+    const std::string file = WriteFile("program.hex", HexText(program));
+    const std::vector<std::string> job = {"--fast", "--job-baud", "1152000", "--only-file-pages",
+                                          "write-program", file, "verify-program", file};
+    const ProcessResult faster = CliOnRig(job, 60s);
+    ASSERT_EQ(faster.ExitCode, 0) << faster.Out << faster.Err;
+    EXPECT_TRUE(HasLine(faster.Out, "Line rate for the job: 1152000")) << faster.Out;
+    EXPECT_TRUE(HasLine(faster.Out, "VerifyProgram OK")) << faster.Out;
+
+    // Every ping at the new rate arrives broken: the probe (6 bytes) and the rate
+    // request (9) open the job, then three pings of 6 bytes each.
+    const std::string other = WriteFile("other.hex", HexText(VariedBytes(8 * 256, 26)));
+    const std::optional<std::uint64_t> sent = Control().Received();
+    ASSERT_TRUE(sent);
+    for (std::uint64_t ping = 0; ping < 3; ++ping)
+        ASSERT_TRUE(Control().LineError(*sent + 6 + 9 + 6 * ping + 2, "framing"));
+    const ProcessResult fallen = CliOnRig({"--fast", "--job-baud", "1152000", "--only-file-pages", "write-program",
+                                           other},
+                                          60s);
+    EXPECT_EQ(fallen.ExitCode, 0) << fallen.Out << fallen.Err;
+    EXPECT_TRUE(HasLine(fallen.Out, "Line rate 1152000 did not answer; the job goes on at " + kLoaderBaud))
+        << fallen.Out;
+    EXPECT_TRUE(HasLine(fallen.Out, "WriteProgramOK")) << fallen.Out;
+    EXPECT_TRUE(Control().Flash(0, 8 * 256) == VariedBytes(8 * 256, 26));
 }
 
 } // namespace
