@@ -134,6 +134,13 @@ Rfc2217Link::~Rfc2217Link()
             const std::int64_t deadline = clock_.NowMicros() + kCloseMicros;
             while (closing_ && clock_.NowMicros() < deadline)
                 RunUntil(deadline);
+            // The clean-up is the library's own work on this side, a few rounds of the
+            // loop however the server behaves, and a thread held off the processor for
+            // the whole wait has not run them. Freed half-way, the socket would stay open
+            // for the life of the process, and the server would turn every later
+            // connection away as a second user.
+            if (closing_)
+                RunReady();
         }
         gensio_free(io_);
     }

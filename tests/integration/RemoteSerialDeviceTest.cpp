@@ -75,6 +75,25 @@ private:
     std::string slavePath_;
 };
 
+// Real time until Leap(): from then on every reading is a second after the one before,
+// as a thread that a loaded machine lets run only now and then sees it.
+class LeapingClock final : public Clock {
+public:
+    std::int64_t NowMicros() override
+    {
+        if (leaping_)
+            ahead_ += 1'000'000;
+        return real_.NowMicros() + ahead_;
+    }
+    void SleepUntil(std::int64_t deadlineMicros) override { real_.SleepUntil(deadlineMicros - ahead_); }
+    void Leap() { leaping_ = true; }
+
+private:
+    SystemClock real_;
+    std::int64_t ahead_ = 0;
+    bool leaping_ = false;
+};
+
 class RemoteDevice : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,9 +115,10 @@ protected:
     }
 
     // Opened and configured as the port object does: 115200 8N1, its time-outs.
-    std::unique_ptr<SerialDevice> OpenDevice(int& error)
+    std::unique_ptr<SerialDevice> OpenDevice(int& error) { return OpenDevice(factory_, error); }
+    std::unique_ptr<SerialDevice> OpenDevice(StandardDeviceFactory& factory, int& error)
     {
-        std::unique_ptr<SerialDevice> device = factory_.Open(server_->PortName(), error);
+        std::unique_ptr<SerialDevice> device = factory.Open(server_->PortName(), error);
         if (!device)
             return nullptr;
         SerialConfig config;
@@ -199,6 +219,29 @@ TEST_F(RemoteDevice, OpensAgainAfterCloseInTheSameProcess)
         ASSERT_TRUE(device->Write(&byte, 1, sent));
         EXPECT_EQ(line_.Receive(1), Bytes{byte}) << "round " << round;
     }
+}
+
+// ser2net serves one user at a time: a connection left open after its device has gone
+// would turn every later one away as a second user for the life of the process.
+TEST_F(RemoteDevice, ADeviceClosedWhileItsThreadIsHeldOffTheProcessorStillEndsItsConnection)
+{
+    LeapingClock clock;
+    StandardDeviceFactory factory{clock, nullptr};
+    int error = 0;
+    std::unique_ptr<SerialDevice> first = OpenDevice(factory, error);
+    ASSERT_TRUE(first) << std::strerror(error);
+    const std::uint8_t a = 'a';
+    std::size_t sent = 0;
+    ASSERT_TRUE(first->Write(&a, 1, sent));
+    ASSERT_EQ(line_.Receive(1), Bytes{a});
+    clock.Leap(); // every wait of the close is over before it has begun
+    first.reset();
+
+    std::unique_ptr<SerialDevice> second = OpenDevice(error);
+    ASSERT_TRUE(second) << std::strerror(error);
+    const std::uint8_t b = 'b';
+    ASSERT_TRUE(second->Write(&b, 1, sent));
+    EXPECT_EQ(line_.Receive(1), Bytes{b});
 }
 
 TEST_F(RemoteDevice, ALostConnectionFailsTransfersAtOnceAfterWhatHadArrived)
