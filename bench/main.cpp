@@ -3,6 +3,7 @@
 // the least possible host on the same line; and how much CPU the host spends meanwhile.
 // Not a test: the standard cases take many minutes (choose cases and pages).
 
+#include "bench/ArduinoCase.h"
 #include "bench/BenchCase.h"
 #include "bench/GangCase.h"
 #include "bench/Link2Case.h"
@@ -25,6 +26,10 @@ using namespace tavlik::bench;
 
 // What several boards at once may cost against one.
 constexpr double kGangRatioLimit = 1.3;
+// Through the Arduino boards' loaders: tavlik-cli's whole run against avrdude's, and
+// its two jobs against the least time the loader needs for them.
+constexpr double kAvrdudeRatioLimit = 0.9;
+constexpr double kLoaderRatioLimit = 1.10;
 
 const std::vector<CaseSettings> kCases = {
     {"standard-9600", CaseKind::Jobs, LinkTiming::Standard, 9600},
@@ -65,9 +70,15 @@ void PrintUsage(std::FILE* to)
                  "                 application area it reaches at the build's rate, against the wire time\n"
                  "                 of those bytes; on the atmega2560 also avrdude -c wiring on the Mega's\n"
                  "                 stock loader at 115200, the same program. Without --cases, alone\n"
+                 "  --arduino N    also a random program filling the application area written and verified\n"
+                 "                 N times on an Uno (optiboot) and a Mega 2560 (its STK500v2 loader) on the\n"
+                 "                 simulator rig, by tavlik-cli and by avrdude -c arduino / -c wiring; medians\n"
+                 "                 against each other and the loader's own least time (at most %.2f times\n"
+                 "                 avrdude's run, %.2f times the loader's). Without --cases, alone\n"
                  "  --sim PATH     the tavlik-sim to run (default: the one of this build)\n"
                  "  --cli PATH     the tavlik-cli to run (default: the one of this build)\n",
-                 kDefaultCases, kProgramPages, kProgramPages, kGangRatioLimit);
+                 kDefaultCases, kProgramPages, kProgramPages, kGangRatioLimit, kAvrdudeRatioLimit,
+                 kLoaderRatioLimit);
 }
 
 bool SelectCases(const std::string& list, std::vector<CaseSettings>& chosen)
@@ -119,6 +130,33 @@ bool PrintRig(const RigFigures& figures)
     return true;
 }
 
+bool PrintArduino(const std::vector<ArduinoFigures>& boards)
+{
+    std::printf("least: the loader's start-up after the reset, its bytes in its own framing (the host's at\n"
+                "117,647 baud, the chip's at the rig's character time) and its page erase and write times\n\n");
+    std::printf("%-5s %7s %4s %10s %9s %10s %8s %11s %10s %9s\n", "board", "bytes", "runs", "tavlik s", "jobs s",
+                "avrdude s", "least s", "vs avrdude", "vs least", "jobs/least");
+    bool within = true;
+    for (const ArduinoFigures& board : boards) {
+        if (!board.Error.empty()) {
+            std::printf("%-5s could not run: %s\n", board.Board.c_str(), board.Error.c_str());
+            within = false;
+            continue;
+        }
+        const double tavlik = Median(board.TavlikSeconds);
+        const double jobs = Median(board.JobSeconds);
+        const double avrdude = Median(board.AvrdudeSeconds);
+        const bool fast = tavlik / avrdude <= kAvrdudeRatioLimit && jobs / board.LeastSeconds <= kLoaderRatioLimit;
+        std::printf("%-5s %7d %4zu %10.2f %9.2f %10.2f %8.2f %11.3f %10.3f %9.3f  %s\n", board.Board.c_str(),
+                    board.ProgramBytes, board.TavlikSeconds.size(), tavlik, jobs, avrdude, board.LeastSeconds,
+                    tavlik / avrdude, tavlik / board.LeastSeconds, jobs / board.LeastSeconds,
+                    fast ? "ok" : "TOO SLOW");
+        within = within && fast;
+    }
+    std::fflush(stdout);
+    return within;
+}
+
 // The figures the goals are judged by, gathered over the cases of the run.
 struct Summary {
     double CommandLineSeconds = 0;
@@ -162,6 +200,15 @@ int main(int argc, char* argv[])
     bool rig = false;
     Link2BenchSettings link2Settings;
     std::string partList;
+    int arduinoRuns = 0;
+    ArduinoPaths arduino;
+    arduino.Rig = std::string(TAVLIK_BINARY_DIR) + "/tests/avrsim/tavlik-avrsim";
+    // The shipped optiboot where it fits its section, as the rig tests choose it.
+    arduino.Optiboot = std::string(TAVLIK_BINARY_DIR) + "/tests/avrsim/optiboot/optiboot_atmega328.hex";
+    if (!std::filesystem::exists(arduino.Optiboot))
+        arduino.Optiboot = std::string(TAVLIK_ARDUINO_LOADERS) + "/optiboot/optiboot_atmega328.hex";
+    arduino.MegaLoader = std::string(TAVLIK_ARDUINO_LOADERS) + "/stk500v2/stk500boot_v2_mega2560.hex";
+    arduino.Avrdude = TAVLIK_AVRDUDE_PATH;
 
     const option longOptions[] = {
         {"cases", required_argument, nullptr, 'c'},
@@ -173,6 +220,7 @@ int main(int argc, char* argv[])
         {"rig", no_argument, nullptr, 'r'},
         {"runs", required_argument, nullptr, 'u'},
         {"parts", required_argument, nullptr, 'p'},
+        {"arduino", required_argument, nullptr, 'a'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -231,7 +279,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "tavlik-bench: --rig goes with --link2\n");
         return 2;
     }
-    if (cases.empty() && gang == 0 && !link2 && partList.empty())
+    if (cases.empty() && gang == 0 && !link2 && partList.empty() && arduinoRuns == 0)
         SelectCases(kDefaultCases, cases);
 
     std::string scratch = (std::filesystem::temp_directory_path() / "tavlik-bench-XXXXXX").string();
@@ -281,6 +329,8 @@ int main(int argc, char* argv[])
         for (const std::string& part : parts)
             allSucceeded = PrintRig(RunRigCase(part, rigPaths)) && allSucceeded;
     }
+    if (arduinoRuns > 0)
+        allSucceeded = PrintArduino(RunArduinoCases(arduinoRuns, paths, arduino)) && allSucceeded;
     if (cases.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
