@@ -107,7 +107,15 @@ protected:
         build_ = *build;
         part_ = FindPart(mcu_);
         ASSERT_NE(part_, nullptr) << mcu_;
-        StartRig({"--mcu", mcu_, "--frequency", build_.Clock}, FirmwareFile("tavlik-boot-" + mcu_ + ".elf"));
+        StartRigForPart();
+    }
+
+    // The rig for this part, afresh, with options before the loader.
+    void StartRigForPart(const std::vector<std::string>& options = {})
+    {
+        std::vector<std::string> all = {"--mcu", mcu_, "--frequency", build_.Clock};
+        all.insert(all.end(), options.begin(), options.end());
+        StartRig(all, FirmwareFile("tavlik-boot-" + mcu_ + ".elf"));
     }
 
     // tavlik-cli on the rig at this part's rate, with the files loaded for it.
@@ -229,6 +237,13 @@ TEST_F(LoaderOnRig, TheAtmega328pRefusesTheClassicPagesOfItsLoaderAndThosePastIt
     EXPECT_EQ(BlockOf(line.ReadPage(120), 256, 'M'), Bytes(loader.begin() + 0x7800, loader.begin() + 0x7900));
     EXPECT_EQ(Control().Flash(0x7800, 0x800), Bytes(loader.begin() + 0x7800, loader.end())) << "the loader changed";
     EXPECT_EQ(Control().Flash(0, 256), Bytes(256, 0xFF)) << "a refused page reached the flash's start";
+}
+
+TEST_P(LoaderOnEachPart, TheApplicationsVersionIsReadFromTheTwoBytesBelowTheBootSection)
+{
+    // The hello application put there by the rig, beyond 64 KB on the 1284P and 2560.
+    StartRigForPart({"--application", FirmwareFile("hello-" + std::string(GetParam().Mcu) + ".hex")});
+    EXPECT_EQ(CliForPart({"version"}).Out, "Boot:1.1 Prog:1.0\n");
 }
 
 TEST_P(LoaderOnEachPart, AClassicPageTakesTheDatasheetsTimeForEachPageOfThePartItCovers)
