@@ -1,8 +1,7 @@
 #include "cli/CliMain.h"
 
-#include "cli/GangRunner.h"
+#include "cli/PortRuns.h"
 #include "cli/InputFiles.h"
-#include "cli/PortSession.h"
 #include "profile/Profile.h"
 
 #include <sstream>
@@ -43,24 +42,18 @@ int RunCommandLine(int argc, char* argv[], PortSystem& system, ConsoleStreams st
         if (const std::string notRead = ProfileNotReadText(Profile(system.ProfilePath())); !notRead.empty())
             streams.Err << kProgramName << ": " << notRead << '\n' << std::flush;
     }
-    const bool sharedOutput = options.Ports.size() > 1 || options.Json || !options.LogFile.empty();
     // Every input file once, before any port opens: some boards reset when it opens,
-    // and every board of a gang gets the same bytes. With several ports the loaders'
-    // texts are each port's, so they are kept for the ports to show.
+    // and every board of a gang gets the same bytes. The loaders' texts are each
+    // port's, so they are kept for the ports to show.
     InputFiles inputs;
     std::ostringstream loadOut;
     std::ostringstream loadErr;
     bool loaded = false;
     {
-        ConsoleEvents loading(sharedOutput ? loadOut : streams.Out, sharedOutput ? loadErr : streams.Err, false,
-                              options.Yes);
+        ConsoleEvents loading(loadOut, loadErr, options.Yes);
         loaded = inputs.Load(options, loading);
     }
-    if (sharedOutput)
-        return RunGang(system, options, {inputs, loaded, loadOut.str(), loadErr.str()}, streams);
-    if (!loaded)
-        return kExitFailure;
-    return RunPortSession(system, options, SinglePort(options), inputs, streams);
+    return RunPorts(system, options, {inputs, loaded, loadOut.str(), loadErr.str()}, streams);
 }
 
 } // namespace tavlik::cli

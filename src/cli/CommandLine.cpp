@@ -361,13 +361,6 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
     return parsed;
 }
 
-std::optional<std::string> SinglePort(const CliOptions& options)
-{
-    if (options.Ports.empty())
-        return std::nullopt;
-    return options.Ports.front();
-}
-
 ResetPulse EffectiveReset(const CliOptions& options)
 {
     ResetPulse reset = options.Reset;

@@ -64,9 +64,6 @@ struct ParsedCommandLine {
 // state in the C library; every call starts it afresh.
 ParsedCommandLine ParseCommandLine(int argc, char* argv[]);
 
-// The port the run's only port object opens, or the profile's when none is named.
-std::optional<std::string> SinglePort(const CliOptions& options);
-
 // The lines pulsed before the loader is spoken to: --reset's, else the loader's own
 // (the Arduino loaders: both, since their boards reset on DTR or RTS).
 ResetPulse EffectiveReset(const CliOptions& options);

@@ -26,7 +26,7 @@ namespace tavlik::cli {
 struct ConsoleStreams {
     std::ostream& Out;
     std::ostream& Err;
-    bool ErrIsTerminal = false; // the progress line is drawn only on a terminal
+    bool ErrIsTerminal = false; // the progress is drawn only on a terminal
     // The number of a stop signal once one has come, else 0; may be null. The job
     // running then ends at its next unit: the port is closed, so every exchange fails.
     const StopFlag* StopSignal = nullptr;

@@ -16,9 +16,8 @@ std::string ConsoleLines(const std::string& text)
     return lines;
 }
 
-ConsoleEvents::ConsoleEvents(std::ostream& out, std::ostream& err, bool showProgress, bool answerYes,
-                             ProgressHook progressHook)
-    : out_(out), err_(err), progress_(err, showProgress, std::move(progressHook)), answerYes_(answerYes)
+ConsoleEvents::ConsoleEvents(std::ostream& out, std::ostream& err, bool answerYes, ProgressHook progress)
+    : out_(out), err_(err), progress_(std::move(progress)), answerYes_(answerYes)
 {
 }
 
@@ -26,7 +25,6 @@ void ConsoleEvents::Report(const std::string& text)
 {
     if (jobMuted_)
         return;
-    progress_.Finish();
     err_ << ConsoleLines(text) << std::flush;
 }
 
@@ -34,7 +32,6 @@ void ConsoleEvents::Print(const std::string& text)
 {
     if (jobMuted_)
         return;
-    progress_.Finish();
     // Flushed line by line, so that stdout and stderr keep their order on a terminal
     // and a log read through a pipe is complete up to the last finished step.
     out_ << ConsoleLines(text) << std::flush;
@@ -48,18 +45,17 @@ bool ConsoleEvents::OutputLost()
 
 void ConsoleEvents::UnitDone(const JobProgress& progress)
 {
-    if (!jobMuted_) {
-        progress_.SetPosition(progress.Position);
-        progress_.SetLabel(PercentLabel(progress.Percent));
-    }
+    position_ = progress.Position;
+    if (!jobMuted_ && progress_)
+        progress_(progress.Position, PercentLabel(progress.Percent));
     if (pump_)
         pump_();
 }
 
 void ConsoleEvents::AllUnitsDone()
 {
-    if (!jobMuted_)
-        progress_.SetLabel(kAllDoneLabel);
+    if (!jobMuted_ && progress_)
+        progress_(position_, kAllDoneLabel);
 }
 
 void ConsoleEvents::Result(const JobResult& result)

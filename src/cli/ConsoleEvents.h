@@ -19,9 +19,8 @@ std::string ConsoleLines(const std::string& text);
 
 class ConsoleEvents final : public JobEvents {
 public:
-    // A progress hook, when given, takes the progress instead of a line on err.
-    ConsoleEvents(std::ostream& out, std::ostream& err, bool showProgress, bool answerYes,
-                  ProgressHook progressHook = {});
+    // The progress goes to progress (RunOutput draws it); none when it is empty.
+    ConsoleEvents(std::ostream& out, std::ostream& err, bool answerYes, ProgressHook progress = {});
 
     // Why the current command may not replace an existing file, shown when a save finds
     // its name taken; empty lets it replace (--force).
@@ -61,7 +60,8 @@ public:
 private:
     std::ostream& out_;
     std::ostream& err_;
-    ProgressLine progress_;
+    ProgressHook progress_;
+    int position_ = 0; // of the last unit done
     bool answerYes_;
     std::string replaceRefusal_;
     std::function<void()> pump_;

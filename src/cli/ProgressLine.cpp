@@ -11,16 +11,12 @@ constexpr int kBarWidth = 40;
 
 } // namespace
 
-void ProgressLine::SetLabel(const std::string& label)
+void ProgressLine::Draw(int position, const std::string& label)
 {
-    if (hook_) {
-        hook_(position_, label);
-        return;
-    }
     if (!enabled_)
         return;
     // A position past the range (the flash read goes to page 255) shows a full bar.
-    const int filled = std::clamp(position_, 0, kProgressRange) * kBarWidth / kProgressRange;
+    const int filled = std::clamp(position, 0, kProgressRange) * kBarWidth / kProgressRange;
     err_ << '\r' << '[' << std::string(std::size_t(filled), '#')
          << std::string(std::size_t(kBarWidth - filled), '.') << "] " << label << std::flush;
     drawn_ = true;

@@ -88,7 +88,8 @@ struct RunOutput::Port {
 
 RunOutput::RunOutput(std::ostream& out, std::ostream& err, OutputForm form, LogFile* log, bool showProgress,
                      std::string loader)
-    : out_(out), err_(err), form_(form), log_(log), showProgress_(showProgress), loader_(std::move(loader))
+    : out_(out), err_(err), form_(form), log_(log), showProgress_(showProgress), loader_(std::move(loader)),
+      bar_(err, showProgress)
 {
 }
 
@@ -120,10 +121,14 @@ std::ostream& RunOutput::Err(std::size_t port)
 
 ProgressHook RunOutput::Progress(std::size_t port)
 {
-    return [this, port](int, const std::string& label) {
+    return [this, port](int position, const std::string& label) {
         const std::lock_guard lock(mutex_);
         ports_[port]->ProgressLabel = label;
-        if (showProgress_)
+        if (!showProgress_)
+            return;
+        if (ports_.size() == 1)
+            bar_.Draw(position, label);
+        else
             DrawProgress();
     };
 }
@@ -168,6 +173,11 @@ void RunOutput::WriteErr(const Port&, const std::string& line)
 
 void RunOutput::ClearProgress()
 {
+    // One port's bar stays as it stands, and what follows starts on a line of its own.
+    if (ports_.size() == 1) {
+        bar_.Finish();
+        return;
+    }
     if (progressDrawn_)
         err_ << "\r\x1b[K" << std::flush;
     progressDrawn_ = false;
@@ -175,6 +185,8 @@ void RunOutput::ClearProgress()
 
 void RunOutput::DrawProgress()
 {
+    if (ports_.size() == 1)
+        return; // its bar is drawn again by its next step
     std::string line;
     for (const auto& port : ports_) {
         if (port->ProgressLabel.empty())

@@ -1,9 +1,9 @@
 #pragma once
-// The output of a run on several ports at once (or of one port with --json or --log):
-// each port writes into streams of its own, which hand every finished line to this one
-// place. Here the lines get their port, become JSON objects when asked, go to the log
-// file, and share stdout and stderr with one progress line. Every call may come from
-// any port's thread.
+// The output of every run, on one port or on several at once: each port writes into
+// streams of its own, which hand every finished line to this one place. Here the lines
+// get their port, become JSON objects when asked, go to the log file, and share stdout
+// and stderr with one progress display: one port's bar, or a line of every port's
+// label. Every call may come from any port's thread.
 
 #include "cli/JsonRecords.h"
 #include "cli/LogFile.h"
@@ -78,7 +78,8 @@ private:
     LogFile* log_;
     bool showProgress_;
     std::string loader_;
-    bool progressDrawn_ = false;
+    bool progressDrawn_ = false; // the line of several ports' labels
+    ProgressLine bar_;           // one port's bar
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Port>> ports_;
 };

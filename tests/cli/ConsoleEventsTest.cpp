@@ -1,4 +1,5 @@
 #include "cli/ConsoleEvents.h"
+#include "cli/RunOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,14 @@ TEST(ConsoleLines, LogTextsBecomeLinesOfTheirOwn)
         EXPECT_EQ(ConsoleLines(text), lines) << text;
 }
 
+// A run on one port: the job's events go through the run's output, which draws the bar.
 TEST(ConsoleEvents, TheProgressLineEndsBeforeOtherOutputAndShowsAFullBarPastTheRange)
 {
     std::ostringstream out;
     std::ostringstream err;
-    ConsoleEvents events(out, err, true, false);
+    RunOutput output(out, err, OutputForm::Text, nullptr, true, "classic");
+    output.AddPort("virtual");
+    ConsoleEvents events(output.Out(0), output.Err(0), false, output.Progress(0));
     events.UnitDone({124, 50.0});
     EXPECT_EQ(err.str(), "\r[" + std::string(20, '#') + std::string(20, '.') + "]  50.00%");
     events.UnitDone({255, 99.61});
@@ -46,7 +50,7 @@ TEST(ConsoleEvents, ResultsGoToTheLogOnceAndTheQuestionIsAnsweredByYes)
 {
     std::ostringstream out;
     std::ostringstream err;
-    ConsoleEvents events(out, err, false, false);
+    ConsoleEvents events(out, err, false);
     // The box repeats the log line: written once. What the window shows in the log's
     // place comes first.
     JobResult fuses = TextResult(true, "OK", MB_ICONINFORMATION);
@@ -64,7 +68,7 @@ TEST(ConsoleEvents, ResultsGoToTheLogOnceAndTheQuestionIsAnsweredByYes)
 
     EXPECT_FALSE(events.Ask("Sure?"));
     EXPECT_EQ(err.str(), "Sure? No (--yes answers Yes)\n");
-    ConsoleEvents yes(out, err, false, true);
+    ConsoleEvents yes(out, err, true);
     EXPECT_TRUE(yes.Ask("Sure?"));
 
     // A comparison's count is kept for the command's record until taken.

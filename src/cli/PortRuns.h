@@ -1,6 +1,7 @@
 #pragma once
-// A run on several ports at once, one thread and one port object each, or on one port
-// whose output needs RunOutput (--json, --log). A port that fails stops only itself.
+// Every run of the command line, on one port or on several at once (one thread and one
+// port object each), with its output through RunOutput. A port that fails stops only
+// itself.
 
 #include "cli/CliMain.h"
 #include "cli/InputFiles.h"
@@ -19,6 +20,6 @@ struct LoadedFiles {
 
 // 0 when every port succeeded, else 1. Each port shows the loaders' texts first, as a
 // step "load"; when a file did not load, no port is opened.
-int RunGang(PortSystem& system, const CliOptions& options, const LoadedFiles& files, ConsoleStreams streams);
+int RunPorts(PortSystem& system, const CliOptions& options, const LoadedFiles& files, ConsoleStreams streams);
 
 } // namespace tavlik::cli

@@ -1,4 +1,4 @@
-#include "cli/GangRunner.h"
+#include "cli/PortRuns.h"
 
 #include "cli/LogFile.h"
 #include "cli/PortSession.h"
@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tavlik::cli {
 
-int RunGang(PortSystem& system, const CliOptions& options, const LoadedFiles& files, ConsoleStreams streams)
+int RunPorts(PortSystem& system, const CliOptions& options, const LoadedFiles& files, ConsoleStreams streams)
 {
     LogFile log;
     if (!options.LogFile.empty()) {
@@ -34,10 +35,14 @@ int RunGang(PortSystem& system, const CliOptions& options, const LoadedFiles& fi
     for (const auto& name : names)
         output.AddPort(name.value_or(""));
 
+    // Lines that name their port (a prefix, a JSON object, the log file) wait for the
+    // profile's port to be named; plain lines come first, as the loads did.
+    const bool linesNamePort = form != OutputForm::Text || log.IsOpen();
     std::vector<int> results(names.size(), kExitFailure);
     const auto runPort = [&](std::size_t index) {
-        const auto reportLoad = [&output, &files, index] {
-            if (files.Loaded && files.Out.empty() && files.Err.empty())
+        bool loadReported = false;
+        const auto reportLoad = [&output, &files, &loadReported, index] {
+            if (std::exchange(loadReported, true) || (files.Loaded && files.Out.empty() && files.Err.empty()))
                 return;
             output.Out(index) << files.Out << std::flush;
             output.Err(index) << files.Err << std::flush;
@@ -54,7 +59,7 @@ int RunGang(PortSystem& system, const CliOptions& options, const LoadedFiles& fi
             },
         };
         // The profile's port is named only once the session makes its port object.
-        if (names[index] || !files.Loaded)
+        if (names[index] || !files.Loaded || !linesNamePort)
             reportLoad();
         if (files.Loaded)
             results[index] = RunPortSession(system, options, names[index], files.Inputs,
