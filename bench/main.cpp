@@ -62,8 +62,8 @@ void PrintUsage(std::FILE* to)
                  "                 the same file again, a verify alone, the job at 1152000, and avrdude\n"
                  "                 with optiboot on the rig; fails when a goal is missed. Without --cases,\n"
                  "                 alone\n"
-                 "  --rig          with --link2: the board is the loader's firmware in tavlik-avrsim\n"
-                 "                 (default: tavlik-sim)\n"
+                 "  --rig          with --link2: the board is the loader's firmware in tavlik-avrsim,\n"
+                 "                 its build with Link 2 where there is one (default: tavlik-sim)\n"
                  "  --runs N       with --link2: runs of each, 1 to 21 (default 3); medians are judged\n"
                  "  --parts PARTS  also, for each part (comma-separated MCU names, or all), our loader in\n"
                  "                 tavlik-avrsim: tavlik-cli --fast writing and verifying the whole\n"
@@ -298,7 +298,10 @@ int main(int argc, char* argv[])
         link2Settings.Optiboot = existing(built + "/tests/avrsim/optiboot/optiboot_atmega328.hex");
         link2Settings.Avrdude = existing("/usr/bin/avrdude");
         if (rig) {
-            link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644.elf");
+            // The loader's build with Link 2 where there is one.
+            link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644-link2.elf");
+            if (link2Settings.Firmware.empty())
+                link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644.elf");
             if (link2Settings.Avrsim.empty() || link2Settings.Firmware.empty()) {
                 std::fprintf(stderr, "tavlik-bench: --rig needs tavlik-avrsim and the firmware of this build\n");
                 return 1;
