@@ -45,9 +45,9 @@ bool ConsoleEvents::OutputLost()
 
 void ConsoleEvents::UnitDone(const JobProgress& progress)
 {
-    position_ = progress.Position;
+    position_ = BarPosition(progress);
     if (!jobMuted_ && progress_)
-        progress_(progress.Position, PercentLabel(progress.Percent));
+        progress_(position_, PercentLabel(Percent(progress)));
     if (pump_)
         pump_();
 }

@@ -4,6 +4,16 @@
 
 namespace tavlik {
 
+int BarPosition(const JobProgress& progress)
+{
+    return progress.Done * kProgressRange / progress.BarFull;
+}
+
+double Percent(const JobProgress& progress)
+{
+    return double(progress.Done) / progress.Total * 100.0;
+}
+
 std::string PercentLabel(double percent)
 {
     // "%6.2f%%" as the C locale prints it: the window's toolkit switches the process to

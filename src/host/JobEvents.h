@@ -16,11 +16,20 @@ namespace tavlik {
 // The progress display's scale: the window's bar runs from 0 to 248.
 constexpr int kProgressRange = 248;
 
-// Where the progress display stands after one unit of a job.
+// How far a job is after one of its units: Done of Total, which the label shows as a
+// percentage. The bar is full at BarFull done: Total, but for a job whose bar has
+// always filled before its label said 100 %.
 struct JobProgress {
-    int Position;   // on the 0..kProgressRange bar; beyond it shows as the nearer end
-    double Percent; // shown with "%6.2f%%"
+    int Done;
+    int Total;   // above 0
+    int BarFull; // above 0
 };
+
+// Where the bar stands: Done * kProgressRange / BarFull, truncated; beyond the range
+// it shows as the nearer end.
+int BarPosition(const JobProgress& progress);
+// Done / Total * 100.
+double Percent(const JobProgress& progress);
 
 // "%6.2f%%" of percent, with a decimal point in any locale.
 std::string PercentLabel(double percent);

@@ -4,22 +4,17 @@
 
 namespace tavlik {
 
-JobProgress PageProgress(int page, int pagesInScale)
-{
-    return {page, double(page) / pagesInScale * 100.0};
-}
-
 JobProgress ShareProgress(int done, int count)
 {
-    return {done * kProgressRange / count, double(done) / count * 100.0};
+    return {done, count, count};
 }
 
 JobProgress BlockProgress(int address, int scaleAddress)
 {
     // A range that ends at address 0 is block 0 alone: once it is done, all is done.
     if (scaleAddress == 0)
-        return {kProgressRange, 100.0};
-    return {address * kProgressRange / scaleAddress, double(address) / scaleAddress * 100.0};
+        return {1, 1, 1};
+    return {address, scaleAddress, scaleAddress};
 }
 
 int ReportProblem(JobEvents& events, const std::string& text)

@@ -9,13 +9,9 @@
 
 namespace tavlik {
 
-// Flash page: the bar shows the page number, the label page / pagesInScale * 100.
-JobProgress PageProgress(int page, int pagesInScale);
-// done of count units over the whole bar: done * 248 / count (truncated), label
-// done / count * 100.
+// done of count units, bar and label alike.
 JobProgress ShareProgress(int done, int count);
-// EEPROM block starting at address, on a scale that ends at scaleAddress:
-// bar address * 248 / scaleAddress (truncated), label address / scaleAddress * 100.
+// EEPROM block starting at address, on a scale that ends at scaleAddress.
 JobProgress BlockProgress(int address, int scaleAddress);
 
 // The reports return the job's result: 0 for a problem, 1 for a success.

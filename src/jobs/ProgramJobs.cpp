@@ -158,9 +158,11 @@ int ReadProgramToFile(JobContext& job)
                 page, {job.Images.ReadBackImage + Offset(page, part.PageSize), std::size_t(part.PageSize)}, error);
         },
         [pages](int page) {
-            // The classic part's bar shows the page number, full from page 248 on, as it
-            // always has; a part of another size fills it as its pages go.
-            return pages == kClassicPart.FlashPages() ? PageProgress(page, pages) : ShareProgress(page, pages);
+            // The classic part's bar counts the pages on the write's scale, full from
+            // page 248 on, as it always has; a part of another size fills it as its
+            // pages go.
+            return pages == kClassicPart.FlashPages() ? JobProgress{page, pages, kClassicPart.ApplicationPages()}
+                                                      : ShareProgress(page, pages);
         });
     if (!read)
         return 0;

@@ -37,8 +37,8 @@ JobInput JobWindow::Input() const
 
 void JobWindow::UnitDone(const JobProgress& progress)
 {
-    window_.SetProgress(progress.Position);
-    window_.SetItemText(IDC_PERCENT, PercentLabel(progress.Percent));
+    window_.SetProgress(BarPosition(progress));
+    window_.SetItemText(IDC_PERCENT, PercentLabel(Percent(progress)));
     window_.PumpEvents();
 }
 

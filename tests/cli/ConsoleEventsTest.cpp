@@ -32,9 +32,9 @@ TEST(ConsoleEvents, TheProgressLineEndsBeforeOtherOutputAndShowsAFullBarPastTheR
     RunOutput output(out, err, OutputForm::Text, nullptr, true, "classic");
     output.AddPort("virtual");
     ConsoleEvents events(output.Out(0), output.Err(0), false, output.Progress(0));
-    events.UnitDone({124, 50.0});
+    events.UnitDone({124, 248, 248});
     EXPECT_EQ(err.str(), "\r[" + std::string(20, '#') + std::string(20, '.') + "]  50.00%");
-    events.UnitDone({255, 99.61});
+    events.UnitDone({255, 256, 248}); // the classic flash read's last page
     events.AllUnitsDone();
     events.Report("Прочистка 1 байт.\n2b:+ ");
     EXPECT_EQ(err.str().substr(err.str().rfind("\r[")),

@@ -106,8 +106,8 @@ public:
     // The job events.
     void UnitDone(const JobProgress& progress) override
     {
-        SetProgress(progress.Position);
-        SetItemText(IDC_PERCENT, PercentLabel(progress.Percent));
+        SetProgress(BarPosition(progress));
+        SetItemText(IDC_PERCENT, PercentLabel(Percent(progress)));
         PumpEvents();
     }
     void AllUnitsDone() override { SetItemText(IDC_PERCENT, kAllDoneLabel); }
