@@ -11,6 +11,7 @@ enum request_outcome {
     REQUEST_MALFORMED, /* complete, but its block's checksum was wrong; answered '-' */
     REQUEST_STALLED,   /* the host stopped sending; dropped unanswered */
     REQUEST_DAMAGED,   /* a byte came with a line error; dropped unanswered */
+    REQUEST_BROKEN,    /* a framed request that was damaged; dropped unanswered */
 };
 
 /* Carries out the request that begins with letter: reads the rest of it, acts, and

@@ -8,8 +8,14 @@
 #include <avr/io.h>
 #include <stdint.h>
 
+/* 2.0 offers Link 2 beside the classic commands; builds without it stay 1.1. */
+#ifdef LINK2
+#define BOOT_VERSION_MAJOR 2
+#define BOOT_VERSION_MINOR 0
+#else
 #define BOOT_VERSION_MAJOR 1
 #define BOOT_VERSION_MINOR 1
+#endif
 
 /* Flash byte addresses: 16 bits reach all of a part of up to 64 KB, and keep its code
  * small; a larger part needs RAMPZ and ELPM. */
@@ -45,6 +51,7 @@ typedef uint16_t flash_address_t;
 #define EEPROM_BLOCK_SIZE CLASSIC_EEPROM_BLOCK_SIZE
 #define EEPROM_BLOCK_COUNT ((E2END + 1u) / EEPROM_BLOCK_SIZE) /* 64, 128 or 256 */
 #define FUSE_BLOCK_SIZE CLASSIC_FUSE_BLOCK_SIZE
+#define EEPROM_SIZE (E2END + 1u)
 
 /* The application's version, major then minor, in the last two bytes below the boot
  * section; an erased part reads 0xFF 0xFF there. */
@@ -58,6 +65,11 @@ typedef uint16_t flash_address_t;
 /* A request whose next byte does not come within this time is abandoned unanswered;
  * the host waits for a quiet line before every command, so it starts afresh. */
 #define REQUEST_GAP_MS 250u
+
+/* After a damaged framed request the loader reads nothing until the line has been
+ * quiet this long: the rest of that request (page data that may hold command letters)
+ * is never taken for requests. */
+#define RESYNC_QUIET_MS 20u
 
 /* Timer 1 runs at F_CPU / 1024 for every wait. */
 #define TIMER_TICKS(ms) ((F_CPU) / 1024u * (ms) / 1000u)

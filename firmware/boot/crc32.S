@@ -1,0 +1,40 @@
+/* uint32_t flash_page_crc(uint16_t address): the CRC-32 of zip and Ethernet (reflected
+ * polynomial 0xEDB88320, initial and final value 0xFFFFFFFF) over the flash page at
+ * address (SPM_PAGESIZE bytes, 256 at most). Bit by bit, in about 25,000 cycles for
+ * 256 bytes: the compiler's version took three times the room. */
+
+#include <avr/io.h>
+
+    .section .text.flash_page_crc,"ax",@progbits
+    .global flash_page_crc
+flash_page_crc:
+    movw    r30, r24
+    ldi     r22, 0xFF
+    ldi     r23, 0xFF
+    movw    r24, r22
+    ldi     r18, 0x20       /* the polynomial, low byte first */
+    ldi     r19, 0x83
+    ldi     r26, 0xB8
+    ldi     r27, 0xED
+    ldi     r20, lo8(SPM_PAGESIZE) /* 0 for 256 */
+1:  lpm     r0, Z+
+    eor     r22, r0
+    ldi     r21, 8
+2:  lsr     r25
+    ror     r24
+    ror     r23
+    ror     r22
+    brcc    3f
+    eor     r22, r18
+    eor     r23, r19
+    eor     r24, r26
+    eor     r25, r27
+3:  dec     r21
+    brne    2b
+    dec     r20
+    brne    1b
+    com     r22
+    com     r23
+    com     r24
+    com     r25
+    ret
