@@ -55,7 +55,7 @@ std::vector<link2::Reply> Replies(const Bytes& bytes)
     return replies;
 }
 
-class Link2OnRig : public LoaderOnRig {
+class Link2RawLineOnRig : public LoaderOnRig {
 protected:
     void StartLink2Rig(const std::vector<std::string>& options = {})
     {
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<RawLine> line_;
 };
 
-TEST_F(Link2OnRig, TheProbeIsAnsweredWithTheIdentityAndTheClassicLettersStillWork)
+TEST_F(Link2RawLineOnRig, TheProbeIsAnsweredWithTheIdentityAndTheClassicLettersStillWork)
 {
     StartLink2Rig();
     // The probe's six bytes, as the host sends them.
@@ -129,9 +129,9 @@ void PrintTo(const BrokenRequest& broken, std::ostream* out)
     *out << broken.Name;
 }
 
-class BrokenRequestOnRig : public Link2OnRig, public ::testing::WithParamInterface<BrokenRequest> {};
+class Link2BrokenRequestOnRig : public Link2RawLineOnRig, public ::testing::WithParamInterface<BrokenRequest> {};
 
-TEST_P(BrokenRequestOnRig, IsNeverActedOnNorAnsweredAndItsDataIsNotTakenForLetters)
+TEST_P(Link2BrokenRequestOnRig, IsNeverActedOnNorAnsweredAndItsDataIsNotTakenForLetters)
 {
     StartLink2Rig({"--lock", "0xFF"});
     // The page data are classic requests: 'P' 5, 'L' 0xCF and 'V'; none of them may act.
@@ -164,7 +164,7 @@ TEST_P(BrokenRequestOnRig, IsNeverActedOnNorAnsweredAndItsDataIsNotTakenForLette
     EXPECT_EQ(Ask(Command::Ping, {}, 0).State, Status::Ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BrokenRequestOnRig,
+INSTANTIATE_TEST_SUITE_P(Kinds, Link2BrokenRequestOnRig,
                          ::testing::Values(BrokenRequest{"WrongCrc", 1, nullptr, false},
                                            BrokenRequest{"ParityError", 0, "parity", false},
                                            BrokenRequest{"FramingError", 0, "framing", false},
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BrokenRequestOnRig,
                                            BrokenRequest{"LengthTooLarge", 0, nullptr, true}),
                          [](const auto& each) { return std::string(each.param.Name); });
 
-TEST_F(Link2OnRig, PagesStreamWithTwoUnansweredAndAPageThatDoesNotTakeFailsAlone)
+TEST_F(Link2RawLineOnRig, PagesStreamWithTwoUnansweredAndAPageThatDoesNotTakeFailsAlone)
 {
     // Bit 0 of flash byte 0x0403 (page 4) no longer erases: a page with a 1 there
     // cannot be programmed.
@@ -219,7 +219,7 @@ TEST_F(Link2OnRig, PagesStreamWithTwoUnansweredAndAPageThatDoesNotTakeFailsAlone
     EXPECT_EQ(Ask(Command::WritePage, Args16({6}), 0).State, Status::Refused);
 }
 
-TEST_F(Link2OnRig, PageChecksumsAndReadPagesShowTheFlash)
+TEST_F(Link2RawLineOnRig, PageChecksumsAndReadPagesShowTheFlash)
 {
     StartLink2Rig();
     const Bytes data = VariedBytes(kPage, 7);
@@ -250,7 +250,7 @@ TEST_F(Link2OnRig, PageChecksumsAndReadPagesShowTheFlash)
     }
 }
 
-TEST_F(Link2OnRig, EepromFusesLockAndStartGoThroughFrames)
+TEST_F(Link2RawLineOnRig, EepromFusesLockAndStartGoThroughFrames)
 {
     StartLink2Rig({"--fuses", "0xF7,0xDC,0xFC", "--lock", "0xFF"});
     Bytes write = Args16({2030});
@@ -275,7 +275,7 @@ TEST_F(Link2OnRig, EepromFusesLockAndStartGoThroughFrames)
     EXPECT_EQ(Ask(Command::Ping, {}, 0).State, Status::Ok);        // still the loader
 }
 
-TEST_F(Link2OnRig, ALockWriteThatDoesNotTakeFails)
+TEST_F(Link2RawLineOnRig, ALockWriteThatDoesNotTakeFails)
 {
     StartLink2Rig({"--ignore-lock-writes"});
     EXPECT_EQ(Ask(Command::WriteLock, {0xEF}, 0).State, Status::Failed);
