@@ -70,11 +70,17 @@ typedef uint16_t flash_address_t;
  * quiet this long: the rest of that request (page data that may hold command letters)
  * is never taken for requests. */
 #define RESYNC_QUIET_MS 20u
+/* At a rate the host asked for, a good framed request must come this soon after the
+ * switch, or the loader goes back to the rate before it... */
+#define RATE_CONFIRM_MS 500u
+/* ...and once there, it goes back to its own rate after this long without a good
+ * request. */
+#define RATE_IDLE_MS 2000u
 
 /* Timer 1 runs at F_CPU / 1024 for every wait. */
 #define TIMER_TICKS(ms) ((F_CPU) / 1024u * (ms) / 1000u)
-#if TIMER_TICKS(BOOT_WAIT_MS) > 65535u || TIMER_TICKS(REQUEST_GAP_MS) > 65535u
-#error "BOOT_WAIT_MS is too long for timer 1 at this F_CPU"
+#if TIMER_TICKS(BOOT_WAIT_MS) > 65535u || TIMER_TICKS(REQUEST_GAP_MS) > 65535u || TIMER_TICKS(RATE_IDLE_MS) > 65535u
+#error "BOOT_WAIT_MS or RATE_IDLE_MS is too long for timer 1 at this F_CPU"
 #endif
 
 #endif

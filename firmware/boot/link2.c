@@ -5,6 +5,7 @@
 #include "config.h"
 #include "handover.h"
 #include "link.h"
+#include "link_rate.h"
 #include "memory.h"
 #include "../common/line_settings.h"
 
@@ -28,12 +29,15 @@ enum {
     DO_READ_FUSES = 0x30,
     DO_WRITE_LOCK = 0x31,
     DO_START = 0x32,
+    DO_SET_RATE = 0x40,
 };
 enum { STATUS_OK = 0, STATUS_UNKNOWN = 1, STATUS_REFUSED = 2, STATUS_FAILED = 3 };
 
-/* Streaming writes, page checksums, reading pages, EEPROM, fuses, lock and start; not
- * yet the rate switch (bit 7). */
-#define ABILITIES 0x007Fu
+/* Streaming writes, page checksums, reading pages, EEPROM, fuses, lock, start and
+ * the rate switch. */
+#define ABILITIES 0x00FFu
+#define RATE_OWN 0x80u
+#define RATE_DOUBLE_SPEED 0x01u
 #define WRITE_WINDOW 2u /* a page programmed while the next arrives */
 
 /* Link 2 moves the part's own pages. */
@@ -181,6 +185,25 @@ static void start(void)
     }
 }
 
+/* Answered at the old rate; the new one holds once the reply has left. */
+static void set_rate(uint16_t arguments)
+{
+    const uint8_t flags = ARGUMENTS[2];
+    uint16_t setting = argument_word(0);
+    if (flags & RATE_OWN)
+        setting = link_rate_own();
+    else if (setting > 0x0FFF)
+        arguments = 0; /* a divider the USART does not have */
+    else if (flags & RATE_DOUBLE_SPEED)
+        setting |= LINK_RATE_DOUBLE_SPEED;
+    if (arguments != 3) {
+        reply(STATUS_REFUSED, 0, 0);
+        return;
+    }
+    reply(STATUS_OK, 0, 0);
+    link_rate_switch(setting);
+}
+
 static enum request_outcome receive_request(uint16_t *arguments)
 {
     /* The CRC over the length, the body and the CRC itself (low byte first) leaves 0
@@ -251,6 +274,9 @@ enum request_outcome link2_serve(void)
         break;
     case DO_START:
         start();
+        return REQUEST_SERVED;
+    case DO_SET_RATE:
+        set_rate(arguments);
         return REQUEST_SERVED;
     default:
         status = STATUS_UNKNOWN;

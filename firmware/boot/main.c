@@ -8,6 +8,20 @@
 #include "handover.h"
 #include "link.h"
 #include "link2.h"
+#include "link_rate.h"
+
+/* Only Link 2 switches the rate: without it, no deadline of a switch ever runs. */
+#ifdef LINK2
+#define RATE_WATCHED() link_rate_watched()
+#define RATE_UNCONFIRMED() link_rate_unconfirmed()
+#define RATE_FALL_BACK() link_rate_fall_back()
+#define RATE_CONFIRM() link_rate_confirm()
+#else
+#define RATE_WATCHED() 0
+#define RATE_UNCONFIRMED() 0
+#define RATE_FALL_BACK() ((void)0)
+#define RATE_CONFIRM() ((void)0)
+#endif
 
 int main(void)
 {
@@ -18,22 +32,31 @@ int main(void)
      * in the loader. */
     uint8_t claimed = !application_present();
     for (;;) {
-        const int16_t first = link_receive_command(!claimed);
-        if (first == LINK_QUIET)
-            start_application(); /* the window has passed */
+        const int16_t first = link_receive_command(!claimed || RATE_WATCHED());
+        if (first == LINK_QUIET) {
+            if (!claimed)
+                start_application(); /* the window has passed */
+            RATE_FALL_BACK();
+            continue;
+        }
         enum request_outcome outcome = REQUEST_DAMAGED;
 #ifdef LINK2
         if (first == LINK2_REQUEST_START)
             outcome = link2_serve();
         else
 #endif
-        if (first != LINK_FAULT)
+        /* At a rate not yet confirmed, what is no frame is noise. */
+        if (RATE_UNCONFIRMED())
+            outcome = first == LINK_FAULT ? REQUEST_BROKEN : REQUEST_IGNORED;
+        else if (first != LINK_FAULT)
             outcome = command_run((uint8_t)first);
-        if (outcome == REQUEST_SERVED)
+        if (outcome == REQUEST_SERVED) {
             claimed = 1;
-        else if (outcome == REQUEST_DAMAGED)
+            RATE_CONFIRM();
+        } else if (outcome == REQUEST_DAMAGED) {
             link_skip_until_quiet(TIMER_TICKS(REQUEST_GAP_MS));
-        else if (outcome == REQUEST_BROKEN)
+        } else if (outcome == REQUEST_BROKEN) {
             link_skip_until_quiet(TIMER_TICKS(RESYNC_QUIET_MS));
+        }
     }
 }

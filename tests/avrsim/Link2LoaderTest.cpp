@@ -105,7 +105,7 @@ TEST_F(Link2RawLineOnRig, TheProbeIsAnsweredWithTheIdentityAndTheClassicLettersS
     EXPECT_FALSE(identity->OwnDoubleSpeed);
     EXPECT_EQ(identity->WriteWindow, 2);
     EXPECT_TRUE(identity->Has(link2::kStreamingWrites) && identity->Has(link2::kPageChecksums));
-    EXPECT_FALSE(identity->Has(link2::kRateSwitch));
+    EXPECT_TRUE(identity->Has(link2::kRateSwitch));
 
     // The classic commands beside the frames, exactly as before.
     EXPECT_EQ(Line().Exchange({'V'}, 2), (Bytes{2, 0}));
@@ -204,8 +204,9 @@ TEST_F(Link2RawLineOnRig, PagesStreamWithTwoUnansweredAndAPageThatDoesNotTakeFai
         SCOPED_TRACE(page);
         EXPECT_EQ(answers[page].Data, Args16({page}));
         EXPECT_EQ(answers[page].State, page == 4 ? Status::Failed : Status::Ok);
-        if (page != 4)
+        if (page != 4) {
             EXPECT_EQ(FlashPage(page), data[page]);
+        }
     }
     // 8 frames of 264 bytes take 0.22 s at 115200; the benchmark measures the rest.
     RecordProperty("eight_streamed_pages_seconds", std::to_string(seconds));
@@ -273,6 +274,39 @@ TEST_F(Link2RawLineOnRig, EepromFusesLockAndStartGoThroughFrames)
     EXPECT_EQ(Control().Lock(), 0xEFu);
     EXPECT_EQ(Ask(Command::Start, {}, 0).State, Status::Refused); // an erased application
     EXPECT_EQ(Ask(Command::Ping, {}, 0).State, Status::Ok);        // still the loader
+}
+
+TEST_F(Link2RawLineOnRig, ASwitchedRateFallsBackUnlessConfirmedAndAfterTwoIdleSeconds)
+{
+    StartLink2Rig();
+    const auto own = Control().OutputCharacterCycles();
+    ASSERT_TRUE(own);
+    // 1,152,000 bit/s at 18.432 MHz: UBRR 1 at double speed. The rig carries any rate,
+    // so the USART's own character time shows which rate the loader runs at.
+    const Bytes fast = {1, 0, 0x01};
+    EXPECT_EQ(Ask(Command::SetRate, fast, 0).State, Status::Ok);
+    ASSERT_TRUE(Control().Quiet(5));
+    EXPECT_EQ(Control().OutputCharacterCycles(), *own / 10);
+    // No good request within 500 ms: back to the rate before, where letters count again.
+    ASSERT_TRUE(Control().Quiet(600));
+    EXPECT_EQ(Control().OutputCharacterCycles(), *own);
+    EXPECT_EQ(Line().Exchange({'V'}, 2), (Bytes{2, 0}));
+
+    // Confirmed by a ping, the rate holds while requests come...
+    EXPECT_EQ(Ask(Command::SetRate, fast, 0).State, Status::Ok);
+    EXPECT_EQ(Line().Exchange({'V'}, 2, 200ms), Bytes{}); // a letter before the confirmation is noise
+    EXPECT_EQ(Ask(Command::Ping, {}, 0).State, Status::Ok);
+    ASSERT_TRUE(Control().Quiet(1000));
+    EXPECT_EQ(Ask(Command::Ping, {}, 0).State, Status::Ok);
+    EXPECT_EQ(Control().OutputCharacterCycles(), *own / 10);
+    // ...until none has come for 2 seconds: a host that went away.
+    ASSERT_TRUE(Control().Quiet(2100, 10s));
+    EXPECT_EQ(Control().OutputCharacterCycles(), *own);
+    EXPECT_EQ(Ask(Command::Ping, {}, 0).State, Status::Ok);
+
+    // A divider the USART does not have is refused.
+    EXPECT_EQ(Ask(Command::SetRate, {0x00, 0x10, 0x00}, 0).State, Status::Refused);
+    EXPECT_EQ(Control().OutputCharacterCycles(), *own);
 }
 
 TEST_F(Link2RawLineOnRig, ALockWriteThatDoesNotTakeFails)
