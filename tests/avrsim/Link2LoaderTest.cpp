@@ -279,6 +279,8 @@ TEST_F(Link2RawLineOnRig, EepromFusesLockAndStartGoThroughFrames)
 TEST_F(Link2RawLineOnRig, ASwitchedRateFallsBackUnlessConfirmedAndAfterTwoIdleSeconds)
 {
     StartLink2Rig();
+    // Once the loader answers, its USART is set up.
+    ASSERT_EQ(Ask(Command::Ping, {}, 0).State, Status::Ok);
     const auto own = Control().OutputCharacterCycles();
     ASSERT_TRUE(own);
     // 1,152,000 bit/s at 18.432 MHz: UBRR 1 at double speed. The rig carries any rate,
