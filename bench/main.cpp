@@ -48,7 +48,7 @@ void PrintUsage(std::FILE* to)
 {
     std::fprintf(to,
                  "Usage: tavlik-bench [--cases LIST] [--pages N] [--gang N] [--link2 [--rig] [--runs N]]\n"
-                 "                    [--parts PARTS] [--sim PATH] [--cli PATH]\n"
+                 "                    [--parts PARTS] [--arduino N] [--sim PATH] [--cli PATH]\n"
                  "  --cases LIST   comma-separated, of standard-9600 standard-115200 fast-9600 fast-115200\n"
                  "                 cli-fast-115200 window-fast-115200 one-page-115200, or all\n"
                  "                 (default: %s)\n"
@@ -267,6 +267,16 @@ int main(int argc, char* argv[])
             break;
         }
         case 'p': partList = optarg; break;
+        case 'a': {
+            char* end = nullptr;
+            const long n = std::strtol(optarg, &end, 10);
+            if (end == optarg || *end != '\0' || n < 1 || n > 20) {
+                std::fprintf(stderr, "tavlik-bench: --arduino takes 1 to 20\n");
+                return 2;
+            }
+            arduinoRuns = int(n);
+            break;
+        }
         case 'h': PrintUsage(stdout); return 0;
         default: PrintUsage(stderr); return 2;
         }
