@@ -2,9 +2,10 @@
 
 #include "host/BoxFlags.h"
 #include "profile/Profile.h"
-#include "device/VirtualDevice.h"
+#include "device/VirtualBoards.h"
 #include "ui/CTavlikDlg.h"
 #include "ui/MessageBoxes.h"
+#include "ui/WindowMode.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -17,7 +18,12 @@ QString FileTitle(const QString& path) { return QFileInfo(path).completeBaseName
 
 CTavlikApp::CTavlikApp(QString title, std::optional<WindowLanguage> language)
     : title_(std::move(title)), language_(language),
-      devices_(clock_, [] { return std::unique_ptr<LinkPeer>(sim::VirtualDevice::OurLoader()); })
+      // "virtual" is the board of the loader the profile names when it opens: our loader,
+      // an Uno with optiboot or a Mega 2560 with its stock loader.
+      devices_(clock_, [this] {
+          const Profile profile(DefaultProfilePath(title_.toStdString()));
+          return sim::MakeVirtualBoard(MainLoaderName(LoadWindowMode(profile).Family));
+      })
 {
 }
 

@@ -3,6 +3,7 @@
 
 #include "ui/CTavlikDlg.h"
 
+#include "portnames/PortNames.h"
 #include "portnames/RemotePortName.h"
 #include "rs232/CRs232.h"
 #include "ui/Captions.h"
@@ -126,6 +127,11 @@ void CTavlikDlg::ChooseLoader(LoaderKind loader)
     mode_.Family = loader;
     MakeModeLoader();
     SaveWindowLoader(port_->Environment().ProfilePath, loader);
+    // The built-in virtual device is the board of the loader: opened again, it is the new one's.
+    if (port_->PortName == kVirtualPortName && port_->IsOpen()) {
+        port_->Close();
+        port_->Open(0);
+    }
     // The title named what the last loader found.
     ShowDevice({});
 }

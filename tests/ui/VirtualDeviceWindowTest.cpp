@@ -86,6 +86,23 @@ private slots:
         QCOMPARE(window.LogText(), std::string("Boot:1.2 Prog:3.4\r\n"));
     }
 
+    // "virtual" is the board of the window's loader: an Uno with optiboot, a Mega 2560.
+    void theVirtualDeviceIsTheBoardOfTheChosenLoader()
+    {
+        std::ofstream(profilePath_) << "[RS-232]\nComPortNumber=0\nBaudRate=115200\nPortName=virtual\nLoader=arduino\n";
+        CTavlikApp app(QStringLiteral("tavlik"));
+        CRs232& port = app.CreatePort();
+        test::BoxRecorder boxes;
+        CTavlikDlg window(&port);
+        window.SetBoxRunner(boxes.Runner());
+        window.RunCommand(IDC_READ_VERSION);
+        QCOMPARE(window.LogText(), std::string("Loader: arduino (optiboot 4.4) on an ATmega328P\r\nBoot:4.4 Prog:255.255\r\n"));
+        window.MenuCommand(ID_MENU_LOADER_WIRING)->trigger();
+        window.RunCommand(IDC_CLEAR_LOG);
+        window.RunCommand(IDC_READ_VERSION);
+        QCOMPARE(window.LogText(), std::string("Loader: wiring (STK500v2 2.10) on an ATmega2560\r\nBoot:2.10 Prog:255.255\r\n"));
+    }
+
     void aRememberedPortThatDoesNotOpenGivesItsReasonAtTheFirstJob()
     {
         // The number is the name's, so the name is the port of this start.
