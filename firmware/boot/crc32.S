@@ -1,4 +1,4 @@
-/* uint32_t flash_page_crc(uint16_t address): the CRC-32 of zip and Ethernet (reflected
+/* uint32_t flash_page_crc(flash_address_t address): the CRC-32 of zip and Ethernet (reflected
  * polynomial 0xEDB88320, initial and final value 0xFFFFFFFF) over the flash page at
  * address (SPM_PAGESIZE bytes, 256 at most). Bit by bit, in about 25,000 cycles for
  * 256 bytes: the compiler's version took three times the room. */
@@ -8,7 +8,13 @@
     .section .text.flash_page_crc,"ax",@progbits
     .global flash_page_crc
 flash_page_crc:
+#if FLASHEND > 0xFFFF
+    /* A 32-bit address (r22 to r25): RAMPZ:Z, which ELPM Z+ steps on together. */
+    movw    r30, r22
+    out     _SFR_IO_ADDR(RAMPZ), r24
+#else
     movw    r30, r24
+#endif
     ldi     r22, 0xFF
     ldi     r23, 0xFF
     movw    r24, r22
@@ -17,7 +23,11 @@ flash_page_crc:
     ldi     r26, 0xB8
     ldi     r27, 0xED
     ldi     r20, lo8(SPM_PAGESIZE) /* 0 for 256 */
+#if FLASHEND > 0xFFFF
+1:  elpm    r0, Z+
+#else
 1:  lpm     r0, Z+
+#endif
     eor     r22, r0
     ldi     r21, 8
 2:  lsr     r25

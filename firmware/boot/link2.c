@@ -12,8 +12,12 @@
 #include <avr/eeprom.h>
 #include <avr/pgmspace.h>
 
+/* The flash address of a constant of this loader's: beyond 64 KB on the 1284P and 2560,
+ * where the loader lives. */
 #if FLASH_IS_FAR
-#error "Link 2's page numbers and checksums are built for parts of up to 64 KB"
+#define FLASH_ADDRESS_OF(object) pgm_get_far_address(object)
+#else
+#define FLASH_ADDRESS_OF(object) ((flash_address_t)(uint16_t)(object))
 #endif
 
 #define REPLY_START 0x5Au
@@ -77,16 +81,17 @@ static uint16_t argument_word(uint8_t at)
 
 enum source { FROM_RAM, FROM_FLASH, FROM_EEPROM };
 
-static void send_from(enum source source, uint16_t address, uint16_t count)
+/* address: a flash address, or one of RAM or the EEPROM (16 bits). */
+static void send_from(enum source source, flash_address_t address, uint16_t count)
 {
     for (; count != 0; --count, ++address) {
         uint8_t byte;
         if (source == FROM_RAM)
-            byte = *(const uint8_t *)address;
+            byte = *(const uint8_t *)(uint16_t)address;
         else if (source == FROM_FLASH)
             byte = flash_read_byte(address);
         else
-            byte = eeprom_read_byte((const uint8_t *)address);
+            byte = eeprom_read_byte((const uint8_t *)(uint16_t)address);
         link_send(byte);
     }
 }
@@ -132,7 +137,7 @@ static void identify(void)
     link_send(BOOT_VERSION_MAJOR);
     link_send(BOOT_VERSION_MINOR);
     send_from(FROM_FLASH, PROGRAM_VERSION_ADDRESS, 2);
-    send_from(FROM_FLASH, (uint16_t)identity_rest, sizeof identity_rest);
+    send_from(FROM_FLASH, FLASH_ADDRESS_OF(identity_rest), sizeof identity_rest);
     reply_end();
 }
 
@@ -159,7 +164,7 @@ static void pages(uint16_t first, uint16_t count)
     if (COMMAND == DO_PAGE_CRCS)
         reply_begin(STATUS_OK, 4 * count);
     for (uint16_t page = first; page != first + count; ++page) {
-        const uint16_t address = page * PAGE_SIZE;
+        const flash_address_t address = (flash_address_t)page * PAGE_SIZE;
         if (COMMAND == DO_PAGE_CRCS) {
             const uint32_t crc = flash_page_crc(address);
             send_from(FROM_RAM, (uint16_t)&crc, 4);
