@@ -4,8 +4,10 @@
 // 64 KB of the 1284P and 2560) is written, verified and read back whole.
 
 #include "AvrRigFixture.h"
+#include "bootloader/Crc32.h"
 #include "cli/HexFile.h"
 #include "parts/PartTable.h"
+#include "protocol/Link2Frame.h"
 
 #include <algorithm>
 #include <optional>
@@ -81,6 +83,25 @@ std::string BytesAt(const std::vector<int>& addresses)
     return text + ":00000001FF\n";
 }
 
+// HexText's records for data at any address below 4 GB: an extended linear address
+// record before the data of each 64 KB it touches.
+std::string LinearRecordsOf(const Bytes& data, int address)
+{
+    std::string text;
+    for (std::size_t at = 0; at < data.size();) {
+        const int here = address + int(at);
+        const std::size_t count = std::min(data.size() - at, std::size_t(0x10000 - (here & 0xFFFF)));
+        const unsigned upper = unsigned(here) >> 16;
+        char record[32];
+        std::snprintf(record, sizeof record, ":02000004%04X%02X\n", upper,
+                      (0x100 - ((2 + 4 + (upper >> 8) + (upper & 0xFF)) & 0xFF)) & 0xFF);
+        text += record + RecordsOf(Bytes(data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + count)),
+                                   here & 0xFFFF);
+        at += count;
+    }
+    return text;
+}
+
 // The 16-byte rows of an image below 64 KB that hold data, as an Intel HEX file: its
 // erased stretches are no pages of the file.
 std::string DataRowsOf(const Bytes& image)
@@ -111,11 +132,12 @@ protected:
     }
 
     // The rig for this part, afresh, with options before the loader.
-    void StartRigForPart(const std::vector<std::string>& options = {})
+    // build: "" for the shipped loader, "-link2" for its build with Link 2.
+    void StartRigForPart(const std::vector<std::string>& options = {}, const std::string& build = "")
     {
         std::vector<std::string> all = {"--mcu", mcu_, "--frequency", build_.Clock};
         all.insert(all.end(), options.begin(), options.end());
-        StartRig(all, FirmwareFile("tavlik-boot-" + mcu_ + ".elf"));
+        StartRig(all, FirmwareFile("tavlik-boot-" + mcu_ + build + ".elf"));
     }
 
     // tavlik-cli on the rig at this part's rate, with the files loaded for it.
@@ -244,6 +266,79 @@ TEST_P(LoaderOnEachPart, TheApplicationsVersionIsReadFromTheTwoBytesBelowTheBoot
     // The hello application put there by the rig, beyond 64 KB on the 1284P and 2560.
     StartRigForPart({"--application", FirmwareFile("hello-" + std::string(GetParam().Mcu) + ".hex")});
     EXPECT_EQ(CliForPart({"version"}).Out, "Boot:1.1 Prog:1.0\n");
+}
+
+TEST_P(LoaderOnEachPart, ItsLink2BuildNamesThePartAndWritesPagesAllOverItsApplicationArea)
+{
+    StartRigForPart({}, "-link2");
+    const int bootStart = ThePart().FlashSize - 4096; // the Link 2 build's larger section
+    const std::string& name = ThePart().Name;
+    char partLine[200];
+    std::snprintf(partLine, sizeof partLine,
+                  "Part: %s, signature %02X %02X %02X: %d bytes of flash in %d-byte pages, boot section at 0x%X, "
+                  "%d bytes of EEPROM",
+                  name.c_str(), ThePart().DeviceSignature[0], ThePart().DeviceSignature[1],
+                  ThePart().DeviceSignature[2], ThePart().FlashSize, ThePart().PageSize, unsigned(bootStart),
+                  ThePart().EepromSize);
+    const ProcessResult identified = CliForPart({"version"});
+    EXPECT_TRUE(HasLine(identified.Out, "Protocol: Link 2")) << identified.Out;
+    EXPECT_TRUE(HasLine(identified.Out, partLine)) << identified.Out;
+    EXPECT_TRUE(HasLine(identified.Out, "Boot:2.0 Prog:255.255")) << identified.Out;
+
+    // The first page, 1 KB across the first 64 KB boundary where the part has one, and
+    // the last page below the boot section.
+    struct Piece {
+        int Address;
+        Bytes Data;
+    };
+    std::vector<Piece> pieces = {{0, VariedBytes(256, 1)}, {bootStart - 256, VariedBytes(256, 3)}};
+    if (ThePart().FlashSize > 0x10000)
+        pieces.push_back({0x10000 - 512, VariedBytes(1024, 2)});
+    std::string text;
+    for (const Piece& piece : pieces)
+        text += LinearRecordsOf(piece.Data, piece.Address);
+    const std::string file = WriteFile("pieces.hex", text + ":00000001FF\n");
+    const ProcessResult written =
+        CliForPart({"--fast", "--only-file-pages", "write-program", file, "verify-program", file});
+    ASSERT_EQ(written.ExitCode, 0) << written.Out << written.Err;
+    EXPECT_TRUE(HasLine(written.Out, "VerifyProgram OK")) << written.Out;
+    // The chip holds them, and the loader's page checksums (through ELPM beyond 64 KB)
+    // are those of the chip's pages.
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    const std::size_t pageSize = std::size_t(ThePart().PageSize);
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE(piece.Address);
+        const Bytes flash = Control().Flash(std::uint32_t(piece.Address), std::uint32_t(piece.Data.size()));
+        EXPECT_EQ(flash, piece.Data);
+        Bytes range;
+        link2::AppendU16(range, std::uint32_t(piece.Address / int(pageSize)));
+        link2::AppendU16(range, std::uint32_t(piece.Data.size() / pageSize));
+        const std::size_t crcBytes = 4 * (piece.Data.size() / pageSize);
+        const Bytes reply = line.Exchange(link2::RequestFrame(link2::Command::PageCrcs, range), 7 + crcBytes);
+        link2::ReplyReader reader(8 + crcBytes);
+        bool whole = false;
+        for (const std::uint8_t byte : reply)
+            whole = reader.Feed(byte) == link2::ReplyReader::Step::Whole || whole;
+        ASSERT_TRUE(whole) << reply.size() << " bytes came";
+        ASSERT_EQ(reader.Taken().Data.size(), crcBytes);
+        for (std::size_t page = 0; page < crcBytes / 4; ++page)
+            EXPECT_EQ(link2::ReadU32(reader.Taken().Data, 4 * page),
+                      Crc32(std::span(flash).subspan(page * pageSize, pageSize)))
+                << "page " << page;
+    }
+
+    // One byte more, into its boot section: refused before anything is written.
+    const std::string tooLarge = WriteFile("large.hex", LinearRecordsOf({0x5A}, 256) + LinearRecordsOf({0x5A}, bootStart) +
+                                                            ":00000001FF\n");
+    const ProcessResult refused = CliForPart({"--fast", "--only-file-pages", "write-program", tooLarge});
+    EXPECT_EQ(refused.ExitCode, 1);
+    char refusal[200];
+    std::snprintf(refusal, sizeof refusal,
+                  "Program too large for the %s: data up to %d (%x h), application area 0-%d (0-%x h)", name.c_str(),
+                  bootStart, unsigned(bootStart), bootStart - 1, unsigned(bootStart - 1));
+    EXPECT_TRUE(HasLine(refused.Out, refusal)) << refused.Out;
+    EXPECT_EQ(Control().Flash(256, 1), Bytes{0xFF}) << "page 1 was written";
 }
 
 TEST_P(LoaderOnEachPart, AClassicPageTakesTheDatasheetsTimeForEachPageOfThePartItCovers)
