@@ -1,7 +1,7 @@
 /* uint32_t flash_page_crc(flash_address_t address): the CRC-32 of zip and Ethernet (reflected
  * polynomial 0xEDB88320, initial and final value 0xFFFFFFFF) over the flash page at
- * address (SPM_PAGESIZE bytes, 256 at most). Bit by bit, in about 25,000 cycles for
- * 256 bytes: the compiler's version took three times the room. */
+ * address (SPM_PAGESIZE bytes, 256 at most). Bit by bit, in about 17,000 cycles for
+ * 256 bytes (0.9 ms at 18.432 MHz): no room for a table. */
 
 #include <avr/io.h>
 
@@ -29,21 +29,23 @@ flash_page_crc:
 1:  lpm     r0, Z+
 #endif
     eor     r22, r0
-    ldi     r21, 8
-2:  lsr     r25
+    /* The eight bits of the byte, unrolled: a third less time than a loop over them. */
+    .rept 8
+    lsr     r25
     ror     r24
     ror     r23
     ror     r22
-    brcc    3f
+    brcc    2f
     eor     r22, r18
     eor     r23, r19
     eor     r24, r26
     eor     r25, r27
-3:  dec     r21
-    brne    2b
+2:
+    .endr
     dec     r20
-    brne    1b
-    com     r22
+    breq    3f
+    rjmp    1b              /* too far back for a branch */
+3:  com     r22
     com     r23
     com     r24
     com     r25
