@@ -61,13 +61,23 @@ std::unique_ptr<test::ChildProcess> StartRig(const RigPaths& paths, const std::v
     return rig;
 }
 
-// tavlik-cli writing and verifying file; its result.
+// tavlik-cli writing and verifying file, the job at jobRate when it is not the board's;
+// its result.
 test::ProcessResult WriteAndVerify(const RigPaths& paths, const std::string& pty, const Build& build,
-                                   const std::string& file)
+                                   const std::string& file, int jobRate)
 {
-    return test::RunProcess({paths.CommandLine, "-p", pty, "-b", build.Rate, "--part", build.Mcu, "--fast",
-                             "write-program", file, "verify-program", file},
-                            {"XDG_CONFIG_HOME=" + paths.Scratch}, 600s);
+    std::vector<std::string> argv = {paths.CommandLine, "-p", pty, "-b", build.Rate, "--part", build.Mcu, "--fast"};
+    if (jobRate != std::stoi(build.Rate))
+        argv.insert(argv.end(), {"--job-baud", std::to_string(jobRate)});
+    argv.insert(argv.end(), {"write-program", file, "verify-program", file});
+    return test::RunProcess(argv, {"XDG_CONFIG_HOME=" + paths.Scratch}, 600s);
+}
+
+// The faster line for a job: exact at the clocks of the builds (1152000 with double
+// speed at 18.432 MHz, 1000000 at 16 MHz).
+int FasterRate(const Build& build)
+{
+    return build.Clock == "18432000" ? 1152000 : 1000000;
 }
 
 } // namespace
@@ -80,10 +90,11 @@ std::vector<std::string> RigParts(const RigPaths& paths)
     return parts;
 }
 
-RigFigures RunRigCase(const std::string& mcu, const RigPaths& paths)
+RigFigures RunRigCase(const std::string& mcu, RigWay way, const RigPaths& paths)
 {
     RigFigures figures;
     figures.Mcu = mcu;
+    figures.Way = way;
     const std::vector<Build> builds = Builds(paths);
     const auto build = std::find_if(builds.begin(), builds.end(), [&](const Build& b) { return b.Mcu == mcu; });
     const Part* part = FindPart(mcu);
@@ -91,27 +102,23 @@ RigFigures RunRigCase(const std::string& mcu, const RigPaths& paths)
         figures.Error = paths.Rig.empty() ? "this build has no tavlik-avrsim (simavr)" : "no firmware build for " + mcu;
         return figures;
     }
-    figures.Rate = std::stoi(build->Rate);
+    figures.Rate = way == RigWay::Link2Faster ? FasterRate(*build) : std::stoi(build->Rate);
+    const std::string loader = paths.FirmwareDir + "/tavlik-boot-" + mcu + (way == RigWay::Shipped ? "" : "-link2") + ".elf";
     std::string pty;
-    auto rig = StartRig(paths, {"--mcu", mcu, "--frequency", build->Clock, paths.FirmwareDir + "/tavlik-boot-" + mcu + ".elf"}, pty);
+    auto rig = StartRig(paths, {"--mcu", mcu, "--frequency", build->Clock, loader}, pty);
     if (pty.empty()) {
         figures.Error = "tavlik-avrsim did not start: " + paths.Rig;
         return figures;
     }
-    // The whole application area; where the loader speaks only the classic commands,
-    // the first 64 KB of it, which they reach.
+    // The whole application area: below the Link 2 build's 4 KB section, or what the
+    // classic commands reach below the shipped loader's 2 KB (the first 64 KB).
     const std::string file = paths.Scratch + "/rig-" + mcu + ".hex";
-    test::ProcessResult result;
-    for (const int bytes : {part->BootStart, std::min(part->BootStart, 0x10000)}) {
-        figures.Bytes = bytes;
-        if (!WriteRandomProgram(file, bytes)) {
-            figures.Error = "cannot write " + file;
-            return figures;
-        }
-        result = WriteAndVerify(paths, pty, *build, file);
-        if (result.ExitCode == 0 || result.Out.find("the classic commands") == std::string::npos)
-            break;
+    figures.Bytes = way == RigWay::Shipped ? std::min(part->BootStart, 0x10000) : part->FlashSize - 4096;
+    if (!WriteRandomProgram(file, figures.Bytes)) {
+        figures.Error = "cannot write " + file;
+        return figures;
     }
+    const test::ProcessResult result = WriteAndVerify(paths, pty, *build, file, figures.Rate);
     figures.WriteVerifySeconds = Seconds(result.Elapsed);
     figures.Protocol = result.Out.find("Protocol: Link 2") != std::string::npos ? "Link 2" : "classic";
     figures.WireSeconds = figures.Bytes * 12.0 / figures.Rate;
@@ -121,10 +128,12 @@ RigFigures RunRigCase(const std::string& mcu, const RigPaths& paths)
     }
     rig.reset();
 
-    if (mcu == "atmega2560" && !paths.Avrdude.empty()) {
-        // The stock loader keeps 8 KB at 0x3E000: the same program where it fits.
-        if (figures.Bytes > 0x3E000) {
-            figures.Error = "the program does not fit beside the Mega's stock loader";
+    if (mcu == "atmega2560" && way == RigWay::Shipped && !paths.Avrdude.empty()) {
+        // The stock loader keeps 8 KB at 0x3E000: as much of the same program as fits
+        // (the generator's bytes are the same from the start).
+        figures.AvrdudeBytes = 0x3E000;
+        if (!WriteRandomProgram(file, figures.AvrdudeBytes)) {
+            figures.Error = "cannot write " + file;
             return figures;
         }
         rig = StartRig(paths, {"--reset-on-open", "--mcu", mcu, "--frequency", "16000000", paths.MegaStockLoader}, pty);

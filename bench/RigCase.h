@@ -19,14 +19,25 @@ struct RigPaths {
     std::string Scratch;
 };
 
+// Which loader of the part, and how the job runs.
+enum class RigWay {
+    Shipped,     // the loader the package installs, at its rate
+    Link2,       // its test build with Link 2, at its rate
+    Link2Faster, // the same, the job on a faster line (--job-baud)
+};
+
 struct RigFigures {
     std::string Mcu;
+    RigWay Way = RigWay::Shipped;
     std::string Protocol; // what tavlik-cli's log named: "Link 2", or "classic"
-    int Rate = 0;
+    int Rate = 0;         // of the job's line
     int Bytes = 0;            // of the program: the application area the loader reaches
     double WireSeconds = 0;   // those bytes once over the line, 12 bits each (8E2)
     double WriteVerifySeconds = 0;
-    double AvrdudeSeconds = 0; // avrdude -c wiring on the Mega's stock loader, same program
+    // avrdude -c wiring on the Mega's stock loader, on as much of the same program as
+    // that loader leaves (248 KB), with the shipped build only.
+    double AvrdudeSeconds = 0;
+    int AvrdudeBytes = 0;
     bool Succeeded = false;
     std::string Error;
 };
@@ -34,6 +45,6 @@ struct RigFigures {
 // The parts the firmware was built for, in the build's order.
 std::vector<std::string> RigParts(const RigPaths& paths);
 
-RigFigures RunRigCase(const std::string& mcu, const RigPaths& paths);
+RigFigures RunRigCase(const std::string& mcu, RigWay way, const RigPaths& paths);
 
 } // namespace tavlik::bench

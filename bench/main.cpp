@@ -67,9 +67,11 @@ void PrintUsage(std::FILE* to)
                  "  --runs N       with --link2: runs of each, 1 to 21 (default 3); medians are judged\n"
                  "  --parts PARTS  also, for each part (comma-separated MCU names, or all), our loader in\n"
                  "                 tavlik-avrsim: tavlik-cli --fast writing and verifying the whole\n"
-                 "                 application area it reaches at the build's rate, against the wire time\n"
-                 "                 of those bytes; on the atmega2560 also avrdude -c wiring on the Mega's\n"
-                 "                 stock loader at 115200, the same program. Without --cases, alone\n"
+                 "                 application area it reaches, against the wire time of those bytes: the\n"
+                 "                 shipped loader at the build's rate, its Link 2 build at that rate and\n"
+                 "                 with the job on a faster line; on the atmega2560 also avrdude -c wiring\n"
+                 "                 on the Mega's stock loader at 115200, the same program. Without --cases,\n"
+                 "                 alone\n"
                  "  --arduino N    also a random program filling the application area written and verified\n"
                  "                 N times on an Uno (optiboot) and a Mega 2560 (its STK500v2 loader) on the\n"
                  "                 simulator rig, by tavlik-cli and by avrdude -c arduino / -c wiring; medians\n"
@@ -119,12 +121,14 @@ bool PrintRig(const RigFigures& figures)
         std::printf("parts-%s could not run: %s\n", figures.Mcu.c_str(), figures.Error.c_str());
         return false;
     }
-    std::printf("parts-%s: %s at %d, %d bytes: write and verify %.2f s, the bytes' wire time %.2f s, ratio %.3f%s",
-                figures.Mcu.c_str(), figures.Protocol.c_str(), figures.Rate, figures.Bytes, figures.WriteVerifySeconds,
-                figures.WireSeconds, figures.WriteVerifySeconds / figures.WireSeconds,
-                figures.Protocol == "Link 2" ? " (at most 1.2)" : "");
+    const char* way = figures.Way == RigWay::Shipped ? "" : figures.Way == RigWay::Link2 ? "-link2" : "-link2-faster";
+    std::printf("parts-%s%s: %s at %d, %d bytes: write and verify %.2f s, the bytes' wire time %.2f s, ratio %.3f%s",
+                figures.Mcu.c_str(), way, figures.Protocol.c_str(), figures.Rate, figures.Bytes,
+                figures.WriteVerifySeconds, figures.WireSeconds, figures.WriteVerifySeconds / figures.WireSeconds,
+                figures.Way == RigWay::Link2 ? " (at most 1.2)" : "");
     if (figures.AvrdudeSeconds > 0)
-        std::printf("; avrdude on the stock loader at 115200 %.2f s", figures.AvrdudeSeconds);
+        std::printf("; avrdude on the stock loader at 115200, %d bytes of the same program, %.2f s",
+                    figures.AvrdudeBytes, figures.AvrdudeSeconds);
     std::printf("\n");
     std::fflush(stdout);
     return true;
@@ -340,7 +344,8 @@ int main(int argc, char* argv[])
         if (partList == "all")
             parts = RigParts(rigPaths);
         for (const std::string& part : parts)
-            allSucceeded = PrintRig(RunRigCase(part, rigPaths)) && allSucceeded;
+            for (const RigWay way : {RigWay::Shipped, RigWay::Link2, RigWay::Link2Faster})
+                allSucceeded = PrintRig(RunRigCase(part, way, rigPaths)) && allSucceeded;
     }
     if (arduinoRuns > 0)
         allSucceeded = PrintArduino(RunArduinoCases(arduinoRuns, paths, arduino)) && allSucceeded;
