@@ -26,7 +26,14 @@ struct Part {
     constexpr int FlashPages() const { return FlashSize / PageSize; }
     // The pages of the application area, 0 up to the one below BootStart.
     constexpr int ApplicationPages() const { return BootStart / PageSize; }
-    constexpr bool operator==(const Part&) const = default;
+    // By what the names say, not where they are: the same text may lie at two addresses
+    // (one for each file that uses the table, in a sanitizer's build).
+    constexpr bool operator==(const Part& other) const
+    {
+        return std::string_view(Name) == other.Name && std::string_view(Id) == other.Id &&
+               DeviceSignature == other.DeviceSignature && FlashSize == other.FlashSize &&
+               PageSize == other.PageSize && BootStart == other.BootStart && EepromSize == other.EepromSize;
+    }
 };
 
 // part as a loader whose own section begins at bootStart leaves it to the host:

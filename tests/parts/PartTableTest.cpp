@@ -59,5 +59,19 @@ TEST(PartTable, ALoaderMovesTheEndOfTheApplicationAreaButNeverPastTheFlash)
     EXPECT_EQ(WithBootStart(kATmega644, -256).BootStart, 0);
 }
 
+TEST(PartTable, PartsAreTheSameByTheirNamesWhereverTheNamesLie)
+{
+    // The same names at other addresses, as another file's copy of the table may hold them.
+    const std::string name = kClassicPart.Name;
+    const std::string id = kClassicPart.Id;
+    Part copy = kClassicPart;
+    copy.Name = name.c_str();
+    copy.Id = id.c_str();
+    EXPECT_TRUE(copy == kClassicPart);
+    copy.BootStart -= 256;
+    EXPECT_FALSE(copy == kClassicPart);
+    EXPECT_FALSE(kATmega644 == kATmega644P);
+}
+
 } // namespace
 } // namespace tavlik::test
