@@ -1,35 +1,33 @@
-/* uint32_t flash_page_crc(flash_address_t address): the CRC-32 of zip and Ethernet (reflected
- * polynomial 0xEDB88320, initial and final value 0xFFFFFFFF) over the flash page at
- * address (SPM_PAGESIZE bytes, 256 at most). Bit by bit, in about 17,000 cycles for
- * 256 bytes (0.9 ms at 18.432 MHz): no room for a table. */
+/* uint32_t flash_crc32_update(uint32_t crc, flash_address_t address, uint8_t count):
+ * crc (the CRC-32 of zip and Ethernet, reflected polynomial 0xEDB88320, before its
+ * final inversion) carried on over the count bytes (0: 256) of flash at address. Bit by
+ * bit, unrolled, in 64 to 80 cycles a byte: no room for a table, and the compiler's
+ * version took three times the room and time. */
 
 #include <avr/io.h>
 
-    .section .text.flash_page_crc,"ax",@progbits
-    .global flash_page_crc
-flash_page_crc:
+    .section .text.flash_crc32_update,"ax",@progbits
+    .global flash_crc32_update
+flash_crc32_update:
 #if FLASHEND > 0xFFFF
-    /* A 32-bit address (r22 to r25): RAMPZ:Z, which ELPM Z+ steps on together. */
-    movw    r30, r22
-    out     _SFR_IO_ADDR(RAMPZ), r24
+    /* A 32-bit address (r18 to r21): RAMPZ:Z, which ELPM Z+ steps on together. */
+    movw    r30, r18
+    out     _SFR_IO_ADDR(RAMPZ), r20
+    mov     r27, r16
 #else
-    movw    r30, r24
+    movw    r30, r20
+    mov     r27, r18
 #endif
-    ldi     r22, 0xFF
-    ldi     r23, 0xFF
-    movw    r24, r22
     ldi     r18, 0x20       /* the polynomial, low byte first */
     ldi     r19, 0x83
-    ldi     r26, 0xB8
-    ldi     r27, 0xED
-    ldi     r20, lo8(SPM_PAGESIZE) /* 0 for 256 */
+    ldi     r20, 0xB8
+    ldi     r21, 0xED
 #if FLASHEND > 0xFFFF
 1:  elpm    r0, Z+
 #else
 1:  lpm     r0, Z+
 #endif
     eor     r22, r0
-    /* The eight bits of the byte, unrolled: a third less time than a loop over them. */
     .rept 8
     lsr     r25
     ror     r24
@@ -38,15 +36,11 @@ flash_page_crc:
     brcc    2f
     eor     r22, r18
     eor     r23, r19
-    eor     r24, r26
-    eor     r25, r27
+    eor     r24, r20
+    eor     r25, r21
 2:
     .endr
-    dec     r20
+    dec     r27
     breq    3f
     rjmp    1b              /* too far back for a branch */
-3:  com     r22
-    com     r23
-    com     r24
-    com     r25
-    ret
+3:  ret

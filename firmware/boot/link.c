@@ -131,6 +131,11 @@ void link_send(uint8_t byte)
     UDR0 = byte;
 }
 
+uint8_t link_send_ready(void)
+{
+    return (UCSR0A & (1 << UDRE0)) != 0;
+}
+
 void link_send_block(const uint8_t *data, uint16_t count)
 {
     link_checks_reset();

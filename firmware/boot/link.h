@@ -41,6 +41,8 @@ void link_skip_until_quiet(uint16_t quiet_ticks);
 int8_t link_receive_block(uint8_t *data, uint16_t count);
 
 void link_send(uint8_t byte);
+/* True when link_send would not wait. */
+uint8_t link_send_ready(void);
 /* Sends count bytes, then their checksum byte. */
 void link_send_block(const uint8_t *data, uint16_t count);
 /* The end of a command: the command letter again, then '+' or '-'. */

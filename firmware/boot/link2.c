@@ -11,6 +11,7 @@
 
 #include <avr/eeprom.h>
 #include <avr/pgmspace.h>
+#include <string.h>
 
 /* The flash address of a constant of this loader's: beyond 64 KB on the 1284P and 2560,
  * where the loader lives. */
@@ -159,25 +160,48 @@ static void write_page(uint16_t arguments)
     reply(status, ARGUMENTS, 2);
 }
 
-static void pages(uint16_t first, uint16_t count)
+static void read_pages(uint16_t first, uint16_t count)
 {
-    if (COMMAND == DO_PAGE_CRCS)
-        reply_begin(STATUS_OK, 4 * count);
     for (uint16_t page = first; page != first + count; ++page) {
-        const flash_address_t address = (flash_address_t)page * PAGE_SIZE;
-        if (COMMAND == DO_PAGE_CRCS) {
-            const uint32_t crc = flash_page_crc(address);
-            send_from(FROM_RAM, (uint16_t)&crc, 4);
-            continue;
-        }
         /* One reply a page. */
         reply_begin(STATUS_OK, 2 + PAGE_SIZE);
         send_word(page);
-        send_from(FROM_FLASH, address, PAGE_SIZE);
+        send_from(FROM_FLASH, (flash_address_t)page * PAGE_SIZE, PAGE_SIZE);
         reply_end();
     }
-    if (COMMAND == DO_PAGE_CRCS)
-        reply_end();
+}
+
+/* The CRC of a page goes out while the next one is computed, a byte whenever the line
+ * takes one: the line and the computation overlap. */
+#define CRC_CHUNK 8u /* 600 cycles at most: less than a character at 250000 bit/s */
+static uint8_t crc_out[4];
+static uint8_t crc_left;
+
+static void send_crc_bytes(uint8_t until_done)
+{
+    while (crc_left != 0 && (until_done || link_send_ready())) {
+        link_send(crc_out[4 - crc_left]);
+        --crc_left;
+    }
+}
+
+static void page_crcs(uint16_t first, uint16_t count)
+{
+    reply_begin(STATUS_OK, 4 * count);
+    for (uint16_t page = first; page != first + count; ++page) {
+        const flash_address_t address = (flash_address_t)page * PAGE_SIZE;
+        uint32_t crc = 0xFFFFFFFFul;
+        for (uint16_t done = 0; done < PAGE_SIZE; done += CRC_CHUNK) {
+            crc = flash_crc32_update(crc, address + done, CRC_CHUNK);
+            send_crc_bytes(0);
+        }
+        send_crc_bytes(1);
+        crc = ~crc;
+        memcpy(crc_out, &crc, 4); /* little-endian, as the reply wants it */
+        crc_left = 4;
+    }
+    send_crc_bytes(1);
+    reply_end();
 }
 
 static void start(void)
@@ -250,7 +274,10 @@ enum request_outcome link2_serve(void)
     case DO_READ_PAGES:
     case DO_PAGE_CRCS:
         if (arguments == 4 && within(first, count, PAGE_COUNT)) {
-            pages(first, count);
+            if (COMMAND == DO_READ_PAGES)
+                read_pages(first, count);
+            else
+                page_crcs(first, count);
             return REQUEST_SERVED;
         }
         break;

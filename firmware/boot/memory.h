@@ -16,8 +16,9 @@ uint8_t flash_program(flash_address_t address, const uint8_t *data, uint16_t siz
 uint8_t flash_program_unless_erased(flash_address_t address, const uint8_t *data, uint16_t size);
 void flash_read(flash_address_t address, uint8_t *data, uint16_t size);
 uint8_t flash_read_byte(flash_address_t address);
-/* The CRC-32 of zip and Ethernet over the part's page at address (crc32.S). */
-uint32_t flash_page_crc(flash_address_t address);
+/* The CRC-32 of zip and Ethernet carried on over count bytes (0: 256) of flash at
+ * address, without its final inversion (crc32.S). */
+uint32_t flash_crc32_update(uint32_t crc, flash_address_t address, uint8_t count);
 
 void eeprom_write_at(uint16_t address, const uint8_t *data, uint16_t count);
 void eeprom_write_block_at(uint16_t block, const uint8_t *data);
