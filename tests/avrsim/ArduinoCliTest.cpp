@@ -12,15 +12,6 @@ namespace {
 constexpr std::uint32_t kUnoApplication = 0x7E00; // optiboot's 512 bytes above
 constexpr std::uint32_t kMegaApplication = 0x3C000; // the stock loader erases nothing above
 
-// A program the loader may start when it leaves: it begins with a jump to itself.
-Bytes IdleProgram(std::size_t size, unsigned seed)
-{
-    Bytes program = VariedBytes(size, seed);
-    program[0] = 0xFF;
-    program[1] = 0xCF;
-    return program;
-}
-
 class ArduinoCliOnRig : public ArduinoLoaderOnRig {
 protected:
     ProcessResult Tavlik(const std::string& loader, const std::vector<std::string>& args)

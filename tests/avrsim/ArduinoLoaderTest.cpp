@@ -15,7 +15,7 @@ TEST_F(ArduinoLoaderOnRig, AvrdudeWritesVerifiesAndReadsBackAProgramThroughOptib
 {
     const std::string loader = OptibootFile();
     StartBoard("atmega328p", loader);
-    const Bytes program = VariedBytes(8 * 1024, 21);
+    const Bytes program = IdleProgram(8 * 1024, 21);
     const std::string file = WriteFile("program.hex", HexText(program));
     const ProcessResult written = Avrdude("arduino", "m328p", {"-D", "-U", "flash:w:" + file + ":i"});
     ASSERT_EQ(written.ExitCode, 0) << written.Err;
@@ -36,7 +36,7 @@ TEST_F(ArduinoLoaderOnRig, AvrdudeThroughTheMegaLoaderWritesAndVerifiesAboveSixt
 {
     StartBoard("atmega2560", kMegaLoader);
     // A page at the start and a stretch above 64 KB, which only ELPM with RAMPZ reaches.
-    const Bytes low = VariedBytes(4096, 22);
+    const Bytes low = IdleProgram(4096, 22);
     const Bytes high = VariedBytes(4096, 23);
     const std::string file = WriteFile("program.hex", LinearHexText({{0, low}, {0x1F000, high}}));
     const ProcessResult written = Avrdude("wiring", "m2560", {"-D", "-U", "flash:w:" + file + ":i"});

@@ -64,6 +64,17 @@ inline std::string ArduinoLoadersMissing(bool needsAvrdude)
     return {};
 }
 
+// A program the loader may start when it leaves: it begins with a jump to itself. Varied
+// bytes run as code soon crash the simulated core, which ends the rig, and the next host
+// to open the port would find it gone, or another program's terminal under its name.
+inline Bytes IdleProgram(std::size_t size, unsigned seed)
+{
+    Bytes program = VariedBytes(size, seed);
+    program[0] = 0xFF;
+    program[1] = 0xCF;
+    return program;
+}
+
 // A board on the rig, reset whenever a host opens its port, and avrdude to talk to it.
 class ArduinoLoaderOnRig : public LoaderOnRig {
 protected:
