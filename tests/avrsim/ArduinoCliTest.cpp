@@ -4,8 +4,6 @@
 
 #include "ArduinoLoaders.h"
 
-#include <thread>
-
 namespace tavlik::test {
 namespace {
 
@@ -123,7 +121,8 @@ TEST_F(ArduinoCliOnRig, RefusalsOnBothBoards)
         StartRig({"--mcu", board.Mcu, "--frequency", "16000000", "--application",
                   WriteFile("idle.hex", kIdleApplication)},
                  board.LoaderFile);
-        std::this_thread::sleep_for(1500ms);
+        // 1.5 s of the chip's own time: on a loaded machine it runs slower than the wall.
+        ASSERT_TRUE(Control().Quiet(1500));
         const ProcessResult silent = Tavlik(board.Loader, {"version"});
         EXPECT_EQ(silent.ExitCode, 1);
         EXPECT_TRUE(HasLine(silent.Out, "No answer from the " + std::string(board.LoaderName) + " loader on " +

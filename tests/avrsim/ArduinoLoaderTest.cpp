@@ -6,8 +6,6 @@
 
 #include "ArduinoLoaders.h"
 
-#include <thread>
-
 namespace tavlik::test {
 namespace {
 
@@ -61,14 +59,15 @@ TEST_F(ArduinoLoaderOnRig, TheBoardResetsWhenAHostOpensItsPortOrTheTestSaysSo)
         ASSERT_TRUE(line.IsOpen());
         EXPECT_EQ(line.Exchange(sync, 2), insync);
     }
-    // Past optiboot's second, it has left for the application ...
-    std::this_thread::sleep_for(1500ms);
+    // Past optiboot's second of the chip's own time (on a loaded machine it runs slower
+    // than the wall), it has left for the application ...
+    ASSERT_TRUE(Control().Quiet(1500));
     {
         // ... and opening the port resets the board into its loader again.
         RawLine line(Rig().Path());
         ASSERT_TRUE(line.IsOpen());
         EXPECT_EQ(line.Exchange(sync, 2), insync);
-        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(Control().Quiet(1500));
         EXPECT_EQ(line.Exchange(sync, 2, 300ms), Bytes{}) << "the application answered";
         ASSERT_TRUE(Control().Reset("external"));
         EXPECT_EQ(line.Exchange(sync, 2), insync);
