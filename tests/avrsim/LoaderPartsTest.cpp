@@ -341,6 +341,30 @@ TEST_P(LoaderOnEachPart, ItsLink2BuildNamesThePartAndWritesPagesAllOverItsApplic
     EXPECT_EQ(Control().Flash(256, 1), Bytes{0xFF}) << "page 1 was written";
 }
 
+TEST_P(LoaderOnEachPart, ItsLink2BuildStartsItsOwnHelloApplicationAndRefusesTheDefaultLoadersOne)
+{
+    StartRigForPart({}, "-link2");
+    const std::string mcu = GetParam().Mcu;
+    // The default loader's hello keeps its version where the Link 2 build's section is.
+    const ProcessResult refused =
+        CliForPart({"--fast", "--only-file-pages", "write-program", FirmwareFile("hello-" + mcu + ".hex")});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Out.find(std::string("Program too large for the ") + ThePart().Name), std::string::npos) << refused.Out;
+    EXPECT_EQ(Control().Flash(0, 2), Bytes(2, 0xFF)) << "the refused file was written";
+
+    const std::string own = FirmwareFile("hello-" + mcu + "-link2.hex");
+    const ProcessResult result = CliForPart(
+        {"--fast", "--only-file-pages", "write-program", own, "verify-program", own, "version", "start"}, 60s);
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    EXPECT_TRUE(HasLine(result.Out, "VerifyProgram OK")) << result.Out;
+    EXPECT_TRUE(HasLine(result.Out, "Boot:2.0 Prog:1.0")) << result.Out;
+    EXPECT_TRUE(HasLine(result.Out, "TestStart OK")) << result.Out;
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    const std::string text = line.ReadUntil("Tavlik hello application 1.0\r\n", 5s);
+    EXPECT_NE(text.find("Tavlik hello application 1.0\r\n"), std::string::npos) << text;
+}
+
 TEST_P(LoaderOnEachPart, AClassicPageTakesTheDatasheetsTimeForEachPageOfThePartItCovers)
 {
     // Erase and write of up to 4.5 ms each, for each of the part's pages in the 256
