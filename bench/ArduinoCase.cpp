@@ -1,4 +1,5 @@
 #include "bench/ArduinoCase.h"
+#include "bench/Measures.h"
 
 #include "harness/ChildProcess.h"
 
@@ -123,11 +124,6 @@ double LeastSeconds(const Board& board, int bytes, double chipCharacter)
     return least;
 }
 
-double Seconds(std::chrono::steady_clock::duration elapsed)
-{
-    return std::chrono::duration<double>(elapsed).count();
-}
-
 // The "seconds" of the JSON record of command, or a negative value.
 double RecordSeconds(const std::string& out, const std::string& command)
 {
@@ -223,15 +219,6 @@ ArduinoFigures RunBoard(const Board& board, const std::string& loaderFile, int r
 }
 
 } // namespace
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 std::vector<ArduinoFigures> RunArduinoCases(int runs, const BenchPaths& paths, const ArduinoPaths& arduino)
 {

@@ -34,6 +34,4 @@ struct ArduinoFigures {
 // runs: how often each tool writes and verifies on each board.
 std::vector<ArduinoFigures> RunArduinoCases(int runs, const BenchPaths& paths, const ArduinoPaths& arduino);
 
-double Median(std::vector<double> values);
-
 } // namespace tavlik::bench

@@ -1,4 +1,5 @@
 #include "bench/BenchCase.h"
+#include "bench/Measures.h"
 
 #include "harness/ChildProcess.h"
 #include "image/IntelHex.h"
@@ -34,14 +35,6 @@ public:
             LastLog = result.LogLine;
     }
 };
-
-double CpuSeconds(const rusage& usage)
-{
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double Seconds(std::chrono::steady_clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
 
 // Runs exchange and fills in its figures.
 template <typename Exchange>

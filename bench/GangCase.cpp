@@ -1,4 +1,5 @@
 #include "bench/GangCase.h"
+#include "bench/Measures.h"
 
 #include "harness/ChildProcess.h"
 
@@ -7,16 +8,8 @@
 #include <vector>
 
 namespace tavlik::bench {
-namespace {
 
 using namespace std::chrono_literals;
-
-double Seconds(std::chrono::steady_clock::duration elapsed)
-{
-    return std::chrono::duration<double>(elapsed).count();
-}
-
-} // namespace
 
 GangFigures RunGangCase(int boards, const BenchPaths& paths)
 {

@@ -1,4 +1,5 @@
 #include "bench/Link2Case.h"
+#include "bench/Measures.h"
 
 #include "harness/ChildProcess.h"
 
@@ -30,23 +31,6 @@ constexpr double kVerifyLimit = 0.5;
 constexpr double kFasterLineLimit = 2.0;
 constexpr double kAvrdudeFactor = 3.0;
 constexpr double kCpuShareLimit = 0.02;
-
-double Seconds(std::chrono::steady_clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
-
-double CpuSeconds(const rusage& usage)
-{
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // A fresh board on a pseudo-terminal, erased, until it goes out of scope.
 struct Board {

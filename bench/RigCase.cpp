@@ -1,4 +1,5 @@
 #include "bench/RigCase.h"
+#include "bench/Measures.h"
 
 #include "harness/ChildProcess.h"
 #include "image/IntelHex.h"
@@ -47,8 +48,6 @@ bool WriteRandomProgram(const std::string& path, int bytes)
     const int written = WriteHex(file, image.data(), bytes, HexAddressRecords::Segment);
     return std::fclose(file) == 0 && written == 1;
 }
-
-double Seconds(std::chrono::steady_clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
 
 // The rig on loader, paced; its terminal, or empty.
 std::unique_ptr<test::ChildProcess> StartRig(const RigPaths& paths, const std::vector<std::string>& options,

@@ -7,6 +7,7 @@
 #include "bench/BenchCase.h"
 #include "bench/GangCase.h"
 #include "bench/Link2Case.h"
+#include "bench/Measures.h"
 #include "bench/RigCase.h"
 
 #include <getopt.h>
