@@ -13,6 +13,9 @@ namespace tavlik {
 // take a few hundred bytes, and a huge file would only cost time and memory.
 constexpr std::size_t kMaxProfileBytes = 1 << 20;
 
+// The one section that holds the port's and the window's settings.
+constexpr const char* kSettingsSection = "RS-232";
+
 // The file is read once, on the first access, and only when it is a regular text file
 // (after following links; no zero byte) of at most kMaxProfileBytes; the open cannot
 // block. Anything else reads as an empty profile and is never written.

@@ -14,7 +14,6 @@
 namespace tavlik {
 namespace {
 
-constexpr const char* kSection = "RS-232";
 constexpr const char* kPortNameKey = "PortName";
 
 struct SettingKey {
@@ -386,7 +385,7 @@ int CRs232::LoadSettings()
     const Profile& profile = loadedProfile_;
     int result = 1;
     for (const SettingKey& key : kSettingKeys) {
-        int value = profile.GetInt(kSection, key.Name, -1);
+        int value = profile.GetInt(kSettingsSection, key.Name, -1);
         if (value == -1) {
             value = key.Default;
             result = 0;
@@ -399,7 +398,7 @@ int CRs232::LoadSettings()
     // the number is still that name's: a number typed for another port in the
     // settings dialog names the port of the next start.
     std::string savedName;
-    if (profile.GetString(kSection, kPortNameKey, savedName) && !savedName.empty() &&
+    if (profile.GetString(kSettingsSection, kPortNameKey, savedName) && !savedName.empty() &&
         static_cast<unsigned>(ComPortNumber) == PortNumberOfName(savedName))
         PortName = savedName;
     return result;
@@ -411,10 +410,10 @@ int CRs232::SaveSettings()
     bool allWritten = true;
     for (const SettingKey& key : kSettingKeys) {
         // Every key is attempted, even after a failed one.
-        if (!profile.WriteInt(kSection, key.Name, this->*key.Field))
+        if (!profile.WriteInt(kSettingsSection, key.Name, this->*key.Field))
             allWritten = false;
     }
-    profile.WriteString(kSection, kPortNameKey, PortName == ComName(ComPortNumber) ? std::string() : PortName);
+    profile.WriteString(kSettingsSection, kPortNameKey, PortName == ComName(ComPortNumber) ? std::string() : PortName);
     return allWritten ? 1 : 0;
 }
 

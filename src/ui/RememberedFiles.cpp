@@ -6,14 +6,13 @@ namespace tavlik {
 
 namespace {
 
-constexpr const char* kSection = "RS-232";
 constexpr const char* kProgramKey = "ProgramFile";
 constexpr const char* kEepromKey = "EepromFile";
 
 bool Save(const std::string& profilePath, const char* key, const std::string& path)
 {
     Profile profile(profilePath);
-    return profile.WriteString(kSection, key, path);
+    return profile.WriteString(kSettingsSection, key, path);
 }
 
 } // namespace
@@ -21,8 +20,8 @@ bool Save(const std::string& profilePath, const char* key, const std::string& pa
 RememberedFiles LoadRememberedFiles(const Profile& profile)
 {
     RememberedFiles files;
-    profile.GetString(kSection, kProgramKey, files.Program);
-    profile.GetString(kSection, kEepromKey, files.Eeprom);
+    profile.GetString(kSettingsSection, kProgramKey, files.Program);
+    profile.GetString(kSettingsSection, kEepromKey, files.Eeprom);
     return files;
 }
 

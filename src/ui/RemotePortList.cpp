@@ -8,8 +8,6 @@ namespace tavlik {
 
 namespace {
 
-constexpr const char* kSection = "RS-232";
-
 std::string KeyOf(std::size_t index) { return "RemotePort" + std::to_string(index + 1); }
 
 } // namespace
@@ -18,7 +16,7 @@ std::vector<std::string> LoadRemotePorts(const Profile& profile)
 {
     std::vector<std::string> names;
     std::string name;
-    while (names.size() < kMaxRemotePorts && profile.GetString(kSection, KeyOf(names.size()), name) &&
+    while (names.size() < kMaxRemotePorts && profile.GetString(kSettingsSection, KeyOf(names.size()), name) &&
            !name.empty()) {
         names.push_back(name);
     }
@@ -40,7 +38,7 @@ bool SaveRemotePorts(const std::string& profilePath, const std::vector<std::stri
     Profile profile(profilePath);
     bool written = true;
     for (std::size_t i = 0; i < names.size(); ++i)
-        written = profile.WriteString(kSection, KeyOf(i), names[i]) && written;
+        written = profile.WriteString(kSettingsSection, KeyOf(i), names[i]) && written;
     return written;
 }
 

@@ -10,7 +10,6 @@ namespace tavlik {
 
 namespace {
 
-constexpr const char* kSection = "RS-232";
 constexpr const char* kLanguageKey = "Language";
 
 // The translators are children of the application under these names, so that the next
@@ -43,7 +42,7 @@ const char* CodeOfLanguage(WindowLanguage language)
 WindowLanguage LoadWindowLanguage(const Profile& profile)
 {
     std::string code;
-    if (!profile.GetString(kSection, kLanguageKey, code))
+    if (!profile.GetString(kSettingsSection, kLanguageKey, code))
         return WindowLanguage::Russian;
     return LanguageOfCode(code).value_or(WindowLanguage::Russian);
 }
@@ -51,7 +50,7 @@ WindowLanguage LoadWindowLanguage(const Profile& profile)
 bool SaveWindowLanguage(const std::string& profilePath, WindowLanguage language)
 {
     Profile profile(profilePath);
-    return profile.WriteString(kSection, kLanguageKey, CodeOfLanguage(language));
+    return profile.WriteString(kSettingsSection, kLanguageKey, CodeOfLanguage(language));
 }
 
 QStringList CatalogueDirectories()

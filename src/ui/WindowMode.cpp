@@ -11,7 +11,6 @@
 namespace tavlik {
 namespace {
 
-constexpr const char* kSection = "RS-232";
 constexpr const char* kPartKey = "Part";
 constexpr const char* kProtocolKey = "Protocol";
 constexpr const char* kJobBaudRateKey = "JobBaudRate";
@@ -39,20 +38,20 @@ WindowMode LoadWindowMode(const Profile& profile)
 {
     WindowMode mode;
     for (const ModeItem& item : kModeItems)
-        mode.*item.Flag = profile.GetInt(kSection, item.Key, 0) == 1;
+        mode.*item.Flag = profile.GetInt(kSettingsSection, item.Key, 0) == 1;
     std::string part;
-    if (profile.GetString(kSection, kPartKey, part) && !part.empty()) {
+    if (profile.GetString(kSettingsSection, kPartKey, part) && !part.empty()) {
         mode.NamedPart = FindPart(part);
         if (mode.NamedPart == nullptr)
             mode.UnknownPart = part;
     }
     std::string protocol;
     // An unknown value is the default: the window runs as it would without the key.
-    if (profile.GetString(kSection, kProtocolKey, protocol))
+    if (profile.GetString(kSettingsSection, kProtocolKey, protocol))
         ParseProtocolChoice(protocol, mode.Loader.Protocol);
-    mode.Loader.JobBaud = std::max(0, profile.GetInt(kSection, kJobBaudRateKey, 0));
+    mode.Loader.JobBaud = std::max(0, profile.GetInt(kSettingsSection, kJobBaudRateKey, 0));
     std::string loader;
-    if (profile.GetString(kSection, kLoaderKey, loader) && !loader.empty()) {
+    if (profile.GetString(kSettingsSection, kLoaderKey, loader) && !loader.empty()) {
         if (const std::optional<LoaderKind> kind = LoaderKindNamed(loader))
             mode.Family = *kind;
         else
@@ -64,13 +63,13 @@ WindowMode LoadWindowMode(const Profile& profile)
 bool SaveModeItem(const std::string& profilePath, const ModeItem& item, bool on)
 {
     Profile profile(profilePath);
-    return profile.WriteInt(kSection, item.Key, on ? 1 : 0);
+    return profile.WriteInt(kSettingsSection, item.Key, on ? 1 : 0);
 }
 
 bool SaveWindowLoader(const std::string& profilePath, LoaderKind loader)
 {
     Profile profile(profilePath);
-    return profile.WriteString(kSection, kLoaderKey, MainLoaderName(loader));
+    return profile.WriteString(kSettingsSection, kLoaderKey, MainLoaderName(loader));
 }
 
 } // namespace tavlik
