@@ -129,6 +129,8 @@ private:
     // The loader of mode_, and the part the files load for with it.
     void MakeModeLoader();
     QAction* AddMenuCommand(QWidget& menu, int id, const char* caption);
+    // A submenu just added: its caption, and its entry under id as any menu command's.
+    QMenu* NameSubmenu(QMenu* submenu, int id, const char* caption);
     // A check item of the mode menu changed: the link and the profile follow.
     void ApplyModeItem(const ModeItem& item, bool on);
     void ChooseLanguage(WindowLanguage language);

@@ -31,6 +31,14 @@ QAction* CTavlikDlg::AddMenuCommand(QWidget& menu, int id, const char* caption)
     return action;
 }
 
+QMenu* CTavlikDlg::NameSubmenu(QMenu* submenu, int id, const char* caption)
+{
+    SetCaption(*submenu->menuAction(), kContext, caption);
+    submenu->menuAction()->setObjectName(QString::number(id));
+    menuCommands_[id] = submenu->menuAction();
+    return submenu;
+}
+
 void CTavlikDlg::BuildMenu()
 {
     menuBar_ = new QMenuBar(this);
@@ -53,10 +61,7 @@ void CTavlikDlg::BuildMenu()
 void CTavlikDlg::BuildModeMenu()
 {
     // A menu of its own, so that the commands on the bar stay as they were.
-    QMenu* menu = menuBar_->addMenu(QString());
-    SetCaption(*menu->menuAction(), kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Режим"));
-    menu->menuAction()->setObjectName(QString::number(ID_MENU_MODE));
-    menuCommands_[ID_MENU_MODE] = menu->menuAction();
+    QMenu* menu = NameSubmenu(menuBar_->addMenu(QString()), ID_MENU_MODE, QT_TRANSLATE_NOOP("CTavlikDlg", "Режим"));
     for (const ModeItem& item : ModeItems()) {
         QAction* action = AddMenuCommand(*menu, item.CommandId, item.Caption);
         action->setCheckable(true);
@@ -74,10 +79,8 @@ void CTavlikDlg::BuildModeMenu()
 void CTavlikDlg::BuildLanguageMenu(QMenu& menu)
 {
     // Its caption is the same in both languages, so that a reader of either finds it.
-    QMenu* languages = menu.addMenu(QString());
-    SetCaption(*languages->menuAction(), kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Язык / Language"));
-    languages->menuAction()->setObjectName(QString::number(ID_MENU_LANGUAGE));
-    menuCommands_[ID_MENU_LANGUAGE] = languages->menuAction();
+    QMenu* languages =
+        NameSubmenu(menu.addMenu(QString()), ID_MENU_LANGUAGE, QT_TRANSLATE_NOOP("CTavlikDlg", "Язык / Language"));
     auto* group = new QActionGroup(languages);
     const WindowLanguage current = CurrentWindowLanguage(*QCoreApplication::instance());
     // Each language under its own name.
@@ -97,10 +100,7 @@ void CTavlikDlg::BuildLanguageMenu(QMenu& menu)
 
 void CTavlikDlg::BuildLoaderMenu(QMenu& menu)
 {
-    QMenu* loaders = menu.addMenu(QString());
-    SetCaption(*loaders->menuAction(), kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Загрузчик"));
-    loaders->menuAction()->setObjectName(QString::number(ID_MENU_LOADER));
-    menuCommands_[ID_MENU_LOADER] = loaders->menuAction();
+    QMenu* loaders = NameSubmenu(menu.addMenu(QString()), ID_MENU_LOADER, QT_TRANSLATE_NOOP("CTavlikDlg", "Загрузчик"));
     auto* group = new QActionGroup(loaders);
     // The boards by the names on them, the protocols by the names avrdude gives them.
     const std::tuple<int, const char*, LoaderKind> items[] = {
