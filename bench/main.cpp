@@ -84,6 +84,20 @@ void PrintUsage(std::FILE* to)
                  kLoaderRatioLimit);
 }
 
+// The whole of text as a number from least to most into value; otherwise says which
+// numbers the option takes and gives false.
+bool CountOption(const char* name, const char* text, int least, int most, int& value)
+{
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < least || n > most) {
+        std::fprintf(stderr, "tavlik-bench: --%s takes %d to %d\n", name, least, most);
+        return false;
+    }
+    value = int(n);
+    return true;
+}
+
 bool SelectCases(const std::string& list, std::vector<CaseSettings>& chosen)
 {
     if (list == "all") {
@@ -237,51 +251,27 @@ int main(int argc, char* argv[])
                 return 2;
             }
             break;
-        case 'n': {
-            char* end = nullptr;
-            const long n = std::strtol(optarg, &end, 10);
-            if (end == optarg || *end != '\0' || n < 1 || n > kProgramPages) {
-                std::fprintf(stderr, "tavlik-bench: --pages takes 1 to %d\n", kProgramPages);
+        case 'n':
+            if (!CountOption("pages", optarg, 1, kProgramPages, pages))
                 return 2;
-            }
-            pages = int(n);
             break;
-        }
         case 's': paths.Simulator = optarg; break;
         case 'l': paths.CommandLine = optarg; break;
-        case 'g': {
-            char* end = nullptr;
-            const long n = std::strtol(optarg, &end, 10);
-            if (end == optarg || *end != '\0' || n < 2 || n > 16) {
-                std::fprintf(stderr, "tavlik-bench: --gang takes 2 to 16\n");
+        case 'g':
+            if (!CountOption("gang", optarg, 2, 16, gang))
                 return 2;
-            }
-            gang = int(n);
             break;
-        }
         case '2': link2 = true; break;
         case 'r': rig = true; break;
-        case 'u': {
-            char* end = nullptr;
-            const long n = std::strtol(optarg, &end, 10);
-            if (end == optarg || *end != '\0' || n < 1 || n > 21) {
-                std::fprintf(stderr, "tavlik-bench: --runs takes 1 to 21\n");
+        case 'u':
+            if (!CountOption("runs", optarg, 1, 21, link2Settings.Runs))
                 return 2;
-            }
-            link2Settings.Runs = int(n);
             break;
-        }
         case 'p': partList = optarg; break;
-        case 'a': {
-            char* end = nullptr;
-            const long n = std::strtol(optarg, &end, 10);
-            if (end == optarg || *end != '\0' || n < 1 || n > 20) {
-                std::fprintf(stderr, "tavlik-bench: --arduino takes 1 to 20\n");
+        case 'a':
+            if (!CountOption("arduino", optarg, 1, 20, arduinoRuns))
                 return 2;
-            }
-            arduinoRuns = int(n);
             break;
-        }
         case 'h': PrintUsage(stdout); return 0;
         default: PrintUsage(stderr); return 2;
         }
