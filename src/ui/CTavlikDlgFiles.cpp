@@ -58,13 +58,8 @@ void CTavlikDlg::LoadDroppedFiles(const DroppedFiles& files)
 
 bool CTavlikDlg::TakesDrop(const QMimeData& dropped) const { return !jobRunning_ && SortDroppedFiles(dropped); }
 
-void CTavlikDlg::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (TakesDrop(*event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
+// A drag that enters is answered as one that moves over the window.
+void CTavlikDlg::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void CTavlikDlg::dragMoveEvent(QDragMoveEvent* event)
 {
