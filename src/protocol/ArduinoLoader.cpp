@@ -50,7 +50,7 @@ void ArduinoLoader::SessionStarted(bool)
 
 bool ArduinoLoader::Synchronise(std::int64_t withinMicros, std::string& error)
 {
-    const int attempts = int(std::max<std::int64_t>(1, (withinMicros + kSyncAttemptMicros - 1) / kSyncAttemptMicros));
+    const int attempts = AttemptsWithin(withinMicros, kSyncAttemptMicros);
     return stk_.Synchronise(attempts, kSyncAttemptMicros, error);
 }
 

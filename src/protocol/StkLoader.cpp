@@ -4,6 +4,7 @@
 #include "protocol/CommandFrame.h"
 #include "protocol/StkWire.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tavlik {
@@ -27,6 +28,11 @@ StkLoader::StkLoader(BootLink& link, std::function<void(const std::string&)> rep
 void StkLoader::DrainInput()
 {
     StkWire(Port()).DiscardUntilQuiet(FastQuietMicros(Port()), kDrainBoundMicros);
+}
+
+int StkLoader::AttemptsWithin(std::int64_t withinMicros, std::int64_t attemptMicros)
+{
+    return int(std::max<std::int64_t>(1, (withinMicros + attemptMicros - 1) / attemptMicros));
 }
 
 bool StkLoader::Kept(bool succeeded)

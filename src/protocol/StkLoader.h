@@ -56,6 +56,8 @@ protected:
 
     // The protocol's synchronisation, given withinMicros to succeed.
     virtual bool Synchronise(std::int64_t withinMicros, std::string& error) = 0;
+    // How many attempts of attemptMicros each fit in withinMicros, rounded up; at least one.
+    static int AttemptsWithin(std::int64_t withinMicros, std::int64_t attemptMicros);
     virtual bool ReadSignature(Signature& signature, std::string& error) = 0;
     // A line for the log about the loader that answered ("optiboot 4.4").
     virtual std::string Describe() = 0;

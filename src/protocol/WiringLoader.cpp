@@ -53,7 +53,7 @@ void WiringLoader::SessionStarted(bool afterReset)
 
 bool WiringLoader::Synchronise(std::int64_t withinMicros, std::string& error)
 {
-    const int attempts = int(std::max<std::int64_t>(1, (withinMicros + kSyncAttemptMicros - 1) / kSyncAttemptMicros));
+    const int attempts = AttemptsWithin(withinMicros, kSyncAttemptMicros);
     std::string signOn;
     return stk_.Synchronise(attempts, kSyncAttemptMicros, signOn, error);
 }
