@@ -11,6 +11,12 @@
 namespace tavlik {
 namespace {
 
+struct LoaderName {
+    const char* Name;
+    LoaderKind Kind;
+};
+
+// Every name a loader is known by, the main one of each kind first.
 constexpr LoaderName kNames[] = {
     {"classic", LoaderKind::Classic}, {"arduino", LoaderKind::Arduino}, {"wiring", LoaderKind::Wiring},
     {"optiboot", LoaderKind::Arduino}, {"stk500v1", LoaderKind::Arduino}, {"stk500v2", LoaderKind::Wiring},
@@ -23,8 +29,6 @@ bool SameLetters(std::string_view a, std::string_view b)
 }
 
 } // namespace
-
-std::span<const LoaderName> LoaderNames() { return kNames; }
 
 std::string LoaderNameList()
 {

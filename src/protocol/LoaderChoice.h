@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,14 +21,6 @@ enum class LoaderKind {
     Wiring,  // the Mega 2560's stock loader, STK500 version 2
 };
 
-struct LoaderName {
-    const char* Name;
-    LoaderKind Kind;
-};
-
-// Every name a loader is known by, the main one of each kind first: "classic",
-// "arduino" (also "optiboot", "stk500v1"), "wiring" (also "stk500v2").
-std::span<const LoaderName> LoaderNames();
 // "classic, arduino, wiring, optiboot, stk500v1 or stk500v2", for texts.
 std::string LoaderNameList();
 // Whatever the case; nothing for a name of no loader.
