@@ -14,8 +14,8 @@ namespace {
 
 class Link2OnRig : public LoaderOnRig {
 protected:
-    // Starts the rig with options; the test is skipped when its loader does not speak
-    // Link 2. True when the test goes on.
+    // Starts the rig with options on the loader's Link 2 build, which must answer the
+    // probe. True when the test goes on.
     bool StartLink2Rig(const std::vector<std::string>& options = {})
     {
         StartAndAsk(options);
@@ -29,7 +29,7 @@ private:
         const ProcessResult version = CliOnRig({"--fast", "version"});
         ASSERT_EQ(version.ExitCode, 0) << version.Out << version.Err;
         if (!HasLine(version.Out, "Protocol: Link 2"))
-            GTEST_SKIP() << "the loader of this build does not answer Link 2's probe: " << version.Out;
+            FAIL() << "the loader's Link 2 build does not answer Link 2's probe: " << version.Out;
         EXPECT_TRUE(HasLine(version.Out, "Part: ATmega644, signature 1E 96 09: 65536 bytes of flash in 256-byte "
                                          "pages, boot section at 0xF000, 2048 bytes of EEPROM"))
             << version.Out;
