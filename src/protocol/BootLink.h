@@ -31,6 +31,9 @@ constexpr int kEepromBlockSize = CLASSIC_EEPROM_BLOCK_SIZE;
 // A line that never goes quiet would keep a drain or a purge reading for ever; both
 // give up after this much continuous input.
 constexpr std::int64_t kDrainBoundMicros = 2'000'000;
+// How late the answer to a probe may begin with fast timing: a loaded host or a USB
+// adapter's latency timer can hold a reply back for tens of milliseconds.
+constexpr std::int64_t kLateAnswerMicros = 50'000;
 // PurgeInput keeps this many bytes for its report and counts the rest.
 constexpr int kPurgeBufferSize = 512;
 
@@ -54,11 +57,12 @@ public:
     // The drain that begins a job, with request sent at its start (an extension's
     // probe): waits as DrainInput waits and keeps what arrives. Until the next request
     // the line counts as just drained: the job's own drain and its first command's take
-    // only what has come since, so a job that goes on with the classic commands waits
-    // no longer than it always has. replyCharacters: the longest answer the request may
-    // have. On a port with a server between (ser2net), which may hold an answer until it
-    // is whole, the fast timing's first wait also covers the request and that answer on
-    // the line: a few milliseconds more, there only.
+    // only what has come since. With fast timing the first wait lasts at least
+    // kLateAnswerMicros and the request's way, so that a late answer is not left for
+    // the first classic command to read: a job on a classic loader waits that much
+    // longer, once. replyCharacters: the longest answer the request may have. On a port
+    // with a server between (ser2net), which may hold an answer until it is whole, the
+    // first wait also covers the request and that answer on the line.
     std::vector<std::uint8_t> DrainAfter(std::span<const std::uint8_t> request, int replyCharacters);
     // What the command shape tells the link about the line: a request went out (the
     // device may answer), or a command ended with its status '+' or failed.

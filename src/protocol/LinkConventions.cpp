@@ -85,13 +85,14 @@ void BootLink::Drain(std::vector<std::uint8_t>* kept, std::int64_t firstWaitMicr
 std::vector<std::uint8_t> BootLink::DrainAfter(std::span<const std::uint8_t> request, int replyCharacters)
 {
     SendRequest(*this, request);
-    std::int64_t firstWait = 0;
-    if (port_.hCom && port_.hCom->RoundTripMicros() > 0) {
-        const SerialConfig& line = port_.Dcb;
-        firstWait = kServerHoldMicros + FastQuietMicros(port_) +
-                    TransferMicros(std::int64_t(request.size()) + replyCharacters,
-                                   {line.BaudRate, line.Parity, line.StopBits});
-    }
+    const SerialConfig& line = port_.Dcb;
+    const LineFrame frame{line.BaudRate, line.Parity, line.StopBits};
+    // An answer that begins after the fast quiet time would be read by the next classic
+    // command as its own reply, so the first wait gives it time to begin.
+    std::int64_t firstWait = kLateAnswerMicros + TransferMicros(std::int64_t(request.size()) + 1, frame);
+    if (port_.hCom && port_.hCom->RoundTripMicros() > 0)
+        firstWait = std::max(firstWait, kServerHoldMicros + FastQuietMicros(port_) +
+                                            TransferMicros(std::int64_t(request.size()) + replyCharacters, frame));
     std::vector<std::uint8_t> kept;
     Drain(&kept, firstWait);
     drained_ = true;

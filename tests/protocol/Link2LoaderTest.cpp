@@ -104,7 +104,7 @@ TEST_F(Link2Host, ChoosesLink2WhereTheLoaderAnswersTheProbe)
                       "at 0xF800, 2048 bytes of EEPROM\r\n");
 }
 
-TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsNoLonger)
+TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsOnlyForALateAnswer)
 {
     const Bytes probe = link2::RequestFrame(link2::Command::Identify);
     for (const LinkTiming timing : {LinkTiming::Standard, LinkTiming::Fast}) {
@@ -124,9 +124,12 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsNoLonger)
         std::string error;
         ASSERT_TRUE(chosen.Begin([this](const std::string& text) { log.push_back(text); }, error));
         chosen.DrainInput();
-        // The same wait. (The in-memory line's write returns once the probe has
-        // arrived; a real port's returns at once and the probe's way runs inside it.)
-        EXPECT_LE(classicLine.Now() - started, classicWait + WireMicros(std::int64_t(probe.size())) + 10);
+        // The same wait, and with fast timing the time a late answer has to begin.
+        // (The in-memory line's write returns once the probe has arrived; a real port's
+        // returns at once and the probe's way runs inside it.)
+        const std::int64_t lateAnswer =
+            timing == LinkTiming::Fast ? kLateAnswerMicros + WireMicros(std::int64_t(probe.size()) + 1) : 0;
+        EXPECT_LE(classicLine.Now() - started, classicWait + WireMicros(std::int64_t(probe.size())) + lateAnswer + 10);
         EXPECT_FALSE(chosen.UsesLink2());
         EXPECT_EQ(chosen.Target(), kClassicPart);
         EXPECT_TRUE(log.empty());
