@@ -47,8 +47,10 @@ bool StkLoader::Kept(bool succeeded)
 std::string StkLoader::NoAnswerText() const
 {
     const CRs232& port = link_.Port();
+    // A port that is not open has no line: the rate is the one the next open sets.
+    const int rate = port.IsOpen() ? port.Dcb.BaudRate : port.BaudRate;
     return "No answer from the " + std::string(Name()) + " loader on " + port.PortName + " at " +
-           std::to_string(port.Dcb.BaudRate) + " baud: check the board (connected, reset into its loader) and the rate";
+           std::to_string(rate) + " baud: check the board (connected, reset into its loader) and the rate";
 }
 
 bool StkLoader::Begin(const LoaderLog& log, std::string& error)

@@ -82,6 +82,19 @@ TEST_F(ArduinoRun, WithoutTheResetTheBoardDoesNotAnswerAndTheTextSaysWhatToCheck
         << run.Out;
 }
 
+// A port that cannot be opened (gone, or never there) is named with the rate asked for,
+// not with a line that was never set.
+TEST_F(ArduinoRun, APortThatDoesNotOpenIsReportedAtTheRateGiven)
+{
+    for (const char* loader : {"arduino", "wiring"}) {
+        SCOPED_TRACE(loader);
+        const CliResult run = cli.Run({"-p", "/dev/ttyGONE0", "-b", "115200", "--loader", loader, "version"});
+        EXPECT_EQ(run.Exit, 1);
+        EXPECT_NE(run.Out.find(" loader on /dev/ttyGONE0 at 115200 baud: check the board"), std::string::npos)
+            << run.Out;
+    }
+}
+
 TEST_F(ArduinoRun, JsonRecordsCarryTheLoaderAndThePartTheBoardNamed)
 {
     const std::string file = Hex(0, std::vector<std::uint8_t>(200, 0x11));
