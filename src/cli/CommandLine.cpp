@@ -287,7 +287,10 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
         case kOnlyFilePages: options.OnlyFilePages = true; break;
         case kYes: options.Yes = true; break;
         case kForce: options.Force = true; break;
-        case 'q': options.Quiet = true; break;
+        case 'q':
+            options.ResultsOnly = options.Quiet;
+            options.Quiet = true;
+            break;
         case kTrace: options.Trace = true; break;
         case kReset: {
             const std::optional<unsigned> lines = ParseResetLines(optarg);
@@ -430,7 +433,9 @@ std::string HelpText()
          << "                     " << PartNames() << "\n"
          << "                     (any case, or avrdude's m328p; default: the classic part;\n"
          << "                     with arduino and wiring, the board's)\n"
-         << "  -q, --quiet        no progress display\n"
+         << "  -q, --quiet        no progress display; given twice (-qq), only each command's\n"
+         << "                     result line: not the files' reports, the loader or page\n"
+         << "                     lines; a command that fails shows all its lines\n"
          << "      --trace        every byte sent and received, with its time, on stderr\n"
          << "  -h, --help         show this text\n"
          << "      --version      show the version\n"

@@ -39,7 +39,8 @@ struct CliOptions {
     bool OnlyFilePages = false;
     bool Yes = false;
     bool Force = false;
-    bool Quiet = false;
+    bool Quiet = false;       // -q: no progress display
+    bool ResultsOnly = false; // -q twice: also only each command's result line
     bool Trace = false;
     LoaderKind Loader = LoaderKind::Classic; // --loader
     ResetPulse Reset;           // --reset, --reset-pulse, --reset-settle

@@ -26,6 +26,8 @@ int RunPorts(PortSystem& system, const CliOptions& options, const LoadedFiles& f
                                                        : OutputForm::Text;
     RunOutput output(streams.Out, streams.Err, form, log.IsOpen() ? &log : nullptr,
                      streams.ErrIsTerminal && !options.Quiet && !options.Trace, MainLoaderName(options.Loader));
+    if (options.ResultsOnly)
+        output.ShowResultsOnly();
 
     std::vector<std::optional<std::string>> names;
     for (const std::string& name : options.Ports)
@@ -46,7 +48,7 @@ int RunPorts(PortSystem& system, const CliOptions& options, const LoadedFiles& f
                 return;
             output.Out(index) << files.Out << std::flush;
             output.Err(index) << files.Err << std::flush;
-            output.CommandEnded(index, "load", {}, files.Loaded);
+            output.CommandEnded(index, kLoadStep, {}, files.Loaded);
         };
         const SessionHooks hooks{
             [&output, &reportLoad, index](const std::string& portName) {

@@ -144,7 +144,7 @@ void RunOutput::Line(std::size_t index, Channel channel, const std::string& text
     Port& port = *ports_[index];
     if (channel == Channel::Log) {
         port.Log.push_back(text);
-        if (form_ != OutputForm::Json)
+        if (form_ != OutputForm::Json && !resultsOnly_)
             WriteOut(port, text);
     } else {
         port.Box.push_back(text);
@@ -211,6 +211,12 @@ void RunOutput::CommandEnded(std::size_t index, const std::string& command, cons
         CommandRecord record{port.Name, command, argument, ok, port.Log, port.Box, SecondsSince(port.CommandStart),
                              facts, loader_};
         WriteOut(port, CommandRecordJson(record));
+    } else if (resultsOnly_) {
+        if (!ok)
+            for (const std::string& line : port.Log)
+                WriteOut(port, line);
+        else if (command != kLoadStep && !port.Log.empty())
+            WriteOut(port, port.Log.back());
     }
     if (!ok && !port.Failed) {
         port.Failed = true;

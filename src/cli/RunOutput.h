@@ -20,6 +20,9 @@
 
 namespace tavlik::cli {
 
+// The step before the commands that loads the input files, as CommandEnded names it.
+inline constexpr const char* kLoadStep = "load";
+
 enum class OutputForm {
     Text,     // the lines as they are (one port)
     Prefixed, // "PORT: line", and a summary line per port at the end
@@ -35,6 +38,11 @@ public:
     ~RunOutput();
     RunOutput(const RunOutput&) = delete;
     RunOutput& operator=(const RunOutput&) = delete;
+
+    // Text and Prefixed: of each command only its result, the last line of its log. A
+    // command that fails shows its whole log; the loading of the files shows only when
+    // it fails.
+    void ShowResultsOnly() { resultsOnly_ = true; }
 
     // Before the ports start; their index is the order of the calls.
     void AddPort(const std::string& name);
@@ -78,6 +86,7 @@ private:
     LogFile* log_;
     bool showProgress_;
     std::string loader_;
+    bool resultsOnly_ = false;
     bool progressDrawn_ = false; // the line of several ports' labels
     ProgressLine bar_;           // one port's bar
     mutable std::mutex mutex_;

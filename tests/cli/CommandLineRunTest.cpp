@@ -42,6 +42,31 @@ std::string LoadLines(const std::string& success, int byteCount, int maxAddress)
     return line + success + "\nNumBytes=" + std::to_string(byteCount) + "\n";
 }
 
+// -qq: each command's result line; a failure keeps all the lines that say why.
+TEST_F(CommandLineRun, QuietTwiceLeavesTheResultLinesAndAllOfAFailure)
+{
+    const std::string file = HexFileOf("program.hex", std::vector<std::uint8_t>(300, 0x42));
+    const CliResult run = harness.Run({"-p", "virtual", "-b", "115200", "--fast", "--only-file-pages", "-qq",
+                                       "write-program", file, "verify-program", file, "version"});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, "WriteProgramOK\nVerifyProgram OK\nBoot:1.2 Prog:3.4\n");
+
+    const CliResult missing = harness.Run({"-p", "virtual", "-qq", "write-program", harness.Scratch.File("none.hex")});
+    EXPECT_EQ(missing.Exit, 1);
+    EXPECT_EQ(missing.Out, "Error open " + harness.Scratch.File("none.hex") + "\n");
+
+    harness.Device.Faults().Silent = true;
+    const CliResult silent = harness.Run({"-p", "virtual", "-b", "115200", "--fast", "-qq", "--protocol", "classic",
+                                          "write-program", file, "verify-program", file});
+    EXPECT_EQ(silent.Exit, 1);
+    const CliResult loud = harness.Run({"-p", "virtual", "-b", "115200", "--fast", "-q", "--protocol", "classic",
+                                        "write-program", file, "verify-program", file});
+    EXPECT_NE(silent.Out, "");
+    EXPECT_EQ(loud.Out, LoadLines("Data file read success", 300, 299) + LoadLines("Data file read success", 300, 299) +
+                            silent.Out)
+        << "the failed command's lines, all of them, and nothing after it";
+}
+
 TEST_F(CommandLineRun, UsageErrorsExitWithTwoBeforeAnyPortIsMade)
 {
     for (const UsageCase& usage : UsageErrors()) {

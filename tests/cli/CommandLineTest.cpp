@@ -85,7 +85,15 @@ TEST(CommandLine, OptionsComeBeforeTheCommands)
     const ParsedCommandLine grouped = Parse({"-qpCOM3", "version"});
     ASSERT_EQ(grouped.Outcome, ParseOutcome::Run) << grouped.Error;
     EXPECT_TRUE(grouped.Options.Quiet);
+    EXPECT_FALSE(grouped.Options.ResultsOnly) << "one -q only stops the progress display";
     EXPECT_EQ(grouped.Options.Ports, std::vector<std::string>{"COM3"});
+
+    for (const std::vector<std::string>& twice : {std::vector<std::string>{"-qq", "version"},
+                                                  {"-q", "--quiet", "version"}}) {
+        const ParsedCommandLine quieter = Parse(twice);
+        ASSERT_EQ(quieter.Outcome, ParseOutcome::Run) << quieter.Error;
+        EXPECT_TRUE(quieter.Options.Quiet && quieter.Options.ResultsOnly) << twice.front();
+    }
 
     const ParsedCommandLine defaults = Parse({"version"});
     EXPECT_TRUE(defaults.Options.Ports.empty());
