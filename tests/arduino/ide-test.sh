@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The board package in Debian's Arduino IDE (1.8) and arduino-builder, with tavlik-cli
+# as the upload tool and the simulator rig as the board:
+#   ide-test.sh compile                  Blink built for every board and menu entry
+#   ide-test.sh upload-644               arduino --upload to our loader on an ATmega644
+#   ide-test.sh upload-uno               arduino --upload to optiboot on an ATmega328P
+#   ide-test.sh avrdude-uno              avrdude's own upload to the same board
+# Settings: TAVLIK_HARDWARE (the staged hardware folder), TAVLIK_CLI_DIR, TAVLIK_AVRSIM,
+# TAVLIK_LOADER_644 (our loader's ELF), TAVLIK_OPTIBOOT (optiboot's HEX for the 328P).
+# Exits 77 (a skip) with the reason when the IDE or a peer is missing.
+set -euo pipefail
+
+case_name=${1:?a case: compile, upload-644, upload-uno or avrdude-uno}
+ide=/usr/share/arduino
+blink=$ide/examples/01.Basics/Blink/Blink.ino
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ -f "$ide/hardware/arduino/avr/platform.txt" ] || skip "the Arduino AVR core is not installed (scripts/install-deps)"
+[ -f "$blink" ] || skip "the IDE's examples are not installed: no $blink (scripts/install-deps)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavlik-arduino.XXXXXX")
+rig_pid=
+cleanup() {
+  [ -n "$rig_pid" ] && kill "$rig_pid" 2>/dev/null && wait "$rig_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The package as a user copies it into the sketchbook, with tools.tavlik.path pointed
+# at the build's tavlik-cli in platform.local.txt, as the package's comment says.
+sketchbook=$work/sketchbook
+mkdir -p "$sketchbook/hardware" "$work/Blink"
+cp -r "$TAVLIK_HARDWARE/tavlik" "$sketchbook/hardware/"
+echo "tools.tavlik.path=$TAVLIK_CLI_DIR" >"$sketchbook/hardware/tavlik/avr/platform.local.txt"
+cp "$blink" "$work/Blink/"
+
+# Starts the rig with these options; its terminal in $rig_port.
+start_rig() {
+  [ -x "${TAVLIK_AVRSIM:-}" ] || skip "no tavlik-avrsim rig (simavr missing; scripts/install-deps)"
+  "$TAVLIK_AVRSIM" "$@" >"$work/rig.out" 2>"$work/rig.err" &
+  rig_pid=$!
+  for _ in $(seq 100); do
+    rig_port=$(head -n 1 "$work/rig.out")
+    [ -n "$rig_port" ] && return
+    sleep 0.05
+  done
+  cat "$work/rig.err" >&2
+  fail "the rig did not start"
+}
+
+idle_application() {
+  printf ':02000000FFCF30\n:00000001FF\n' >"$work/idle.hex"
+  echo "$work/idle.hex"
+}
+
+# arduino --upload under Xvfb, its settings in $work/home: Java takes its home from
+# user.home, not from $HOME.
+ide_upload() {
+  local board=$1
+  command -v arduino >/dev/null || skip "the Arduino IDE is not installed (scripts/install-deps)"
+  command -v xvfb-run >/dev/null || skip "xvfb-run is not installed (scripts/install-deps)"
+  # Debian's wrapper asks for the dialout group in a window that nobody would answer.
+  if [ "$(id -u)" -ne 0 ] && ! id -nG | grep -qw dialout; then
+    skip "not in the dialout group: Debian's arduino would ask for it in a window"
+  fi
+  mkdir -p "$work/home" "$work/build"
+  local started=$SECONDS status=0
+  HOME=$work/home JAVA_TOOL_OPTIONS="-Duser.home=$work/home" \
+    timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' arduino --upload --board "$board" --port "$rig_port" \
+    --pref "sketchbook.path=$sketchbook" --pref "build.path=$work/build" --pref upload.verify=true \
+    "$work/Blink/Blink.ino" >"$work/ide.out" 2>"$work/ide.err" || status=$?
+  sed 's/^/  ide: /' "$work/ide.out" "$work/ide.err"
+  [ "$status" -eq 0 ] || fail "arduino --upload exited $status"
+  [ -f "$work/home/.arduino15/preferences.txt" ] || [ -d "$work/home/.arduino15" ] ||
+    fail "the IDE kept its settings somewhere other than $work/home"
+  echo "arduino --upload: $((SECONDS - started)) s"
+  # Quiet: the result lines, without the file loader's report.
+  ! grep -q "Data file read success" "$work/ide.err" || fail "the quiet upload printed the file loader's report"
+  # The IDE stops reading the tool's output when the tool ends: its last line may be
+  # cut off in --upload mode (not in the window), so each result line is looked for.
+  grep -qx "WriteProgramOK" "$work/ide.err" || fail "no WriteProgramOK"
+  grep -qx "VerifyProgram OK" "$work/ide.err" || fail "no VerifyProgram OK"
+}
+
+case $case_name in
+compile)
+  command -v arduino-builder >/dev/null || skip "arduino-builder is not installed (scripts/install-deps)"
+  boards=(tavlik644:cpu=atmega644p tavlik644:cpu=atmega644 tavlik1284p
+    uno:loader=optiboot uno:loader=tavlik nano:loader=optiboot nano:loader=tavlik
+    mega:loader=stk500v2 mega:loader=tavlik)
+  for board in "${boards[@]}"; do
+    build=$work/build-${board//[:=]/-}
+    mkdir -p "$build"
+    arduino-builder -compile -hardware "$ide/hardware" -hardware "$sketchbook/hardware" \
+      -tools "$ide/hardware/tools" -fqbn "tavlik:avr:$board" -build-path "$build" \
+      "$work/Blink/Blink.ino" >"$build.log" 2>&1 || { cat "$build.log" >&2; fail "tavlik:avr:$board does not compile"; }
+    size=$(grep -o 'Sketch uses [0-9]* bytes' "$build.log") || { cat "$build.log" >&2; fail "tavlik:avr:$board: no size"; }
+    [ -s "$build/Blink.ino.hex" ] || fail "tavlik:avr:$board: no Blink.ino.hex"
+    echo "tavlik:avr:$board: $size"
+  done
+  # The core as Debian ships it does not compile a sketch without the platform's flag.
+  mkdir -p "$work/build-stock"
+  if arduino-builder -compile -hardware "$ide/hardware" -tools "$ide/hardware/tools" -fqbn arduino:avr:uno \
+    -build-path "$work/build-stock" "$work/Blink/Blink.ino" >"$work/stock.log" 2>&1; then
+    echo "note: arduino:avr:uno compiles here without the flag (a newer compiler)"
+  else
+    grep -q "DECIMAL_DIG" "$work/stock.log" || { cat "$work/stock.log" >&2; fail "arduino:avr:uno failed for another reason"; }
+    echo "arduino:avr:uno without the flag: DECIMAL_DIG not declared, as expected"
+  fi
+  ;;
+upload-644)
+  start_rig --pace --reset-on-open --mcu atmega644 "$TAVLIK_LOADER_644"
+  ide_upload tavlik:avr:tavlik644:cpu=atmega644
+  ;;
+upload-uno)
+  [ -f "${TAVLIK_OPTIBOOT:-}" ] || skip "no optiboot for the ATmega328P (arduino-core-avr, avr-gcc)"
+  start_rig --pace --reset-on-open --mcu atmega328p --frequency 16000000 --application "$(idle_application)" "$TAVLIK_OPTIBOOT"
+  ide_upload tavlik:avr:uno:loader=optiboot
+  ;;
+avrdude-uno)
+  command -v avrdude >/dev/null || skip "avrdude is not installed (scripts/install-deps)"
+  command -v arduino-builder >/dev/null || skip "arduino-builder is not installed (scripts/install-deps)"
+  [ -f "${TAVLIK_OPTIBOOT:-}" ] || skip "no optiboot for the ATmega328P (arduino-core-avr, avr-gcc)"
+  mkdir -p "$work/build"
+  arduino-builder -compile -hardware "$ide/hardware" -hardware "$sketchbook/hardware" -tools "$ide/hardware/tools" \
+    -fqbn tavlik:avr:uno:loader=optiboot -build-path "$work/build" "$work/Blink/Blink.ino" >/dev/null
+  start_rig --pace --reset-on-open --mcu atmega328p --frequency 16000000 --application "$(idle_application)" "$TAVLIK_OPTIBOOT"
+  # The IDE's own avrdude line for the Uno. A rig whose core crashed would hold avrdude
+  # for minutes: the timeout ends it.
+  started=$(date +%s%N)
+  status=0
+  timeout 60 avrdude -C/etc/avrdude.conf -q -q -patmega328p -carduino "-P$rig_port" -b115200 -D \
+    "-Uflash:w:$work/build/Blink.ino.hex:i" >"$work/avrdude.out" 2>&1 || status=$?
+  sed 's/^/  avrdude: /' "$work/avrdude.out"
+  [ "$status" -eq 0 ] || fail "avrdude exited $status"
+  echo "avrdude upload: $((($(date +%s%N) - started) / 1000000)) ms"
+  ;;
+*)
+  fail "no case $case_name"
+  ;;
+esac
+echo "ok"
