@@ -5,8 +5,11 @@
 #   ide-test.sh upload-644               arduino --upload to our loader on an ATmega644
 #   ide-test.sh upload-uno               arduino --upload to optiboot on an ATmega328P
 #   ide-test.sh avrdude-uno              avrdude's own upload to the same board
+#   ide-test.sh make-644                 the README's arduino-mk Makefile: make, then
+#                                        make tavlik_upload to our loader on an ATmega644
 # Settings: TAVLIK_HARDWARE (the staged hardware folder), TAVLIK_CLI_DIR, TAVLIK_AVRSIM,
-# TAVLIK_LOADER_644 (our loader's ELF), TAVLIK_OPTIBOOT (optiboot's HEX for the 328P).
+# TAVLIK_LOADER_644 (our loader's ELF), TAVLIK_OPTIBOOT (optiboot's HEX for the 328P),
+# TAVLIK_MAKEFILE (the example Makefile).
 # Exits 77 (a skip) with the reason when the IDE or a peer is missing.
 set -euo pipefail
 
@@ -136,6 +139,23 @@ avrdude-uno)
   sed 's/^/  avrdude: /' "$work/avrdude.out"
   [ "$status" -eq 0 ] || fail "avrdude exited $status"
   echo "avrdude upload: $((($(date +%s%N) - started) / 1000000)) ms"
+  ;;
+make-644)
+  [ -f /usr/share/arduino/Arduino.mk ] || skip "arduino-mk is not installed (scripts/install-deps)"
+  mkdir -p "$work/mk" "$work/home"
+  cp "$blink" "$TAVLIK_MAKEFILE" "$work/mk/"
+  settings=(ALTERNATE_CORE_PATH="$sketchbook/hardware/tavlik/avr" TAVLIK_CLI="$TAVLIK_CLI_DIR/tavlik-cli")
+  HOME=$work/home make -C "$work/mk" "${settings[@]}" >"$work/make.log" 2>&1 || { tail -n 30 "$work/make.log" >&2; fail "make"; }
+  grep -q -- "-DF_CPU=18432000L" "$work/make.log" || fail "not built for the board's clock"
+  grep -q -- "variants/dip40" "$work/make.log" || fail "not built with the board's pin variant"
+  start_rig --pace --reset-on-open --mcu atmega644 "$TAVLIK_LOADER_644"
+  status=0
+  HOME=$work/home make -s -C "$work/mk" "${settings[@]}" MONITOR_PORT="$rig_port" tavlik_upload \
+    >"$work/upload.log" 2>&1 || status=$?
+  sed 's/^/  make: /' "$work/upload.log"
+  [ "$status" -eq 0 ] || fail "make tavlik_upload exited $status"
+  [ "$(grep -v -e '^make' -e '^reset: ' "$work/upload.log" | tail -n 2)" = $'WriteProgramOK\nVerifyProgram OK' ] ||
+    fail "make tavlik_upload did not end with the write and verify lines"
   ;;
 *)
   fail "no case $case_name"
