@@ -69,7 +69,8 @@ ide_upload() {
     skip "not in the dialout group: Debian's arduino would ask for it in a window"
   fi
   mkdir -p "$work/home" "$work/build"
-  local started=$SECONDS status=0
+  local started status=0
+  started=$(date +%s%N)
   HOME=$work/home JAVA_TOOL_OPTIONS="-Duser.home=$work/home" \
     timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' arduino --upload --board "$board" --port "$rig_port" \
     --pref "sketchbook.path=$sketchbook" --pref "build.path=$work/build" --pref upload.verify=true \
@@ -78,7 +79,7 @@ ide_upload() {
   [ "$status" -eq 0 ] || fail "arduino --upload exited $status"
   [ -f "$work/home/.arduino15/preferences.txt" ] || [ -d "$work/home/.arduino15" ] ||
     fail "the IDE kept its settings somewhere other than $work/home"
-  echo "arduino --upload: $((SECONDS - started)) s"
+  echo "arduino --upload: $((($(date +%s%N) - started) / 1000000)) ms"
   # Quiet: the result lines, without the file loader's report.
   ! grep -q "Data file read success" "$work/ide.err" || fail "the quiet upload printed the file loader's report"
   # The IDE stops reading the tool's output when the tool ends: its last line may be
