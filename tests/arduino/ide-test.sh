@@ -58,10 +58,12 @@ idle_application() {
   echo "$work/idle.hex"
 }
 
-# arduino --upload under Xvfb, its settings in $work/home: Java takes its home from
-# user.home, not from $HOME.
+# arduino --upload under Xvfb (options after the board go to the IDE), its settings in
+# $work/home: Java takes its home from user.home, not from $HOME. The IDE's command line
+# goes to ide.out, the tool's output to ide.err.
 ide_upload() {
   local board=$1
+  shift
   command -v arduino >/dev/null || skip "the Arduino IDE is not installed (scripts/install-deps)"
   command -v xvfb-run >/dev/null || skip "xvfb-run is not installed (scripts/install-deps)"
   # Debian's wrapper asks for the dialout group in a window that nobody would answer.
@@ -73,17 +75,21 @@ ide_upload() {
   started=$(date +%s%N)
   HOME=$work/home JAVA_TOOL_OPTIONS="-Duser.home=$work/home" \
     timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' arduino --upload --board "$board" --port "$rig_port" \
-    --pref "sketchbook.path=$sketchbook" --pref "build.path=$work/build" --pref upload.verify=true \
+    --pref "sketchbook.path=$sketchbook" --pref "build.path=$work/build" "$@" \
     "$work/Blink/Blink.ino" >"$work/ide.out" 2>"$work/ide.err" || status=$?
   sed 's/^/  ide: /' "$work/ide.out" "$work/ide.err"
   [ "$status" -eq 0 ] || fail "arduino --upload exited $status"
-  [ -f "$work/home/.arduino15/preferences.txt" ] || [ -d "$work/home/.arduino15" ] ||
-    fail "the IDE kept its settings somewhere other than $work/home"
-  echo "arduino --upload: $((($(date +%s%N) - started) / 1000000)) ms"
-  # Quiet: the result lines, without the file loader's report.
+  [ -d "$work/home/.arduino15" ] || fail "the IDE kept its settings somewhere other than $work/home"
+  echo "arduino --upload $*: $((($(date +%s%N) - started) / 1000000)) ms"
+}
+
+# The output of a quiet upload with verify: the result lines, without the file loader's
+# report. (In --upload mode the IDE stops reading the tool's output once the tool has
+# ended; the window reads on. tavlik-cli's result lines come before it puts the port
+# back and ends.)
+expect_quiet_write_and_verify() {
   ! grep -q "Data file read success" "$work/ide.err" || fail "the quiet upload printed the file loader's report"
-  # The IDE stops reading the tool's output when the tool ends: its last line may be
-  # cut off in --upload mode (not in the window), so each result line is looked for.
+  ! grep -q "^File pages only" "$work/ide.err" || fail "the quiet upload printed the page count"
   grep -qx "WriteProgramOK" "$work/ide.err" || fail "no WriteProgramOK"
   grep -qx "VerifyProgram OK" "$work/ide.err" || fail "no VerifyProgram OK"
 }
@@ -116,12 +122,23 @@ compile)
   ;;
 upload-644)
   start_rig --pace --reset-on-open --mcu atmega644 "$TAVLIK_LOADER_644"
-  ide_upload tavlik:avr:tavlik644:cpu=atmega644
+  ide_upload tavlik:avr:tavlik644:cpu=atmega644 --pref upload.verify=true
+  expect_quiet_write_and_verify
+  # Verbose without verify: the IDE shows the command, which writes only, and the whole
+  # log of the run.
+  ide_upload tavlik:avr:tavlik644:cpu=atmega644 --verbose-upload --pref upload.verify=false
+  command=$(grep -- "--loader classic" "$work/ide.out") || fail "the verbose upload did not show its command"
+  case $command in *verify-program* | *" -q"*) fail "verbose without verify ran: $command" ;; esac
+  grep -q -- "--reset dtr" <<<"$command" || fail "no reset before the upload: $command"
+  grep -qx "Data file read success" "$work/ide.err" || fail "the verbose upload left out the file loader's report"
+  grep -qx "File pages only: 4 of 248 pages" "$work/ide.err" || fail "the verbose upload left out the page count"
+  ! grep -q "VerifyProgram" "$work/ide.err" || fail "verified although the IDE said not to"
   ;;
 upload-uno)
   [ -f "${TAVLIK_OPTIBOOT:-}" ] || skip "no optiboot for the ATmega328P (arduino-core-avr, avr-gcc)"
   start_rig --pace --reset-on-open --mcu atmega328p --frequency 16000000 --application "$(idle_application)" "$TAVLIK_OPTIBOOT"
-  ide_upload tavlik:avr:uno:loader=optiboot
+  ide_upload tavlik:avr:uno:loader=optiboot --pref upload.verify=true
+  expect_quiet_write_and_verify
   ;;
 avrdude-uno)
   command -v avrdude >/dev/null || skip "avrdude is not installed (scripts/install-deps)"
