@@ -18,7 +18,8 @@ The package holds the window (tavlik, in the desktop's Development and
 Electronics menus), the command line tavlik-cli for scripts and machines
 without a display, and tavlik-sim, a virtual device on a pseudo-terminal for
 trying every job without hardware. A udev rule opens USB serial adapters to
-the user at the seat.]=])
+the user at the seat. A board package for the Arduino IDE uploads sketches
+with tavlik-cli.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
