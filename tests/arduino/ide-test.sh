@@ -5,11 +5,13 @@
 #   ide-test.sh upload-644               arduino --upload to our loader on an ATmega644
 #   ide-test.sh upload-uno               arduino --upload to optiboot on an ATmega328P
 #   ide-test.sh avrdude-uno              avrdude's own upload to the same board
+#   ide-test.sh pins                     the 40-pin variant as a sketch on the 644 and the
+#                                        1284P sees it, against the documented pin map
 #   ide-test.sh make-644                 the README's arduino-mk Makefile: make, then
 #                                        make tavlik_upload to our loader on an ATmega644
 # Settings: TAVLIK_HARDWARE (the staged hardware folder), TAVLIK_CLI_DIR, TAVLIK_AVRSIM,
 # TAVLIK_LOADER_644 (our loader's ELF), TAVLIK_OPTIBOOT (optiboot's HEX for the 328P),
-# TAVLIK_MAKEFILE (the example Makefile).
+# TAVLIK_MAKEFILE (the example Makefile), TAVLIK_PIN_SKETCH (PinMap.ino), TAVLIK_FIRMWARE_DIR.
 # Exits 77 (a skip) with the reason when the IDE or a peer is missing.
 set -euo pipefail
 
@@ -157,6 +159,45 @@ avrdude-uno)
   sed 's/^/  avrdude: /' "$work/avrdude.out"
   [ "$status" -eq 0 ] || fail "avrdude exited $status"
   echo "avrdude upload: $((($(date +%s%N) - started) / 1000000)) ms"
+  ;;
+pins)
+  command -v arduino-builder >/dev/null || skip "arduino-builder is not installed (scripts/install-deps)"
+  mkdir -p "$work/PinMap"
+  cp "$TAVLIK_PIN_SKETCH" "$work/PinMap/"
+  for board in tavlik644:cpu=atmega644:atmega644 tavlik1284p:atmega1284p; do
+    mcu=${board##*:}
+    fqbn=tavlik:avr:${board%:*}
+    build=$work/build-$mcu
+    mkdir -p "$build"
+    arduino-builder -compile -hardware "$ide/hardware" -hardware "$sketchbook/hardware" -tools "$ide/hardware/tools" \
+      -fqbn "$fqbn" -build-path "$build" "$work/PinMap/PinMap.ino" >"$build.log" 2>&1 ||
+      { cat "$build.log" >&2; fail "$fqbn: PinMap does not compile"; }
+    # D0-D7 port B, D8-D15 port D, D16-D23 port C, D24-D31 port A (A0-A7); PWM on OC0A/B,
+    # OC1A/B, OC2A/B, and OC3A/B on the 1284P.
+    pwm=" 3 4 12 13 14 15 "
+    [ "$mcu" = atmega1284p ] && pwm=" 3 4 6 7 12 13 14 15 "
+    {
+      echo pins
+      ports=(B D C A)
+      for pin in $(seq 0 31); do
+        line="D$pin P${ports[pin / 8]}$((pin % 8)) out pcint"
+        [[ $pwm == *" $pin "* ]] && line+=" pwm timer"
+        echo "$line"
+      done
+      for input in $(seq 0 7); do echo "A$input D$((24 + input))"; done
+      printf '%s
+' "A0 24" "LED 0" "SPI 4 5 6 7" "I2C 17 16" "INT 0 1 2" end
+    } >"$work/expected-$mcu"
+    start_rig --pace --reset-on-open --mcu "$mcu" "$TAVLIK_FIRMWARE_DIR/tavlik-boot-$mcu.elf"
+    "$TAVLIK_CLI_DIR/tavlik-cli" -p "$rig_port" -b 115200 --loader classic --part "$mcu" --fast --only-file-pages -qq \
+      write-program "$build/PinMap.ino.hex" >"$work/upload-$mcu" 2>&1 || { cat "$work/upload-$mcu" >&2; fail "$mcu: upload"; }
+    # Opening the line resets the chip; the loader starts the sketch after its window.
+    { stty raw -echo; timeout 10 sed -u -n '/^pins\r*$/,/^end\r*$/{p;/^end/q}'; } <"$rig_port" | tr -d '\r' >"$work/seen-$mcu" || true
+    kill "$rig_pid" 2>/dev/null && wait "$rig_pid" 2>/dev/null
+    rig_pid=
+    diff "$work/expected-$mcu" "$work/seen-$mcu" || fail "$mcu: the sketch sees another pin map (above: expected < > seen)"
+    echo "$mcu: $(grep -c '^D' "$work/seen-$mcu") digital pins as documented"
+  done
   ;;
 make-644)
   [ -f /usr/share/arduino/Arduino.mk ] || skip "arduino-mk is not installed (scripts/install-deps)"
