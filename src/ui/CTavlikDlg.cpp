@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,6 +36,9 @@
 namespace tavlik {
 
 namespace {
+
+constexpr const char* kProgramFileLabel = QT_TRANSLATE_NOOP("CTavlikDlg", "Файл программы (*.hex)");
+constexpr const char* kEepromFileLabel = QT_TRANSLATE_NOOP("CTavlikDlg", "Файл ПЗУ (*_eep.hex)");
 
 constexpr ControlTemplate kMainTemplate[] = {
     {IDC_EXIT, ControlKind::DefaultButton, QT_TRANSLATE_NOOP("CTavlikDlg", "Выход"), 350, 200, 55, 14},
@@ -49,8 +53,8 @@ constexpr ControlTemplate kMainTemplate[] = {
     {IDC_VERIFY_PROGRAM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Сверить программу"), 155, 120, 85, 14, false},
     {IDC_WRITE_EEPROM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Записать ПЗУ"), 155, 140, 65, 14, false},
     {IDC_VERIFY_EEPROM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Сверить ПЗУ"), 155, 160, 65, 14, false},
-    {kNoControlId, ControlKind::Label, QT_TRANSLATE_NOOP("CTavlikDlg", "Файл программы (*.hex)"), 75, 1, 84, 8},
-    {kNoControlId, ControlKind::Label, QT_TRANSLATE_NOOP("CTavlikDlg", "Файл ПЗУ (*_eep.hex)"), 75, 30, 76, 8},
+    {kNoControlId, ControlKind::Label, kProgramFileLabel, 75, 1, 84, 8},
+    {kNoControlId, ControlKind::Label, kEepromFileLabel, 75, 30, 76, 8},
     {IDC_PROGRESS, ControlKind::ProgressBar, "", 5, 200, 105, 10},
     {IDC_PERCENT, ControlKind::Label, "100.0%", 120, 200, 30, 8},
     {IDC_TEST_BUFFER, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Тест зап в буф"), 255, 15, 70, 14, false},
@@ -87,6 +91,17 @@ const JobEntry* VerifyAfter(JobKind written)
     return nullptr;
 }
 
+// A job's name, for the status bar: its button's caption, a load's by its field's label.
+const char* JobCaption(int controlId)
+{
+    if (controlId == IDC_LOAD_PROGRAM)
+        return kProgramFileLabel;
+    if (controlId == IDC_LOAD_EEPROM)
+        return kEepromFileLabel;
+    const auto* found = std::ranges::find(kMainTemplate, controlId, &ControlTemplate::Id);
+    return found == std::end(kMainTemplate) ? "" : found->Text;
+}
+
 } // namespace
 
 CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
@@ -120,6 +135,9 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     client->setFixedSize(units.Size(kWindowWidth, kWindowHeight));
     layout->addWidget(client);
     controls_ = BuildControls(*client, kMainTemplate, units, kContext);
+    auto* statusBar = new QStatusBar(this);
+    layout->addWidget(statusBar);
+    status_ = std::make_unique<WindowStatus>(*statusBar);
 
     connect(static_cast<QPushButton*>(Control(IDC_EXIT)), &QPushButton::clicked, this, &CTavlikDlg::accept);
     for (const ButtonJob& button : kButtonJobs) {
@@ -149,6 +167,10 @@ void CTavlikDlg::OnInitDialog()
     static_cast<QProgressBar*>(Control(IDC_PROGRESS))->setRange(0, kProgressRange);
     static_cast<QProgressBar*>(Control(IDC_PROGRESS))->setValue(0);
     SetItemText(IDC_PERCENT, "0.0");
+    // The settings came from elsewhere, or will not be kept: the user learns it now, not
+    // at the first job or when a ticked item is lost.
+    if (const std::string notRead = ProfileNotReadText(port_->LoadedProfile()); !notRead.empty())
+        AppendLog(notRead + "\r\n");
     if (!mode_.UnknownPart.empty())
         AppendLog("Part=" + mode_.UnknownPart + " in the profile names no part known (" + PartNames() +
                   "); the files load for the classic part\r\n");
@@ -156,6 +178,7 @@ void CTavlikDlg::OnInitDialog()
         AppendLog("Loader=" + mode_.UnknownLoader + " in the profile names no loader known (" + LoaderNameList() +
                   "); the classic loader is used\r\n");
     link_.DrainInput();
+    UpdateStatus();
     Control(IDC_EXIT)->setFocus();
 }
 
@@ -217,7 +240,10 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
     JobWindow events(*this);
     // A job button works on what the "..." buttons loaded; those run their load alone.
     if (entry.RunJob == nullptr) {
-        if (LoadInputFile(*entry.LoadsFile, *images_, events, path))
+        BeginJobStatus(entry);
+        const bool loaded = LoadInputFile(*entry.LoadsFile, *images_, events, path);
+        EndJobStatus(loaded);
+        if (loaded)
             RememberLoadedFile(entry.Kind);
         return;
     }
@@ -246,12 +272,67 @@ void CTavlikDlg::MakeModeLoader()
 
 int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobContext& job)
 {
+    BeginJobStatus(entry);
     const int done = tavlik::RunJob(entry, job);
     if (!done) {
         if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())
             AppendLog(gone);
     }
+    EndJobStatus(done == 1);
     return done;
+}
+
+void CTavlikDlg::BeginJobStatus(const JobEntry& entry)
+{
+    const ButtonJob* button = ButtonOfJob(entry.Kind);
+    const bool drivesBar = button != nullptr && button->DrivesBar;
+    // The bar and its label show the job that runs from its start, not the last one's end.
+    if (drivesBar) {
+        SetProgress(0);
+        SetItemText(IDC_PERCENT, PercentLabel(0.0));
+    }
+    lastResultOk_ = false;
+    lastResultText_.clear();
+    status_->JobBegan(button != nullptr ? JobCaption(button->ControlId) : "", drivesBar, port_->Environment().Time->NowMicros());
+}
+
+void CTavlikDlg::EndJobStatus(bool done)
+{
+    status_->JobEnded(done, lastResultText_, port_->Environment().Time->NowMicros());
+    UpdateStatus();
+}
+
+void CTavlikDlg::NoteUnitDone(const JobProgress& progress)
+{
+    status_->UnitDone(progress.Done, progress.Total, port_->Environment().Time->NowMicros());
+}
+
+void CTavlikDlg::NoteResult(const JobResult& result)
+{
+    lastResultOk_ = result.Ok;
+    std::string text = !result.LogLine.empty() ? result.LogLine : result.BoxText;
+    // One line: the first of the text.
+    text = text.substr(0, text.find_first_of("\r\n"));
+    lastResultText_ = TranslatedJobText(text);
+}
+
+void CTavlikDlg::UpdateStatus()
+{
+    PortState state = PortState::Closed;
+    std::string reason;
+    if (port_->DeviceGone()) {
+        state = PortState::Gone;
+    } else if (port_->IsOpen()) {
+        state = PortState::Open;
+    } else if (const std::string failure = port_->OpenFailureLog(); !failure.empty()) {
+        state = PortState::Failed;
+        // The report's last line is the system's reason.
+        std::string lines = failure;
+        while (!lines.empty() && (lines.back() == '\n' || lines.back() == '\r'))
+            lines.pop_back();
+        reason = lines.substr(lines.find_last_of("\r\n") == std::string::npos ? 0 : lines.find_last_of("\r\n") + 1);
+    }
+    status_->ShowPort(port_->PortName, state, reason);
 }
 
 void CTavlikDlg::PulseResetBeforeJob()
@@ -270,13 +351,11 @@ void CTavlikDlg::PulseResetBeforeJob()
 
 void CTavlikDlg::ReportStartUp()
 {
-    // Start-up opens the port and reads the profile in silence; a job's own texts
-    // ("ErrorExchange") cannot tell why the port is not the one the user set up.
+    // Start-up opens the port in silence; a job's own texts ("ErrorExchange") cannot
+    // tell why the port is not the one the user set up.
     if (startUpReported_)
         return;
     startUpReported_ = true;
-    if (const std::string notRead = ProfileNotReadText(port_->LoadedProfile()); !notRead.empty())
-        AppendLog(notRead + "\r\n");
     if (const std::string openFailure = port_->OpenFailureLog(); !openFailure.empty())
         AppendLog(openFailure);
 }
@@ -289,6 +368,10 @@ bool CTavlikDlg::RunAsJob(const std::function<void()>& work)
     enabledBeforeJob_.clear();
     menuEnabledBeforeJob_.clear();
     const QPointer<QWidget> focusBefore = focusWidget();
+    // A disabled button hands the focus on to the next tab stop, a path box, where the
+    // keys typed during the job would replace the path: nothing holds it meanwhile.
+    if (focusBefore && qobject_cast<QAbstractButton*>(focusBefore.data()) != nullptr)
+        focusBefore->clearFocus();
     for (const auto& [id, control] : controls_) {
         if (qobject_cast<QAbstractButton*>(control) != nullptr) {
             enabledBeforeJob_[id] = control->isEnabled();
@@ -314,6 +397,8 @@ bool CTavlikDlg::RunAsJob(const std::function<void()>& work)
     // unless the user has put the focus somewhere else meanwhile.
     if (focusBefore && focusBefore != focusDuring && focusWidget() == focusDuring && focusBefore->isEnabled())
         focusBefore->setFocus();
+    else if (focusWidget() == nullptr)
+        Control(IDC_EXIT)->setFocus();
 
     if (pendingEnd_) {
         int end = *pendingEnd_;
@@ -371,8 +456,8 @@ void CTavlikDlg::OpenPortSettings()
     CSetComDlg dialog(port_, this, boxRunner_, remotePorts_);
     RunSubDialog(dialog);
     // Another port: what was known of the device on the old one no longer holds.
-    device_ = {};
-    UpdateTitle();
+    ShowDevice({});
+    UpdateStatus();
 }
 
 void CTavlikDlg::OpenAboutBox()
@@ -387,12 +472,17 @@ void CTavlikDlg::ShowDevice(const DeviceIdentity& device)
 {
     device_ = device;
     UpdateTitle();
+    if (status_)
+        status_->ShowDevice(device);
 }
 
 void CTavlikDlg::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         RetranslateCaptions(*this);
+        if (status_)
+            status_->Retranslate();
+    }
     QDialog::changeEvent(event);
 }
 

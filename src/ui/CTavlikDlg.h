@@ -16,6 +16,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/WindowLanguage.h"
 #include "ui/WindowMode.h"
+#include "ui/WindowStatus.h"
 #include "ui/WindowTitle.h"
 
 #include <QDialog>
@@ -34,6 +35,7 @@ class QMenu;
 class QMenuBar;
 class QMimeData;
 class QPlainTextEdit;
+class QStatusBar;
 
 namespace tavlik {
 
@@ -84,6 +86,11 @@ public:
     QWidget* Control(int id) const;
     QAction* MenuCommand(int id) const;
     QMenuBar* MenuBar() const { return menuBar_; }
+    const WindowStatus& Status() const { return *status_; }
+
+    // What a running job reports, for the status bar: a unit done, a step's result.
+    void NoteUnitDone(const JobProgress& progress);
+    void NoteResult(const JobResult& result);
 
     const std::string& LogText() const { return LogText_; }
     BootLink& Link() { return link_; }
@@ -133,6 +140,8 @@ private:
     QMenu* NameSubmenu(QMenu* submenu, int id, const char* caption);
     // A check item of the mode menu changed: the link and the profile follow.
     void ApplyModeItem(const ModeItem& item, bool on);
+    // A setting written to the profile: when it could not be, the log says so.
+    void NoteSettingSaved(bool saved, const std::string& key);
     void ChooseLanguage(WindowLanguage language);
     void OnInitDialog();
     void RunSubDialog(QDialog& dialog);
@@ -140,6 +149,11 @@ private:
     void OpenAboutBox();
     void AskRemotePort();
     void UpdateTitle();
+    // The status bar's port field from the port object.
+    void UpdateStatus();
+    // The status bar and the progress display as a job begins and ends.
+    void BeginJobStatus(const JobEntry& entry);
+    void EndJobStatus(bool done);
     // The job of a control, with the opt-ins around it: the reset pulse before, the
     // verify after a write, the remembered file after a load. path: the file a load
     // takes; empty, it asks for one.
@@ -166,7 +180,7 @@ private:
     BootLink link_;
     std::unique_ptr<BootLoader> loader_;
     bool latencyHintShown_ = false;
-    // Once, at the first device job: what went wrong before the window opened.
+    // Once, at the first device job: why the port did not open at start.
     void ReportStartUp();
     bool startUpReported_ = false;
     bool resetRefusalShown_ = false;
@@ -181,6 +195,10 @@ private:
 
     ControlMap controls_;
     QMenuBar* menuBar_ = nullptr;
+    std::unique_ptr<WindowStatus> status_;
+    // The running job's last result, for the status bar.
+    bool lastResultOk_ = false;
+    std::string lastResultText_;
     std::map<int, QAction*> menuCommands_;
 
     bool jobRunning_ = false;

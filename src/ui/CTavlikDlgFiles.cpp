@@ -38,11 +38,11 @@ void CTavlikDlg::RememberLoadedFile(JobKind load)
     if (load == JobKind::HexInfo) {
         loadedProgram_ = images_->ProgramFileName;
         if (mode_.RememberFiles)
-            SaveRememberedProgram(profile, loadedProgram_);
+            NoteSettingSaved(SaveRememberedProgram(profile, loadedProgram_), "ProgramFile");
     } else {
         loadedEeprom_ = images_->EepromFileName;
         if (mode_.RememberFiles)
-            SaveRememberedEeprom(profile, loadedEeprom_);
+            NoteSettingSaved(SaveRememberedEeprom(profile, loadedEeprom_), "EepromFile");
     }
 }
 

@@ -39,6 +39,7 @@ void JobWindow::UnitDone(const JobProgress& progress)
 {
     window_.SetProgress(BarPosition(progress));
     window_.SetItemText(IDC_PERCENT, PercentLabel(Percent(progress)));
+    window_.NoteUnitDone(progress);
     window_.PumpEvents();
 }
 
@@ -54,6 +55,7 @@ void JobWindow::Log(const std::string& text)
 
 void JobWindow::Result(const JobResult& result)
 {
+    window_.NoteResult(result);
     if (result.Fuses) {
         const auto programmed = ProgrammedLockBits((*result.Fuses)[1]);
         for (std::size_t i = 0; i < programmed.size(); ++i)

@@ -408,7 +408,7 @@ private slots:
         boxes_.Boxes.clear();
     }
 
-    void theFirstDeviceJobSaysWhyTheProfileAndThePortAreNotWhatWasSetUp()
+    void theProfileIsNamedAtStartAndThePortAtTheFirstDeviceJob()
     {
         window_.reset();
         std::string profilePath;
@@ -420,12 +420,12 @@ private slots:
             });
         window_ = std::make_unique<CTavlikDlg>(fixture_->Port.get());
         window_->SetBoxRunner(boxes_.Runner());
-        QCOMPARE(window_->LogText(), std::string()); // nothing until a job needs the port
+        const std::string notRead = "Profile " + profilePath + " not read: a named pipe, not a file\r\n";
+        QCOMPARE(window_->LogText(), notRead); // the port only once a job needs it
 
         window_->RunCommand(IDC_LINK_TEST);
         const std::string log = window_->LogText();
-        const std::string said = "Profile " + profilePath + " not read: a named pipe, not a file\r\n" +
-                                 "Error Init Com Port COM1\r\nSystem: ";
+        const std::string said = notRead + "Error Init Com Port COM1\r\nSystem: ";
         QVERIFY2(log.rfind(said, 0) == 0, log.c_str());
         QVERIFY2(log.size() > said.size() && log.substr(log.size() - 17) == "\r\nErrorExchange\r\n", log.c_str());
         // Once: the next job says only its own text.

@@ -277,6 +277,42 @@
         <source>Импульс DTR и RTS перед каждой операцией</source>
         <translation>Pulse DTR and RTS before each job</translation>
     </message>
+    <message>
+        <source>%1: открыт</source>
+        <translation>%1: open</translation>
+    </message>
+    <message>
+        <source>%1: закрыт</source>
+        <translation>%1: closed</translation>
+    </message>
+    <message>
+        <source>%1: не открылся (%2)</source>
+        <translation>%1: did not open (%2)</translation>
+    </message>
+    <message>
+        <source>%1: устройство пропало</source>
+        <translation>%1: the device is gone</translation>
+    </message>
+    <message>
+        <source>%1: идёт %2</source>
+        <translation>%1: running %2</translation>
+    </message>
+    <message>
+        <source>, осталось около %1</source>
+        <translation>, about %1 left</translation>
+    </message>
+    <message>
+        <source>Полоса: %1</source>
+        <translation>Bar: %1</translation>
+    </message>
+    <message>
+        <source>%1: готово за %2</source>
+        <translation>%1: done in %2</translation>
+    </message>
+    <message>
+        <source>%1: ошибка за %2</source>
+        <translation>%1: failed after %2</translation>
+    </message>
 </context>
 <context>
     <name>JobTexts</name>
