@@ -227,8 +227,10 @@ bool CTavlikDlg::RunCommand(int id)
 
 void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
 {
-    if (entry.NeedsDevice)
+    if (entry.NeedsDevice) {
+        ReopenLostPort();
         ReportStartUp();
+    }
     if (entry.NeedsDevice && link_.Timing() == LinkTiming::Fast) {
         AppendLog(kFastTimingLog);
         // Once per window: how to make an adapter that holds replies back faster.
@@ -347,6 +349,19 @@ void CTavlikDlg::PulseResetBeforeJob()
         resetRefusalShown_ = true;
         AppendLog(refused + "\r\n");
     }
+}
+
+void CTavlikDlg::ReopenLostPort()
+{
+    // A device that went away (a simulator started again, an adapter plugged in again,
+    // a server back) or was not there before is looked for under the same name; a port
+    // the user closed stays closed.
+    const bool gone = port_->DeviceGone();
+    if (!gone && port_->OpenFailureLog().empty())
+        return;
+    if (port_->Open(0) && gone)
+        AppendLog("Port " + port_->PortName + " opened again\r\n");
+    UpdateStatus();
 }
 
 void CTavlikDlg::ReportStartUp()

@@ -180,6 +180,9 @@ private:
     BootLink link_;
     std::unique_ptr<BootLoader> loader_;
     bool latencyHintShown_ = false;
+    // Before a device job: the port opened again when its device went away or it did
+    // not open.
+    void ReopenLostPort();
     // Once, at the first device job: why the port did not open at start.
     void ReportStartUp();
     bool startUpReported_ = false;
