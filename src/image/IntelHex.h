@@ -74,7 +74,8 @@ int WriteHex(std::FILE* stream, const std::uint8_t* image, int length,
 
 // Writes the image as the file path, safely (image/SafeSave.h): it appears whole or not
 // at all, and replaces an existing name only when events.ReplaceExistingFile agrees.
-// On failure reports "Error open %s" with the path (no file can be made there) or
+// On failure reports "Error open %s" with the path (no file can be made there), and
+// "Reason: " with why on a line of its own, or
 // "Error write %s: %s" with the path and the system's reason (a full disk), with the
 // warning icon; a refused replacement the host reports.
 // Returns 1 when the file was written completely.
