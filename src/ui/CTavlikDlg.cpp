@@ -280,6 +280,9 @@ int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobContext& job
         if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())
             AppendLog(gone);
     }
+    // The save that ended a read says where the data went.
+    if (done == 1 && entry.SavesFile && !savePath_.empty())
+        AppendLog("Saved to " + savePath_ + "\r\n");
     EndJobStatus(done == 1);
     return done;
 }
@@ -293,14 +296,17 @@ void CTavlikDlg::BeginJobStatus(const JobEntry& entry)
         SetProgress(0);
         SetItemText(IDC_PERCENT, PercentLabel(0.0));
     }
-    lastResultOk_ = false;
+    anyResult_ = false;
     lastResultText_.clear();
+    savePath_.clear();
     status_->JobBegan(button != nullptr ? JobCaption(button->ControlId) : "", drivesBar, port_->Environment().Time->NowMicros());
 }
 
 void CTavlikDlg::EndJobStatus(bool done)
 {
-    status_->JobEnded(done, lastResultText_, port_->Environment().Time->NowMicros());
+    // A job that ends without a word was cancelled (a save dialog, a question).
+    status_->JobEnded(done ? JobOutcome::Done : anyResult_ ? JobOutcome::Failed : JobOutcome::Cancelled,
+                      lastResultText_, port_->Environment().Time->NowMicros());
     UpdateStatus();
 }
 
@@ -311,7 +317,7 @@ void CTavlikDlg::NoteUnitDone(const JobProgress& progress)
 
 void CTavlikDlg::NoteResult(const JobResult& result)
 {
-    lastResultOk_ = result.Ok;
+    anyResult_ = true;
     std::string text = !result.LogLine.empty() ? result.LogLine : result.BoxText;
     // One line: the first of the text.
     text = text.substr(0, text.find_first_of("\r\n"));
@@ -468,7 +474,10 @@ void CTavlikDlg::RunSubDialog(QDialog& dialog)
 
 void CTavlikDlg::OpenPortSettings()
 {
-    CSetComDlg dialog(port_, this, boxRunner_, remotePorts_);
+    PortListOptions options;
+    options.OnCurrentPort = mode_.SetComOnCurrentPort;
+    options.Loaders = loadersFound_;
+    CSetComDlg dialog(port_, this, boxRunner_, remotePorts_, options);
     RunSubDialog(dialog);
     // Another port: what was known of the device on the old one no longer holds.
     ShowDevice({});
@@ -486,6 +495,8 @@ void CTavlikDlg::UpdateTitle() { setWindowTitle(WindowTitleText(port_->PortName,
 void CTavlikDlg::ShowDevice(const DeviceIdentity& device)
 {
     device_ = device;
+    if (!device.Loader.empty())
+        loadersFound_[port_->PortName] = device.Loader;
     UpdateTitle();
     if (status_)
         status_->ShowDevice(device);

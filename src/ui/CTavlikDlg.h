@@ -91,6 +91,8 @@ public:
     // What a running job reports, for the status bar: a unit done, a step's result.
     void NoteUnitDone(const JobProgress& progress);
     void NoteResult(const JobResult& result);
+    // The path a save of the running job was given.
+    void NoteSavePath(const std::string& path) { savePath_ = path; }
 
     const std::string& LogText() const { return LogText_; }
     BootLink& Link() { return link_; }
@@ -200,8 +202,11 @@ private:
     QMenuBar* menuBar_ = nullptr;
     std::unique_ptr<WindowStatus> status_;
     // The running job's last result, for the status bar.
-    bool lastResultOk_ = false;
+    bool anyResult_ = false;
     std::string lastResultText_;
+    std::string savePath_;
+    // The loader a job found on each port this run, for the port list.
+    std::map<std::string, std::string> loadersFound_;
     std::map<int, QAction*> menuCommands_;
 
     bool jobRunning_ = false;

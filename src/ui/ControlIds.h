@@ -55,6 +55,8 @@ enum CommandId : int {
     ID_MENU_LOADER_CLASSIC = 32785,     // radio items: the loader the jobs speak
     ID_MENU_LOADER_ARDUINO = 32786,
     ID_MENU_LOADER_WIRING = 32787,
+    ID_MENU_KEEP_REPORTS = 32788,       // check item: device reports stay in the log
+    ID_MENU_SETCOM_CURRENT = 32789,     // check item: "SetCom" opens on the current port
     IDM_ABOUTBOX = 16,
 };
 

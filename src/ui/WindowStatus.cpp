@@ -69,12 +69,12 @@ void WindowStatus::UnitDone(int done, int total, std::int64_t nowMicros)
     Render();
 }
 
-void WindowStatus::JobEnded(bool ok, const std::string& text, std::int64_t nowMicros)
+void WindowStatus::JobEnded(JobOutcome outcome, const std::string& text, std::int64_t nowMicros)
 {
     elapsed_ = nowMicros - began_;
     running_ = false;
     anyResult_ = true;
-    lastOk_ = ok;
+    lastOutcome_ = outcome;
     lastText_ = text;
     lastJob_ = runningJob_;
     Render();
@@ -126,9 +126,12 @@ void WindowStatus::Render()
     QString result;
     if (anyResult_) {
         const QString what = lastJob_ != nullptr ? Translated(kContext, lastJob_) : QString();
-        result = (lastOk_ ? Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "%1: готово за %2"))
-                          : Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "%1: ошибка за %2")))
-                     .arg(what, DurationText(elapsed_));
+        const char* format = QT_TRANSLATE_NOOP("CTavlikDlg", "%1: готово за %2");
+        if (lastOutcome_ == JobOutcome::Failed)
+            format = QT_TRANSLATE_NOOP("CTavlikDlg", "%1: ошибка за %2");
+        else if (lastOutcome_ == JobOutcome::Cancelled)
+            format = QT_TRANSLATE_NOOP("CTavlikDlg", "%1: отменено через %2");
+        result = Translated(kContext, format).arg(what, DurationText(elapsed_));
         if (!lastText_.empty())
             result += QStringLiteral(" - ") + QString::fromStdString(lastText_);
     }

@@ -17,6 +17,7 @@ class QStatusBar;
 namespace tavlik {
 
 enum class PortState { Open, Closed, Failed, Gone };
+enum class JobOutcome { Done, Failed, Cancelled };
 
 // "0:07", "12:30": whole seconds, minutes without a leading zero.
 QString DurationText(std::int64_t micros);
@@ -35,8 +36,8 @@ public:
     void JobBegan(const char* job, bool drivesBar, std::int64_t nowMicros);
     // done of total units at nowMicros.
     void UnitDone(int done, int total, std::int64_t nowMicros);
-    // The job's last result: ok or not, with its text (one line).
-    void JobEnded(bool ok, const std::string& text, std::int64_t nowMicros);
+    // How the job ended, with its last result's text (one line).
+    void JobEnded(JobOutcome outcome, const std::string& text, std::int64_t nowMicros);
     // The fields again in the current language.
     void Retranslate();
 
@@ -64,7 +65,7 @@ private:
     std::int64_t left_ = -1; // not known yet
     bool running_ = false;
     bool anyResult_ = false;
-    bool lastOk_ = false;
+    JobOutcome lastOutcome_ = JobOutcome::Done;
     std::string lastText_;
     const char* lastJob_ = nullptr;
 };

@@ -299,6 +299,8 @@ private slots:
                                         QString::fromUtf8("Показывать последнюю строку текста"),
                                         QString::fromUtf8("Сверять после записи"),
                                         QString::fromUtf8("Импульс DTR и RTS перед каждой операцией"),
+                                        QString::fromUtf8("Оставлять отчёты устройства в тексте"),
+                                        QString::fromUtf8("SetCom открывается на текущем порту"),
                                         QStringLiteral("-"), QString::fromUtf8("Загрузчик"),
                                         QString::fromUtf8("Порт на другой машине..."), QStringLiteral("-"),
                                         QString::fromUtf8("Язык / Language")}));
@@ -573,7 +575,7 @@ private slots:
             return true;
         });
         QVERIFY(window_->RunCommand(IDC_READ_EEPROM));
-        QCOMPARE(window_->LogText(), std::string());
+        QCOMPARE(window_->LogText(), "Saved to " + chosen.toStdString() + "\r\n");
         QFile target(victim);
         QVERIFY(target.open(QIODevice::ReadOnly));
         QCOMPARE(target.readAll(), QByteArray("victim"));

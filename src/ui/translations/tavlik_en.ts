@@ -313,6 +313,18 @@
         <source>%1: ошибка за %2</source>
         <translation>%1: failed after %2</translation>
     </message>
+    <message>
+        <source>Оставлять отчёты устройства в тексте</source>
+        <translation>Keep device reports in the log</translation>
+    </message>
+    <message>
+        <source>SetCom открывается на текущем порту</source>
+        <translation>SetCom opens on the current port</translation>
+    </message>
+    <message>
+        <source>%1: отменено через %2</source>
+        <translation>%1: cancelled after %2</translation>
+    </message>
 </context>
 <context>
     <name>JobTexts</name>
