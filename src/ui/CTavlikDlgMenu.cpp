@@ -10,6 +10,7 @@
 #include "ui/ControlIds.h"
 #include "ui/RememberedFiles.h"
 #include "ui/RemotePortList.h"
+#include "ui/RemotePortProblems.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -185,7 +186,7 @@ void CTavlikDlg::AskRemotePort()
         std::string problem;
         if (!ParseRemotePortName(name, problem)) {
             MessageBox(Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Имя «%1» не подходит: %2."))
-                           .arg(QString::fromStdString(name), QString::fromStdString(problem))
+                           .arg(QString::fromStdString(name), RemotePortProblemText(problem))
                            .toStdString(),
                        MB_OK | MB_ICONWARNING);
             continue;

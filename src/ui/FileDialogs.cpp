@@ -1,10 +1,35 @@
 #include "ui/FileDialogs.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QTreeView>
 
 namespace tavlik {
 
 namespace {
+
+// The dialog's file list with sizes and dates as the window's language writes them:
+// Qt's own list takes them from the system's locale, whatever language was chosen.
+class LocaleFileList final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files == nullptr || role != Qt::DisplayRole || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 1)
+            return files->isDir(source) ? QIdentityProxyModel::data(index, role)
+                                        : QVariant(QLocale().formattedDataSize(files->size(source)));
+        return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+    }
+};
 
 QString QtPatterns(const QString& patterns)
 {
@@ -37,6 +62,14 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setProxyModel(new LocaleFileList(&dialog));
+    // Sizes, types and dates whole; the name takes the rest.
+    if (auto* details = dialog.findChild<QTreeView*>()) {
+        details->header()->setStretchLastSection(false);
+        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < 4; ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     dialog.setWindowTitle(QString::fromStdString(request.Title));
     if (request.Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
