@@ -7,6 +7,7 @@
 #include "ui/CSetComDlg.h"
 #include "ui/Captions.h"
 #include "ui/ControlIds.h"
+#include "ui/GrowingLog.h"
 #include "ui/JobTexts.h"
 #include "ui/JobWindow.h"
 #include "ui/LogPanelText.h"
@@ -126,18 +127,22 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed frame, no resizing
+    // At first the template's size; larger, the log grows (ui/GrowingLog.h).
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     BuildMenu();
     layout->setMenuBar(menuBar_);
 
     DialogUnits units(font());
     auto* client = new QWidget(this);
-    client->setFixedSize(units.Size(kWindowWidth, kWindowHeight));
-    layout->addWidget(client);
+    client->setMinimumSize(units.Size(kWindowWidth, kWindowHeight));
+    client->resize(client->minimumSize());
+    layout->addWidget(client, 1);
     controls_ = BuildControls(*client, kMainTemplate, units, kContext);
+    new GrowingLog(*client, *Control(IDC_LOG), {Control(IDC_PROGRAM_PATH), Control(IDC_EEPROM_PATH)});
     auto* statusBar = new QStatusBar(this);
     layout->addWidget(statusBar);
     status_ = std::make_unique<WindowStatus>(*statusBar);
+    resize(minimumSizeHint());
 
     connect(static_cast<QPushButton*>(Control(IDC_EXIT)), &QPushButton::clicked, this, &CTavlikDlg::accept);
     for (const ButtonJob& button : kButtonJobs) {
@@ -523,7 +528,7 @@ int CTavlikDlg::MessageBox(const std::string& text, unsigned flags)
 
 bool CTavlikDlg::FileDialog(const FileDialogRequest& request, std::string& chosenPath)
 {
-    return RunFileDialog(this, request, chosenPath, fileDialogRunner_);
+    return RunFileDialog(this, request, chosenPath, fileDialogRunner_, boxRunner_);
 }
 
 void CTavlikDlg::SetItemText(int id, const std::string& text)

@@ -11,6 +11,7 @@
 #include "ui/RememberedFiles.h"
 #include "ui/RemotePortList.h"
 #include "ui/RemotePortProblems.h"
+#include "ui/TitleFit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -177,6 +178,7 @@ void CTavlikDlg::AskRemotePort()
     dialog.setWindowTitle(Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Порт на другой машине")));
     dialog.setLabelText(Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Имя порта (rfc2217://HOST:PORT):")));
     dialog.setTextValue(QString::fromLatin1(kRemotePortPrefix));
+    FitTitle(dialog);
     for (;;) {
         const bool entered = inputDialogRunner_ ? inputDialogRunner_(dialog) : dialog.exec() == QDialog::Accepted;
         if (!entered)

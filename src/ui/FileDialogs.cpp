@@ -1,6 +1,11 @@
 #include "ui/FileDialogs.h"
 
+#include "host/BoxFlags.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TitleFit.h"
+
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -43,6 +48,31 @@ QString QtPatterns(const QString& patterns)
 
 } // namespace
 
+std::unique_ptr<QMessageBox> MakeOverwriteQuestion(QWidget* parent, const QString& title, const QString& path)
+{
+    // Qt's own words, in its catalogue's language.
+    static constexpr const char* kQtContext = "QFileDialog";
+    static constexpr const char* kQtQuestion = "%1 already exists.\nDo you want to replace it?";
+    const QString question = QCoreApplication::translate(kQtContext, kQtQuestion).arg(QFileInfo(path).fileName());
+    std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, question.toStdString(), MB_YESNO | MB_ICONWARNING);
+    box->setDefaultButton(QMessageBox::No);
+    box->setWindowTitle(title);
+    FitTitle(*box);
+    return box;
+}
+
+void SaveFileDialog::accept()
+{
+    const QStringList files = selectedFiles();
+    if (acceptMode() == AcceptSave && property(kConfirmOverwrite).toBool() && !files.isEmpty() &&
+        QFileInfo::exists(files.front())) {
+        std::unique_ptr<QMessageBox> box = MakeOverwriteQuestion(this, windowTitle(), files.front());
+        if ((boxes_ ? boxes_(*box) : RunBoxModally(*box)) != IDYES)
+            return;
+    }
+    QFileDialog::accept();
+}
+
 QtNameFilters ConvertFilter(const std::string& filter)
 {
     QtNameFilters result;
@@ -74,7 +104,9 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
     if (request.Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, (request.Flags & OFN_OVERWRITEPROMPT) == 0);
+        // A dialog of ours asks (SaveFileDialog), in a box as wide as its title.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        dialog.setProperty(kConfirmOverwrite, (request.Flags & OFN_OVERWRITEPROMPT) != 0);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -93,9 +125,10 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
 }
 
 bool RunFileDialog(QWidget* parent, const FileDialogRequest& request, std::string& chosenPath,
-                   const FileDialogRunner& run)
+                   const FileDialogRunner& run, const BoxRunner& boxes)
 {
-    QFileDialog dialog(parent);
+    SaveFileDialog dialog(parent);
+    dialog.SetBoxRunner(boxes);
     ConfigureFileDialog(dialog, request);
     bool accepted = run ? run(dialog) : dialog.exec() == QDialog::Accepted;
     if (!accepted)

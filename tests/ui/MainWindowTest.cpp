@@ -249,10 +249,10 @@ private slots:
         Qt::WindowFlags flags = window_->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QCOMPARE(window_->layout()->sizeConstraint(), QLayout::SetFixedSize);
+        // It opens at the template's size, the smallest it can be; larger, the log grows.
         window_->show();
         QApplication::processEvents();
-        QCOMPARE(window_->minimumSize(), window_->maximumSize());
+        QCOMPARE(window_->size(), window_->minimumSize());
 
         auto* bar = qobject_cast<QProgressBar*>(window_->Control(IDC_PROGRESS));
         QCOMPARE(bar->minimum(), 0);

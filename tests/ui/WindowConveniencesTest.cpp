@@ -5,10 +5,13 @@
 #include "ui/ControlIds.h"
 #include "ui/CSetComDlg.h"
 #include "ui/CTavlikDlg.h"
+#include "ui/TitleFit.h"
+#include "ui/WindowLanguage.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QInputDialog>
 #include <QtTest>
 
 using namespace tavlik;
@@ -84,6 +87,35 @@ private slots:
                  qPrintable(seen.Entries.join(u'|')));
         QVERIFY(seen.Entries.contains(QStringLiteral("/dev/ttyS0"))); // nothing known there
         QVERIFY2(seen.EveryEntryFits, qPrintable(seen.Entries.join(u'|')));
+    }
+
+    void theRemotePortDialogShowsItsWholeTitle_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("ru") << false;
+        QTest::newRow("en") << true;
+    }
+    void theRemotePortDialogShowsItsWholeTitle()
+    {
+        QFETCH(bool, english);
+        run_.Start();
+        if (english)
+            QVERIFY(UseWindowLanguage(*qApp, WindowLanguage::English));
+        QString title;
+        int width = 0;
+        int needed = 0;
+        Window().SetInputDialogRunner([&](QInputDialog& dialog) {
+            dialog.show();
+            QCoreApplication::processEvents();
+            title = dialog.windowTitle();
+            width = dialog.width();
+            needed = TitleBarWidth(title, dialog.font());
+            return false;
+        });
+        QVERIFY(Window().RunCommand(ID_MENU_REMOTE_PORT));
+        UseWindowLanguage(*qApp, WindowLanguage::Russian);
+        QCOMPARE(title, english ? QStringLiteral("Port on another machine") : QString::fromUtf8("Порт на другой машине"));
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
     }
 };
 

@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QtTest>
 
+#include <map>
+
 #include <sys/stat.h>
 
 using namespace tavlik;
@@ -158,6 +160,46 @@ private slots:
         Window().RunCommand(IDC_CLEAR_LOG);
         QVERIFY(Window().RunCommand(IDC_LINK_TEST));
         QCOMPARE(Window().Status().PortText(), QStringLiteral("virtual: закрыт"));
+    }
+
+    void aLargerWindowGivesTheRoomToTheLog()
+    {
+        run_.Start();
+        Window().show();
+        QApplication::processEvents();
+        const QSize first = Window().size();
+        QCOMPARE(first, Window().minimumSize());
+        QWidget* client = Window().Control(IDC_LOG)->parentWidget();
+        std::map<QWidget*, QRect> before;
+        for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            before[control] = control->geometry();
+
+        Window().resize(first + QSize(300, 150));
+        QApplication::processEvents();
+        QWidget* log = Window().Control(IDC_LOG);
+        QCOMPARE(log->size(), before[log].size() + QSize(300, 150));
+        // Every control inside the window, and none but the group boxes' own on another.
+        QStringList overlapping;
+        for (const auto& [control, place] : before) {
+            QVERIFY2(client->rect().contains(control->geometry()), qPrintable(control->objectName()));
+            for (const auto& [other, otherPlace] : before) {
+                if (control >= other || !control->isVisible() || !other->isVisible())
+                    continue;
+                // What overlapped at the template's size (a group and its boxes) may overlap.
+                if (!place.intersects(otherPlace) && control->geometry().intersects(other->geometry()))
+                    overlapping << control->objectName() + u'/' + other->objectName();
+            }
+        }
+        QVERIFY2(overlapping.isEmpty(), qPrintable(overlapping.join(u' ')));
+        // The buttons keep their sizes; the path boxes widen with the log.
+        QCOMPARE(Window().Control(IDC_WRITE_PROGRAM)->size(), before[Window().Control(IDC_WRITE_PROGRAM)].size());
+        QCOMPARE(Window().Control(IDC_PROGRAM_PATH)->width(), before[Window().Control(IDC_PROGRAM_PATH)].width() + 300);
+
+        // Back to the first size: every control where it was.
+        Window().resize(first);
+        QApplication::processEvents();
+        for (const auto& [control, place] : before)
+            QCOMPARE(control->geometry(), place);
     }
 
     void durationsReadAsMinutesAndSeconds()
