@@ -48,7 +48,15 @@ struct HexReadOutcome {
     std::optional<HexFailure> Failure;
     int ByteCount = 0;
     int MaxAddress = 0;
+    // For a failure: the file's line it met (from 1), and the text there ("" at the end
+    // of the file).
+    int FailedLine = 0;
+    std::string FailedText;
 };
+
+// For a failure: "Line N: \"TEXT\"" (the start of a long line), or "Line N: the file
+// ends before its end record :00000001FF". The line the reader adds after its text.
+std::string HexFailurePlace(const HexReadOutcome& outcome);
 
 // Reads a file opened in text mode into image (size bytes, first set to 0xFF), up to
 // and including the end record ":00000001FF". Reports nothing.
