@@ -82,6 +82,11 @@ constexpr int kWindowHeight = 221;
 // The log line before a device job run with the fast timing; the standard one says nothing.
 constexpr const char* kFastTimingLog = "Link timing: fast\r\n";
 
+// After "Prog:255.255" from a loader that keeps no version of the program.
+constexpr const char* kNoProgramVersionLog =
+    "Prog:255.255: this loader keeps no program version; these are the two erased bytes below it, where a program "
+    "may keep its own\r\n";
+
 // The verify that follows a successful write when the opt-in asks for it.
 const JobEntry* VerifyAfter(JobKind written)
 {
@@ -138,6 +143,9 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     client->resize(client->minimumSize());
     layout->addWidget(client, 1);
     controls_ = BuildControls(*client, kMainTemplate, units, kContext);
+    for (const auto& [id, control] : controls_)
+        wanted_[id] = control->isEnabled();
+    ShowWhatTheLoaderCannotDo();
     new GrowingLog(*client, *Control(IDC_LOG), {Control(IDC_PROGRAM_PATH), Control(IDC_EEPROM_PATH)});
     auto* statusBar = new QStatusBar(this);
     layout->addWidget(statusBar);
@@ -262,6 +270,10 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
     // The device has answered: the title names what is at the other end.
     if (entry.NeedsDevice && done == 1)
         ShowDevice({loader_->Target().Name, std::string(loader_->Name())});
+    // The STK500 loaders read the two bytes below themselves as the program's version.
+    if (entry.Kind == JobKind::Version && done == 1 && IsArduinoLoader(mode_.Family) &&
+        lastResultText_.ends_with("Prog:255.255"))
+        AppendLog(kNoProgramVersionLog);
     if (const JobEntry* verify = VerifyAfter(entry.Kind); verify != nullptr && done == 1 && mode_.VerifyAfterWrite)
         RunJobReportingGoneDevice(*verify, job);
 }
@@ -275,6 +287,25 @@ void CTavlikDlg::MakeModeLoader()
         [this](const std::string& report) { MessageBox(TranslatedJobText(report), MB_OK | MB_ICONWARNING); },
         settings, mode_.Loader);
     images_->UnnamedPart = &UnnamedFilePart(mode_.Family);
+    ShowWhatTheLoaderCannotDo();
+}
+
+void CTavlikDlg::ShowWhatTheLoaderCannotDo()
+{
+    if (controls_.empty())
+        return; // before the controls: the constructor comes back here
+    cannotDo_.clear();
+    for (const ButtonJob& button : kButtonJobs) {
+        const JobEntry& entry = EntryOf(button.Kind);
+        QWidget* control = Control(button.ControlId);
+        const bool cannot = entry.NeedsDevice && loader_->Can().FirstMissing(entry.Needs).has_value();
+        if (cannot)
+            cannotDo_.insert(button.ControlId);
+        control->setToolTip(cannot ? Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Загрузчик %1 этого не умеет"))
+                                         .arg(QString::fromStdString(std::string(loader_->Name())))
+                                   : QString());
+        EnableItem(button.ControlId, wanted_[button.ControlId]);
+    }
 }
 
 int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobContext& job)
@@ -547,6 +578,8 @@ void CTavlikDlg::SetItemText(int id, const std::string& text)
 
 void CTavlikDlg::EnableItem(int id, bool enable)
 {
+    wanted_[id] = enable;
+    enable = enable && !cannotDo_.contains(id);
     // During a job the controls show disabled; the new state counts from its end.
     auto saved = enabledBeforeJob_.find(id);
     if (jobRunning_ && saved != enabledBeforeJob_.end()) {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,8 @@ private:
     void ChooseLoader(LoaderKind loader);
     // The loader of mode_, and the part the files load for with it.
     void MakeModeLoader();
+    // The buttons of jobs the loader cannot do: disabled, with a tooltip that says why.
+    void ShowWhatTheLoaderCannotDo();
     QAction* AddMenuCommand(QWidget& menu, int id, const char* caption);
     // A submenu just added: its caption, and its entry under id as any menu command's.
     QMenu* NameSubmenu(QMenu* submenu, int id, const char* caption);
@@ -210,6 +213,10 @@ private:
     std::map<int, QAction*> menuCommands_;
 
     bool jobRunning_ = false;
+    // The enabled state each control would have but for the loader, and the buttons
+    // whose jobs the loader cannot do.
+    std::map<int, bool> wanted_;
+    std::set<int> cannotDo_;
     // Enabled states to restore after the job, by control or command identifier.
     std::map<int, bool> enabledBeforeJob_;
     std::map<int, bool> menuEnabledBeforeJob_;

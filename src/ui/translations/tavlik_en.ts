@@ -327,19 +327,19 @@
     </message>
     <message>
         <source>в имени машины «%1» есть знак, которого в имени машины быть не может</source>
-        <translation>the host "%1" holds a character a host name cannot</translation>
+        <translation>the host &quot;%1&quot; holds a character a host name cannot</translation>
     </message>
     <message>
         <source>«%1» - слово из записи адресов сетевой библиотеки, она никогда не принимает его за имя машины; укажите полное имя машины или её адрес</source>
-        <translation>the host "%1" is a word of the network library's address syntax, which it never takes for a host; give the machine's full name or its address</translation>
+        <translation>the host &quot;%1&quot; is a word of the network library&apos;s address syntax, which it never takes for a host; give the machine&apos;s full name or its address</translation>
     </message>
     <message>
         <source>в квадратных скобках пишется адрес IPv6, а не «%1»</source>
-        <translation>the brackets hold an IPv6 address, not "%1"</translation>
+        <translation>the brackets hold an IPv6 address, not &quot;%1&quot;</translation>
     </message>
     <message>
         <source>«%1» после % в адресе %2 - не имя сетевого интерфейса</source>
-        <translation>"%1" after the % of %2 is no interface name</translation>
+        <translation>&quot;%1&quot; after the % of %2 is no interface name</translation>
     </message>
     <message>
         <source>локальному адресу %1 нужен интерфейс, на котором он есть: [%2%eth0]:PORT</source>
@@ -347,11 +347,11 @@
     </message>
     <message>
         <source>connect-timeout - десятичное число секунд больше 0 и не больше 300, а не «%1»</source>
-        <translation>connect-timeout wants decimal seconds above 0 and at most 300, not "%1"</translation>
+        <translation>connect-timeout wants decimal seconds above 0 and at most 300, not &quot;%1&quot;</translation>
     </message>
     <message>
         <source>неизвестный параметр «%1» (известен connect-timeout=SECONDS)</source>
-        <translation>unknown option "%1" (known: connect-timeout=SECONDS)</translation>
+        <translation>unknown option &quot;%1&quot; (known: connect-timeout=SECONDS)</translation>
     </message>
     <message>
         <source>имя не начинается с rfc2217://</source>
@@ -371,7 +371,11 @@
     </message>
     <message>
         <source>порт «%1» - не число от 1 до 65535</source>
-        <translation>the port "%1" is not a number from 1 to 65535</translation>
+        <translation>the port &quot;%1&quot; is not a number from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>Загрузчик %1 этого не умеет</source>
+        <translation>The %1 loader cannot do this</translation>
     </message>
 </context>
 <context>
