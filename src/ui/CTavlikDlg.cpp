@@ -11,6 +11,7 @@
 #include "ui/JobTexts.h"
 #include "ui/JobWindow.h"
 #include "ui/LogPanelText.h"
+#include "ui/RecentFiles.h"
 #include "ui/RemotePortList.h"
 #include "portnames/RemotePortName.h"
 #include "rs232/CRs232.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -161,6 +163,9 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     connect(static_cast<QAbstractButton*>(Control(IDC_CLEAR_LOG)), &QAbstractButton::clicked, this,
             [this] { RunCommand(IDC_CLEAR_LOG); });
 
+    recentProgram_ = LoadRecentFiles(port_->LoadedProfile(), RecentSide::Program);
+    recentEeprom_ = LoadRecentFiles(port_->LoadedProfile(), RecentSide::Eeprom);
+    BuildContextMenus();
     OnInitDialog();
 
     setAcceptDrops(true);
@@ -220,6 +225,12 @@ bool CTavlikDlg::RunCommand(int id)
         return true;
     case IDC_CLEAR_LOG:
         ClearLog();
+        return true;
+    case ID_MENU_SAVE_LOG:
+        SaveLog();
+        return true;
+    case ID_MENU_COPY_LOG:
+        CopyLog();
         return true;
     default:
         break;

@@ -88,6 +88,9 @@ public:
     QAction* MenuCommand(int id) const;
     QMenuBar* MenuBar() const { return menuBar_; }
     const WindowStatus& Status() const { return *status_; }
+    // The menu of a "..." button: the files it loaded last, newest first; one loads
+    // when chosen. The caller shows it.
+    std::unique_ptr<QMenu> RecentFilesMenu(int buttonId);
 
     // What a running job reports, for the status bar: a unit done, a step's result.
     void NoteUnitDone(const JobProgress& progress);
@@ -171,6 +174,11 @@ private:
     // not shown (the log has the same lines).
     void LoadFile(int loaderId, const std::string& path, bool quiet);
     void LoadRememberedFiles();
+    // The "..." buttons' menus of recent files and the log panel's menu.
+    void BuildContextMenus();
+    std::vector<std::string>& RecentOf(int buttonId);
+    void SaveLog();
+    void CopyLog();
     // Files dropped on the window, loaded as their "..." buttons load them, into the
     // field their names say; refused while a job runs.
     bool TakesDrop(const QMimeData& dropped) const;
@@ -198,6 +206,8 @@ private:
     // The files of the last successful loads, for the opt-in that remembers them.
     std::string loadedProgram_;
     std::string loadedEeprom_;
+    std::vector<std::string> recentProgram_;
+    std::vector<std::string> recentEeprom_;
     // A load run without its dialog shows no boxes (its log has the same lines).
     bool quietBoxes_ = false;
 

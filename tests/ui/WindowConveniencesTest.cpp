@@ -11,7 +11,11 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace tavlik;
@@ -20,6 +24,8 @@ class WindowConveniencesTest : public QObject {
     Q_OBJECT
 
     test::WindowRun run_;
+    QTemporaryDir files_;
+    QString chosen_; // what the file dialogs answer; empty: cancel
 
     CTavlikDlg& Window() { return *run_.Window; }
     CRs232& Port() { return *run_.Fixture->Port; }
@@ -55,7 +61,88 @@ class WindowConveniencesTest : public QObject {
 
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("tavlik")); }
+    void init()
+    {
+        run_.Prepare = [this](CTavlikDlg& window) {
+            window.SetFileDialogRunner([this](QFileDialog& dialog) {
+                if (chosen_.isEmpty())
+                    return false;
+                dialog.selectFile(chosen_);
+                return true;
+            });
+        };
+    }
     void cleanup() { run_.End(); }
+
+    void eachLoadButtonOffersItsEightLastFiles()
+    {
+        run_.Start();
+        QStringList programs;
+        for (int i = 0; i < 9; ++i) {
+            programs.prepend(test::WriteTextFile(files_.filePath(QStringLiteral("app%1.hex").arg(i)),
+                                                 ":0400100001020304E2\n:00000001FF\n"));
+            chosen_ = programs.front();
+            QVERIFY(Window().RunCommand(IDC_LOAD_PROGRAM));
+        }
+        // The same file again moves up, and is not listed twice.
+        chosen_ = programs[3];
+        QVERIFY(Window().RunCommand(IDC_LOAD_PROGRAM));
+        programs.move(3, 0);
+        const QString eeprom = test::WriteTextFile(files_.filePath(QStringLiteral("app_eep.hex")), ":00000001FF\n");
+        chosen_ = eeprom;
+        QVERIFY(Window().RunCommand(IDC_LOAD_EEPROM));
+
+        const auto entries = [this](int button) {
+            QStringList texts;
+            const std::unique_ptr<QMenu> menu = Window().RecentFilesMenu(button);
+            for (QAction* action : menu->actions())
+                texts << action->text();
+            return texts;
+        };
+        QCOMPARE(entries(IDC_LOAD_PROGRAM), programs.mid(0, 8));
+        QCOMPARE(entries(IDC_LOAD_EEPROM), QStringList{eeprom});
+
+        // Kept for the next start; an entry chosen loads as "..." does, with its boxes.
+        run_.Restart();
+        QCOMPARE(entries(IDC_LOAD_PROGRAM), programs.mid(0, 8));
+        std::unique_ptr<QMenu> menu = Window().RecentFilesMenu(IDC_LOAD_PROGRAM);
+        menu->actions().at(5)->trigger();
+        QCOMPARE(qobject_cast<QLineEdit*>(Window().Control(IDC_PROGRAM_PATH))->text(), programs[5]);
+        QVERIFY(Window().Control(IDC_WRITE_PROGRAM)->isEnabled());
+        QCOMPARE(run_.Boxes.Boxes.size(), std::size_t(2));
+        QCOMPARE(entries(IDC_LOAD_PROGRAM).front(), programs[5]);
+        // Nothing loaded yet on a fresh profile.
+        run_.Start();
+        const std::unique_ptr<QMenu> none = Window().RecentFilesMenu(IDC_LOAD_EEPROM);
+        QCOMPARE(none->actions().size(), 1);
+        QVERIFY(!none->actions().front()->isEnabled());
+    }
+
+    void theLogIsSavedAndCopiedWhole()
+    {
+        run_.Start();
+        QVERIFY(Window().RunCommand(IDC_LINK_TEST));
+        QVERIFY(Window().RunCommand(IDC_READ_FUSES));
+        const std::string log = Window().LogText();
+        chosen_ = files_.filePath(QStringLiteral("session"));
+        QVERIFY(Window().RunCommand(ID_MENU_SAVE_LOG));
+        QFile saved(chosen_ + QStringLiteral(".txt")); // the default extension
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QString expected = QString::fromStdString(log);
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), expected);
+        QVERIFY(run_.Boxes.Boxes.size() == 2); // the two jobs' boxes, none for the save
+
+        QVERIFY(Window().RunCommand(ID_MENU_COPY_LOG));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 qobject_cast<QPlainTextEdit*>(Window().Control(IDC_LOG))->toPlainText());
+
+        // Into a folder that is not there: why, in a box.
+        chosen_ = files_.filePath(QStringLiteral("missing/session.txt"));
+        QVERIFY(Window().RunCommand(ID_MENU_SAVE_LOG));
+        QCOMPARE(run_.Boxes.Texts().back(),
+                 QStringLiteral("Error open ") + chosen_ + QStringLiteral("\nReason: No such file or directory"));
+    }
 
     void setComOpensOnTheFirstPortUnlessAsked()
     {

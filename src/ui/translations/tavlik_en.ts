@@ -377,6 +377,30 @@
         <source>Загрузчик %1 этого не умеет</source>
         <translation>The %1 loader cannot do this</translation>
     </message>
+    <message>
+        <source>Файлов ещё не было</source>
+        <translation>No files yet</translation>
+    </message>
+    <message>
+        <source>Правая кнопка мыши: последние файлы</source>
+        <translation>Right mouse button: the last files</translation>
+    </message>
+    <message>
+        <source>Сохранить текст...</source>
+        <translation>Save log...</translation>
+    </message>
+    <message>
+        <source>Копировать весь текст</source>
+        <translation>Copy log</translation>
+    </message>
+    <message>
+        <source>Сохранить текст</source>
+        <translation>Save log</translation>
+    </message>
+    <message>
+        <source>Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*||</source>
+        <translation>Text files (*.txt)|*.txt|All files (*.*)|*.*||</translation>
+    </message>
 </context>
 <context>
     <name>JobTexts</name>
