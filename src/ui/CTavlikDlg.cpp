@@ -110,6 +110,17 @@ const char* JobCaption(int controlId)
     return found == std::end(kMainTemplate) ? "" : found->Text;
 }
 
+// The last line of lines that end in "\r\n", without its end.
+std::string LastLine(const std::string& lines)
+{
+    const std::size_t end = lines.find_last_not_of("\r\n");
+    if (end == std::string::npos)
+        return {};
+    const std::size_t before = lines.find_last_of("\r\n", end);
+    const std::size_t begin = before == std::string::npos ? 0 : before + 1;
+    return lines.substr(begin, end + 1 - begin);
+}
+
 } // namespace
 
 CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
@@ -346,7 +357,8 @@ void CTavlikDlg::BeginJobStatus(const JobEntry& entry)
     anyResult_ = false;
     lastResultText_.clear();
     savePath_.clear();
-    status_->JobBegan(button != nullptr ? JobCaption(button->ControlId) : "", drivesBar, port_->Environment().Time->NowMicros());
+    const char* name = button != nullptr ? JobCaption(button->ControlId) : "";
+    status_->JobBegan(name, drivesBar, port_->Environment().Time->NowMicros());
 }
 
 void CTavlikDlg::EndJobStatus(bool done)
@@ -381,11 +393,7 @@ void CTavlikDlg::UpdateStatus()
         state = PortState::Open;
     } else if (const std::string failure = port_->OpenFailureLog(); !failure.empty()) {
         state = PortState::Failed;
-        // The report's last line is the system's reason.
-        std::string lines = failure;
-        while (!lines.empty() && (lines.back() == '\n' || lines.back() == '\r'))
-            lines.pop_back();
-        reason = lines.substr(lines.find_last_of("\r\n") == std::string::npos ? 0 : lines.find_last_of("\r\n") + 1);
+        reason = LastLine(failure); // the system's reason
     }
     status_->ShowPort(port_->PortName, state, reason);
 }
