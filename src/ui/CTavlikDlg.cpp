@@ -396,6 +396,7 @@ void CTavlikDlg::UpdateStatus()
         reason = LastLine(failure); // the system's reason
     }
     status_->ShowPort(port_->PortName, state, reason);
+    UpdateTitle();
 }
 
 void CTavlikDlg::PulseResetBeforeJob()
@@ -545,7 +546,10 @@ void CTavlikDlg::OpenAboutBox()
     RunSubDialog(dialog);
 }
 
-void CTavlikDlg::UpdateTitle() { setWindowTitle(WindowTitleText(port_->PortName, port_->BaudRate, device_)); }
+void CTavlikDlg::UpdateTitle()
+{
+    setWindowTitle(WindowTitleText(port_->PortName, port_->BaudRate, device_, port_->IsOpen() && !port_->DeviceGone()));
+}
 
 void CTavlikDlg::ShowDevice(const DeviceIdentity& device)
 {
@@ -561,6 +565,7 @@ void CTavlikDlg::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
         RetranslateCaptions(*this);
+        UpdateTitle();
         if (status_)
             status_->Retranslate();
     }

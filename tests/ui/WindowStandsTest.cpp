@@ -153,6 +153,8 @@ private slots:
         QVERIFY2(Window().Status().PortText().startsWith(QStringLiteral("/dev/ttyUSB7: не открылся (")),
                  qPrintable(Window().Status().PortText()));
         QVERIFY(Window().Status().ResultText().startsWith(QStringLiteral("Тест связи: ошибка за ")));
+        // The title no longer names it as if it worked there.
+        QCOMPARE(Window().windowTitle(), QString::fromUtf8("Tavlik - /dev/ttyUSB7 (не открыт), 9600"));
         // Closed on purpose.
         Fixture().Devices.Refuse = false;
         Fixture().Port->OpenPortByName("virtual", 0);
@@ -160,6 +162,7 @@ private slots:
         Window().RunCommand(IDC_CLEAR_LOG);
         QVERIFY(Window().RunCommand(IDC_LINK_TEST));
         QCOMPARE(Window().Status().PortText(), QStringLiteral("virtual: закрыт"));
+        QCOMPARE(Window().windowTitle(), QString::fromUtf8("Tavlik - virtual (не открыт), 9600"));
     }
 
     void aLargerWindowGivesTheRoomToTheLog()

@@ -401,6 +401,10 @@
         <source>Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*||</source>
         <translation>Text files (*.txt)|*.txt|All files (*.*)|*.*||</translation>
     </message>
+    <message>
+        <source> (не открыт)</source>
+        <translation> (not open)</translation>
+    </message>
 </context>
 <context>
     <name>JobTexts</name>
