@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QRegularExpression>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace tavlik;
@@ -99,6 +101,40 @@ private slots:
         QCOMPARE(sizeShown(), QStringLiteral("4.88 KiB"));
         UseWindowLanguage(*qApp, WindowLanguage::Russian);
         QCOMPARE(QLocale(), kRussianSystem);
+    }
+
+    void theFileListShowsItsColumnsWhole()
+    {
+        QTemporaryDir folder;
+        const QString name = folder.filePath(QStringLiteral("a-rather-long-name-of-a-board_eep.hex"));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(123456, ':'));
+        file.close();
+        QFileDialog dialog;
+        FileDialogRequest request;
+        request.InitialPath = name.toStdString();
+        ConfigureFileDialog(dialog, request);
+        dialog.setViewMode(QFileDialog::Detail);
+        // As narrow as a dialog opens on a small screen: the name gives way, not the rest.
+        dialog.resize(420, 300);
+        dialog.show();
+        auto* files = dialog.findChild<QFileSystemModel*>();
+        QVERIFY(QTest::qWaitFor([&] { return files->size(files->index(name)) == 123456; }));
+        auto* view = dialog.findChild<QTreeView*>();
+        QVERIFY(view != nullptr);
+        const QModelIndex row = view->model()->index(0, 0, view->rootIndex());
+        QVERIFY(row.isValid());
+        QApplication::processEvents();
+        // Size, type and date: each column as wide as what it shows, and as its title.
+        for (int column = 1; column < 4; ++column) {
+            const QString shown = row.siblingAtColumn(column).data().toString();
+            const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+            const int needed = std::max(view->fontMetrics().horizontalAdvance(shown),
+                                        view->header()->fontMetrics().horizontalAdvance(title));
+            QVERIFY2(view->header()->sectionSize(column) >= needed,
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(shown).arg(view->header()->sectionSize(column)).arg(needed)));
+        }
     }
 };
 
