@@ -48,7 +48,15 @@ struct HexReadOutcome {
     std::optional<HexFailure> Failure;
     int ByteCount = 0;
     int MaxAddress = 0;
+    // For a failure: the file's line it met (from 1), and the text there ("" at the end
+    // of the file).
+    int FailedLine = 0;
+    std::string FailedText;
 };
+
+// For a failure: "Line N: \"TEXT\"" (the start of a long line), or "Line N: the file
+// ends before its end record :00000001FF". The line the reader adds after its text.
+std::string HexFailurePlace(const HexReadOutcome& outcome);
 
 // Reads a file opened in text mode into image (size bytes, first set to 0xFF), up to
 // and including the end record ":00000001FF". Reports nothing.
@@ -74,7 +82,8 @@ int WriteHex(std::FILE* stream, const std::uint8_t* image, int length,
 
 // Writes the image as the file path, safely (image/SafeSave.h): it appears whole or not
 // at all, and replaces an existing name only when events.ReplaceExistingFile agrees.
-// On failure reports "Error open %s" with the path (no file can be made there) or
+// On failure reports "Error open %s" with the path (no file can be made there), and
+// "Reason: " with why on a line of its own, or
 // "Error write %s: %s" with the path and the system's reason (a full disk), with the
 // warning icon; a refused replacement the host reports.
 // Returns 1 when the file was written completely.

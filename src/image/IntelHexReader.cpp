@@ -37,6 +37,13 @@ public:
     }
 
     int Length() const { return length_; }
+    // The piece as read, without its line feed.
+    std::string Text() const
+    {
+        const int end = length_ > 0 && text_[length_ - 1] == '\n' ? length_ - 1 : length_;
+        return std::string(text_, std::size_t(std::max(0, end)));
+    }
+    bool EndsLine() const { return length_ > 0 && text_[length_ - 1] == '\n'; }
     char At(int position) const { return text_[position]; }
 
     // Converts the field at position, which is always inside the buffer.
@@ -104,14 +111,20 @@ public:
 
     HexReadOutcome Run(std::FILE* stream)
     {
+        int lineNumber = 0;
+        bool lineEnded = true;
         for (;;) {
+            // A piece that did not end its line continues it.
+            if (lineEnded)
+                ++lineNumber;
             if (!line_.ReadPiece(stream))
-                return {Failure("ReadHex:Error record string read")};
+                return Failed(Failure("ReadHex:Error record string read"), lineNumber, false);
+            lineEnded = line_.EndsLine();
             Record record;
             if (auto failure = ReadHeader(record))
-                return {failure};
+                return Failed(*failure, lineNumber, true);
             if (auto failure = ReadBody(record))
-                return {failure};
+                return Failed(*failure, lineNumber, true);
             if (ended_)
                 return {std::nullopt, numBytes_, highest_};
         }
@@ -119,6 +132,15 @@ public:
 
 private:
     using Step = std::optional<HexFailure>; // a failure, or none to go on
+
+    HexReadOutcome Failed(const HexFailure& failure, int lineNumber, bool onText) const
+    {
+        HexReadOutcome outcome{failure};
+        outcome.FailedLine = lineNumber;
+        if (onText)
+            outcome.FailedText = line_.Text();
+        return outcome;
+    }
 
     Step ReadHeader(Record& record)
     {
@@ -301,6 +323,20 @@ HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const 
     return HexParse(image, size, marks, records, beyond).Run(stream);
 }
 
+std::string HexFailurePlace(const HexReadOutcome& outcome)
+{
+    const std::string line = "Line " + std::to_string(outcome.FailedLine) + ": ";
+    if (outcome.FailedText.empty() && outcome.Failure && std::strcmp(outcome.Failure->BoxText, "ReadHex:Error record string read") == 0)
+        return line + "the file ends before its end record :00000001FF";
+    constexpr std::size_t kShown = 48;
+    std::string shown = outcome.FailedText.substr(0, kShown);
+    // Only printable ASCII goes out: the file is anyone's, and a terminal shows this line.
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
+    return line + "\"" + shown + (outcome.FailedText.size() > kShown ? "...\"" : "\"");
+}
+
 int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
             JobEvents& events, const HexPageMarks& marks, HexAddressRecords records, HexBeyondImage beyond)
 {
@@ -310,6 +346,8 @@ int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, in
         failure.BoxText = outcome.Failure->BoxText;
         failure.LogLine = std::string(outcome.Failure->LogText) + "\r\n";
         events.Result(failure);
+        // Where, and what was there: the texts above name only the check.
+        events.Log(HexFailurePlace(outcome) + "\r\n");
         return 0;
     }
     byteCount = outcome.ByteCount;

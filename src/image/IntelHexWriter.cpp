@@ -64,7 +64,17 @@ int SaveHexFile(const std::string& path, const std::uint8_t* image, int length, 
     switch (outcome) {
     case SaveOutcome::Saved: return 1;
     case SaveOutcome::NameTaken: return 0;
-    case SaveOutcome::OpenFailed: events.Result(TextResult(false, "Error open " + path, MB_ICONWARNING)); return 0;
+    case SaveOutcome::OpenFailed: {
+        // Why, on a line of its own after the text every version has shown.
+        std::string reason = SavePathProblem(path);
+        if (reason.empty())
+            reason = std::strerror(error);
+        JobResult result = TextResult(false, "Error open " + path, MB_ICONWARNING);
+        result.BoxText += "\nReason: " + reason;
+        result.LogLine += "Reason: " + reason + "\r\n";
+        events.Result(result);
+        return 0;
+    }
     case SaveOutcome::WriteFailed: break;
     }
     // The file system's reason (a full disk, a quota) tells the user what to mend.

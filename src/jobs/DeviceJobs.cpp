@@ -20,12 +20,21 @@ int LinkTest(JobContext& job)
     return ReportSuccess(job.Events, text, std::string(text) + "\r\n");
 }
 
+// The refusal of a loader whose application area is erased (its first word reads
+// 0xFFFF): it stays in itself rather than run into empty flash.
+constexpr const char* kStartRefused = "Error End StartProgram Status=-(45)";
+
 int TestStart(JobContext& job)
 {
     std::string error;
     // StartProgram clears the line on its own failure; nothing more to clear here.
-    if (!job.Loader.StartProgram(error))
-        return ReportProblem(job.Events, error);
+    if (!job.Loader.StartProgram(error)) {
+        ReportProblem(job.Events, error);
+        if (error == kStartRefused)
+            job.Events.Log("The loader refused the start: the application area is empty (its first word is "
+                           "erased); write the program first\r\n");
+        return 0;
+    }
     JobResult started = {true, "OK", MB_ICONINFORMATION, "TestStart OK\r\n"};
     started.ProgramStarted = true;
     job.Events.Result(started);

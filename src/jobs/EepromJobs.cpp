@@ -86,13 +86,10 @@ int ReadEepromToFile(JobContext& job)
     const int size = job.Loader.Target().EepromSize;
     if (!ReadEepromBlocks(job, size - 1, size))
         return 0;
-    std::string path;
-    if (!HexSavePath(job, "Запись ПЗУ в файл", job.Images.EepromFileName, path))
-        return 0;
     // Remembered before the file is opened, so the next dialog starts there even when
     // the save fails.
-    job.Images.EepromFileName = path;
-    return SaveHexFile(path, job.Images.EepromReadBackImage, size, job.Events);
+    return SaveReadBack(job, "Запись ПЗУ в файл", job.Images.EepromFileName, &job.Images.EepromFileName,
+                        job.Images.EepromReadBackImage, size);
 }
 
 } // namespace tavlik

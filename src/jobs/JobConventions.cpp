@@ -77,4 +77,22 @@ bool HexSavePath(JobContext& job, const char* title, const std::string& initialP
     return job.Events.ChoosePath(request, chosenPath);
 }
 
+int SaveReadBack(JobContext& job, const char* title, const std::string& initialPath, std::string* remember,
+                 const std::uint8_t* image, int size)
+{
+    std::string initial = initialPath;
+    for (;;) {
+        std::string path;
+        if (!HexSavePath(job, title, initial, path))
+            return 0;
+        if (remember != nullptr)
+            *remember = path;
+        if (SaveHexFile(path, image, size, job.Events))
+            return 1;
+        if (!job.Input.SavePath.empty())
+            return 0;
+        initial = path;
+    }
+}
+
 } // namespace tavlik

@@ -32,6 +32,14 @@ int ReportComparison(JobEvents& events, int mismatches, const std::string& logLi
 // the save dialog of title. False when the user cancels.
 bool HexSavePath(JobContext& job, const char* title, const std::string& initialPath, std::string& chosenPath);
 
+// Saves size bytes of image as an Intel HEX file at the path HexSavePath gives, which
+// goes into *remember (when given) before the file is opened. When a path chosen in
+// the dialog cannot be saved, the dialog comes again at that path, so that the data
+// read are not lost; cancelling it ends the job. The input's path is tried once.
+// 1 when saved.
+int SaveReadBack(JobContext& job, const char* title, const std::string& initialPath, std::string* remember,
+                 const std::uint8_t* image, int size);
+
 // Runs command(unit, errorText) for units 0..count-1 in ascending order, reporting
 // progress(unit) after each success and the end of the progress after the last. The
 // first failure is reported by the convention and ends the loop. Returns 1 when every

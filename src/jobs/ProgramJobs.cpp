@@ -167,10 +167,8 @@ int ReadProgramToFile(JobContext& job)
     if (!read)
         return 0;
     // The dialog starts at the EEPROM file's path, not the program's, as it always has.
-    std::string path;
-    if (!HexSavePath(job, "Запись программы в файл", job.Images.EepromFileName, path))
-        return 0;
-    return SaveHexFile(path, job.Images.ReadBackImage, part.FlashSize, job.Events);
+    return SaveReadBack(job, "Запись программы в файл", job.Images.EepromFileName, nullptr, job.Images.ReadBackImage,
+                        part.FlashSize);
 }
 
 } // namespace tavlik

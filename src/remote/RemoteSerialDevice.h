@@ -38,6 +38,8 @@ public:
     std::int64_t RoundTripMicros() const override { return roundTripMicros_; }
     void PurgeFarBuffers() override;
     std::vector<std::string> TakeNotes() override;
+    // The connection has ended: the server went away, or the network between.
+    bool Gone() const override { return link_->LostError() != 0; }
 
 private:
     RemoteSerialDevice(std::unique_ptr<Rfc2217Link> link, const RemotePortName& name, Clock& clock);

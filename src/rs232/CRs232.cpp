@@ -3,6 +3,7 @@
 #include "portnames/OpenFailureReason.h"
 #include "portnames/PortListing.h"
 #include "portnames/PortNames.h"
+#include "portnames/RemotePortName.h"
 #include "profile/Profile.h"
 #include "line/CharacterTime.h"
 
@@ -165,6 +166,8 @@ std::string CRs232::GoneDeviceLog() const
 {
     if (!DeviceGone())
         return {};
+    if (IsRemotePortName(PortName))
+        return "The connection to " + PortName + " was lost: its server ended, or the network between\r\n";
     return "The device on " + PortName + " is gone: unplugged, or the program serving it ended\r\n";
 }
 

@@ -13,17 +13,18 @@ namespace tavlik {
 struct ButtonJob {
     int ControlId;
     JobKind Kind;
+    bool DrivesBar = false; // the job moves the progress bar, unit by unit
 };
 
 inline constexpr ButtonJob kButtonJobs[] = {
     {IDC_LINK_TEST, JobKind::Version},
     {IDC_READ_VERSION, JobKind::Version}, // the same job as "Тест связи"
-    {IDC_WRITE_PROGRAM, JobKind::WriteProgram},
-    {IDC_VERIFY_PROGRAM, JobKind::VerifyProgram},
-    {IDC_READ_PROGRAM, JobKind::ReadProgram},
-    {IDC_WRITE_EEPROM, JobKind::WriteEeprom},
-    {IDC_VERIFY_EEPROM, JobKind::VerifyEeprom},
-    {IDC_READ_EEPROM, JobKind::ReadEeprom},
+    {IDC_WRITE_PROGRAM, JobKind::WriteProgram, true},
+    {IDC_VERIFY_PROGRAM, JobKind::VerifyProgram, true},
+    {IDC_READ_PROGRAM, JobKind::ReadProgram, true},
+    {IDC_WRITE_EEPROM, JobKind::WriteEeprom, true},
+    {IDC_VERIFY_EEPROM, JobKind::VerifyEeprom, true},
+    {IDC_READ_EEPROM, JobKind::ReadEeprom, true},
     {IDC_READ_FUSES, JobKind::Fuses},
     {IDC_WRITE_LOCK, JobKind::WriteLock},
     {IDC_START, JobKind::Start},
@@ -33,6 +34,13 @@ inline constexpr ButtonJob kButtonJobs[] = {
     {IDC_LOAD_PROGRAM, JobKind::HexInfo}, // "...": the load alone
     {IDC_LOAD_EEPROM, JobKind::HexInfoEeprom},
 };
+
+// The first button that runs the job; null when none does.
+inline const ButtonJob* ButtonOfJob(JobKind kind)
+{
+    const auto* found = std::ranges::find(kButtonJobs, kind, &ButtonJob::Kind);
+    return found == std::end(kButtonJobs) ? nullptr : found;
+}
 
 // The entry of the job that button runs; null for a control that runs none.
 inline const JobEntry* JobOfButton(int controlId)

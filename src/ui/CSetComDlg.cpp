@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -74,9 +75,11 @@ QString RangeMessage(long long low, long long high)
 
 } // namespace
 
-CSetComDlg::CSetComDlg(CRs232* port, QWidget* parent, BoxRunner boxes, std::vector<std::string> remotePorts)
+CSetComDlg::CSetComDlg(CRs232* port, QWidget* parent, BoxRunner boxes, std::vector<std::string> remotePorts,
+                       PortListOptions options)
     : QDialog(parent), Port(port), ComPortNumber(static_cast<std::uint32_t>(port->ComPortNumber)),
-      EnbMsg(port->EnbMsg), BaudRate(port->BaudRate), boxes_(std::move(boxes)), remotePorts_(std::move(remotePorts))
+      EnbMsg(port->EnbMsg), BaudRate(port->BaudRate), boxes_(std::move(boxes)), remotePorts_(std::move(remotePorts)),
+      options_(std::move(options))
 {
     setWindowTitle(Translated(kContext, QT_TRANSLATE_NOOP("CSetComDlg", "Установка параметров")));
     setWindowIcon(AppIcon());
@@ -101,8 +104,11 @@ CSetComDlg::CSetComDlg(CRs232* port, QWidget* parent, BoxRunner boxes, std::vect
 
 QWidget* CSetComDlg::Control(int id) const { return FindControl(controls_, id); }
 
-void CSetComDlg::AddEntry(const std::string& portName, const QString& shown, const QString& details)
+void CSetComDlg::AddEntry(const std::string& portName, const QString& name, const QString& details)
 {
+    QString shown = name;
+    if (const auto found = options_.Loaders.find(portName); found != options_.Loaders.end())
+        shown += QStringLiteral(" (%1)").arg(QString::fromStdString(found->second));
     auto* entry = new QListWidgetItem(shown, PortList);
     entry->setData(Qt::UserRole, QString::fromStdString(portName));
     // The box is narrow: the whole name, and what tells two adapters or simulators apart.
@@ -146,10 +152,36 @@ void CSetComDlg::OnInitDialog()
     for (const std::string& name : remote)
         AddEntry(name, QString::fromStdString(name),
                  Translated(kContext, QT_TRANSLATE_NOOP("CSetComDlg", "Порт на другой машине (RFC 2217)")));
-    PortList->setCurrentRow(0);
+    int selected = 0;
+    if (options_.OnCurrentPort) {
+        for (int row = 0; row < PortList->count(); ++row) {
+            if (EntryPortName(*PortList->item(row)) == Port->PortName) {
+                selected = row;
+                number = PortNumberOfName(Port->PortName);
+                break;
+            }
+        }
+    }
+    PortList->setCurrentRow(selected);
+    WidenListForEntries();
     ComPortNumber = number;
     DoDataExchange(false);
     Control(1)->setFocus();
+}
+
+void CSetComDlg::WidenListForEntries()
+{
+    int widest = 0;
+    for (int row = 0; row < PortList->count(); ++row)
+        widest = std::max(widest, PortList->fontMetrics().horizontalAdvance(PortList->item(row)->text()));
+    // The entry's text, its margins, the frame and a scroll bar beside it.
+    const int needed = widest + 4 * PortList->frameWidth() + 8 +
+                       PortList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, PortList);
+    const int wider = needed - PortList->width();
+    if (wider <= 0)
+        return;
+    PortList->resize(needed, PortList->height());
+    setFixedSize(width() + wider, height());
 }
 
 bool CSetComDlg::FailCheck(QLineEdit* box, const QString& message)

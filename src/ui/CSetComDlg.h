@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,21 @@ class CRs232;
 // The list entry shown when the machine has no serial port ("СОМ" in Cyrillic).
 inline constexpr const char* kNoPortsEntry = QT_TRANSLATE_NOOP("CSetComDlg", "Нет СОМ портов");
 
+// What the port list shows beyond the ports themselves.
+struct PortListOptions {
+    // Select the port object's port, when listed, instead of the first entry.
+    bool OnCurrentPort = false;
+    // The loader found on a port, by port name, shown after its name.
+    std::map<std::string, std::string> Loaders;
+};
+
 class CSetComDlg : public QDialog {
     Q_OBJECT
 public:
     // boxes shows the check messages; empty runs them modally. remotePorts: the ports on
     // other machines that the user has named, listed after "virtual".
     CSetComDlg(CRs232* port, QWidget* parent = nullptr, BoxRunner boxes = {},
-               std::vector<std::string> remotePorts = {});
+               std::vector<std::string> remotePorts = {}, PortListOptions options = {});
 
     // The port name behind an entry of PortList (its text may be translated).
     static std::string EntryPortName(const QListWidgetItem& entry);
@@ -54,6 +63,8 @@ private:
     void OnInitDialog();
     // An entry of PortList for portName, shown as shown; details follow the name in its tooltip.
     void AddEntry(const std::string& portName, const QString& shown, const QString& details);
+    // The list, and the dialog with it, wide enough for its longest entry.
+    void WidenListForEntries();
     void OnClosePort();
     void OnSelectionChange();
     bool FailCheck(QLineEdit* box, const QString& message);
@@ -61,6 +72,7 @@ private:
     ControlMap controls_;
     BoxRunner boxes_;
     std::vector<std::string> remotePorts_;
+    PortListOptions options_;
 };
 
 } // namespace tavlik

@@ -7,9 +7,11 @@
 #include "ui/CSetComDlg.h"
 #include "ui/Captions.h"
 #include "ui/ControlIds.h"
+#include "ui/GrowingLog.h"
 #include "ui/JobTexts.h"
 #include "ui/JobWindow.h"
 #include "ui/LogPanelText.h"
+#include "ui/RecentFiles.h"
 #include "ui/RemotePortList.h"
 #include "portnames/RemotePortName.h"
 #include "rs232/CRs232.h"
@@ -26,8 +28,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,6 +39,9 @@
 namespace tavlik {
 
 namespace {
+
+constexpr const char* kProgramFileLabel = QT_TRANSLATE_NOOP("CTavlikDlg", "Файл программы (*.hex)");
+constexpr const char* kEepromFileLabel = QT_TRANSLATE_NOOP("CTavlikDlg", "Файл ПЗУ (*_eep.hex)");
 
 constexpr ControlTemplate kMainTemplate[] = {
     {IDC_EXIT, ControlKind::DefaultButton, QT_TRANSLATE_NOOP("CTavlikDlg", "Выход"), 350, 200, 55, 14},
@@ -49,8 +56,8 @@ constexpr ControlTemplate kMainTemplate[] = {
     {IDC_VERIFY_PROGRAM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Сверить программу"), 155, 120, 85, 14, false},
     {IDC_WRITE_EEPROM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Записать ПЗУ"), 155, 140, 65, 14, false},
     {IDC_VERIFY_EEPROM, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Сверить ПЗУ"), 155, 160, 65, 14, false},
-    {kNoControlId, ControlKind::Label, QT_TRANSLATE_NOOP("CTavlikDlg", "Файл программы (*.hex)"), 75, 1, 84, 8},
-    {kNoControlId, ControlKind::Label, QT_TRANSLATE_NOOP("CTavlikDlg", "Файл ПЗУ (*_eep.hex)"), 75, 30, 76, 8},
+    {kNoControlId, ControlKind::Label, kProgramFileLabel, 75, 1, 84, 8},
+    {kNoControlId, ControlKind::Label, kEepromFileLabel, 75, 30, 76, 8},
     {IDC_PROGRESS, ControlKind::ProgressBar, "", 5, 200, 105, 10},
     {IDC_PERCENT, ControlKind::Label, "100.0%", 120, 200, 30, 8},
     {IDC_TEST_BUFFER, ControlKind::Button, QT_TRANSLATE_NOOP("CTavlikDlg", "Тест зап в буф"), 255, 15, 70, 14, false},
@@ -77,6 +84,11 @@ constexpr int kWindowHeight = 221;
 // The log line before a device job run with the fast timing; the standard one says nothing.
 constexpr const char* kFastTimingLog = "Link timing: fast\r\n";
 
+// After "Prog:255.255" from a loader that keeps no version of the program.
+constexpr const char* kNoProgramVersionLog =
+    "Prog:255.255: this loader keeps no program version; these are the two erased bytes below it, where a program "
+    "may keep its own\r\n";
+
 // The verify that follows a successful write when the opt-in asks for it.
 const JobEntry* VerifyAfter(JobKind written)
 {
@@ -85,6 +97,28 @@ const JobEntry* VerifyAfter(JobKind written)
     if (written == JobKind::WriteEeprom)
         return &EntryOf(JobKind::VerifyEeprom);
     return nullptr;
+}
+
+// A job's name, for the status bar: its button's caption, a load's by its field's label.
+const char* JobCaption(int controlId)
+{
+    if (controlId == IDC_LOAD_PROGRAM)
+        return kProgramFileLabel;
+    if (controlId == IDC_LOAD_EEPROM)
+        return kEepromFileLabel;
+    const auto* found = std::ranges::find(kMainTemplate, controlId, &ControlTemplate::Id);
+    return found == std::end(kMainTemplate) ? "" : found->Text;
+}
+
+// The last line of lines that end in "\r\n", without its end.
+std::string LastLine(const std::string& lines)
+{
+    const std::size_t end = lines.find_last_not_of("\r\n");
+    if (end == std::string::npos)
+        return {};
+    const std::size_t before = lines.find_last_of("\r\n", end);
+    const std::size_t begin = before == std::string::npos ? 0 : before + 1;
+    return lines.substr(begin, end + 1 - begin);
 }
 
 } // namespace
@@ -111,15 +145,25 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed frame, no resizing
+    // At first the template's size; larger, the log grows (ui/GrowingLog.h).
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     BuildMenu();
     layout->setMenuBar(menuBar_);
 
     DialogUnits units(font());
     auto* client = new QWidget(this);
-    client->setFixedSize(units.Size(kWindowWidth, kWindowHeight));
-    layout->addWidget(client);
+    client->setMinimumSize(units.Size(kWindowWidth, kWindowHeight));
+    client->resize(client->minimumSize());
+    layout->addWidget(client, 1);
     controls_ = BuildControls(*client, kMainTemplate, units, kContext);
+    for (const auto& [id, control] : controls_)
+        wanted_[id] = control->isEnabled();
+    ShowWhatTheLoaderCannotDo();
+    new GrowingLog(*client, *Control(IDC_LOG), {Control(IDC_PROGRAM_PATH), Control(IDC_EEPROM_PATH)});
+    auto* statusBar = new QStatusBar(this);
+    layout->addWidget(statusBar);
+    status_ = std::make_unique<WindowStatus>(*statusBar);
+    resize(minimumSizeHint());
 
     connect(static_cast<QPushButton*>(Control(IDC_EXIT)), &QPushButton::clicked, this, &CTavlikDlg::accept);
     for (const ButtonJob& button : kButtonJobs) {
@@ -130,6 +174,9 @@ CTavlikDlg::CTavlikDlg(CRs232* port, QWidget* parent)
     connect(static_cast<QAbstractButton*>(Control(IDC_CLEAR_LOG)), &QAbstractButton::clicked, this,
             [this] { RunCommand(IDC_CLEAR_LOG); });
 
+    recentProgram_ = LoadRecentFiles(port_->LoadedProfile(), RecentSide::Program);
+    recentEeprom_ = LoadRecentFiles(port_->LoadedProfile(), RecentSide::Eeprom);
+    BuildContextMenus();
     OnInitDialog();
 
     setAcceptDrops(true);
@@ -149,6 +196,10 @@ void CTavlikDlg::OnInitDialog()
     static_cast<QProgressBar*>(Control(IDC_PROGRESS))->setRange(0, kProgressRange);
     static_cast<QProgressBar*>(Control(IDC_PROGRESS))->setValue(0);
     SetItemText(IDC_PERCENT, "0.0");
+    // The settings came from elsewhere, or will not be kept: the user learns it now, not
+    // at the first job or when a ticked item is lost.
+    if (const std::string notRead = ProfileNotReadText(port_->LoadedProfile()); !notRead.empty())
+        AppendLog(notRead + "\r\n");
     if (!mode_.UnknownPart.empty())
         AppendLog("Part=" + mode_.UnknownPart + " in the profile names no part known (" + PartNames() +
                   "); the files load for the classic part\r\n");
@@ -156,6 +207,7 @@ void CTavlikDlg::OnInitDialog()
         AppendLog("Loader=" + mode_.UnknownLoader + " in the profile names no loader known (" + LoaderNameList() +
                   "); the classic loader is used\r\n");
     link_.DrainInput();
+    UpdateStatus();
     Control(IDC_EXIT)->setFocus();
 }
 
@@ -185,6 +237,12 @@ bool CTavlikDlg::RunCommand(int id)
     case IDC_CLEAR_LOG:
         ClearLog();
         return true;
+    case ID_MENU_SAVE_LOG:
+        SaveLog();
+        return true;
+    case ID_MENU_COPY_LOG:
+        CopyLog();
+        return true;
     default:
         break;
     }
@@ -204,8 +262,10 @@ bool CTavlikDlg::RunCommand(int id)
 
 void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
 {
-    if (entry.NeedsDevice)
+    if (entry.NeedsDevice) {
+        ReopenLostPort();
         ReportStartUp();
+    }
     if (entry.NeedsDevice && link_.Timing() == LinkTiming::Fast) {
         AppendLog(kFastTimingLog);
         // Once per window: how to make an adapter that holds replies back faster.
@@ -217,7 +277,10 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
     JobWindow events(*this);
     // A job button works on what the "..." buttons loaded; those run their load alone.
     if (entry.RunJob == nullptr) {
-        if (LoadInputFile(*entry.LoadsFile, *images_, events, path))
+        BeginJobStatus(entry);
+        const bool loaded = LoadInputFile(*entry.LoadsFile, *images_, events, path);
+        EndJobStatus(loaded);
+        if (loaded)
             RememberLoadedFile(entry.Kind);
         return;
     }
@@ -229,6 +292,10 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
     // The device has answered: the title names what is at the other end.
     if (entry.NeedsDevice && done == 1)
         ShowDevice({loader_->Target().Name, std::string(loader_->Name())});
+    // The STK500 loaders read the two bytes below themselves as the program's version.
+    if (entry.Kind == JobKind::Version && done == 1 && IsArduinoLoader(mode_.Family) &&
+        lastResultText_.ends_with("Prog:255.255"))
+        AppendLog(kNoProgramVersionLog);
     if (const JobEntry* verify = VerifyAfter(entry.Kind); verify != nullptr && done == 1 && mode_.VerifyAfterWrite)
         RunJobReportingGoneDevice(*verify, job);
 }
@@ -242,16 +309,94 @@ void CTavlikDlg::MakeModeLoader()
         [this](const std::string& report) { MessageBox(TranslatedJobText(report), MB_OK | MB_ICONWARNING); },
         settings, mode_.Loader);
     images_->UnnamedPart = &UnnamedFilePart(mode_.Family);
+    ShowWhatTheLoaderCannotDo();
+}
+
+void CTavlikDlg::ShowWhatTheLoaderCannotDo()
+{
+    if (controls_.empty())
+        return; // before the controls: the constructor comes back here
+    cannotDo_.clear();
+    for (const ButtonJob& button : kButtonJobs) {
+        const JobEntry& entry = EntryOf(button.Kind);
+        QWidget* control = Control(button.ControlId);
+        const bool cannot = entry.NeedsDevice && loader_->Can().FirstMissing(entry.Needs).has_value();
+        if (cannot)
+            cannotDo_.insert(button.ControlId);
+        control->setToolTip(cannot ? Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Загрузчик %1 этого не умеет"))
+                                         .arg(QString::fromStdString(std::string(loader_->Name())))
+                                   : QString());
+        EnableItem(button.ControlId, wanted_[button.ControlId]);
+    }
 }
 
 int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobContext& job)
 {
+    BeginJobStatus(entry);
     const int done = tavlik::RunJob(entry, job);
     if (!done) {
         if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())
             AppendLog(gone);
     }
+    // The save that ended a read says where the data went.
+    if (done == 1 && entry.SavesFile && !savePath_.empty())
+        AppendLog("Saved to " + savePath_ + "\r\n");
+    EndJobStatus(done == 1);
     return done;
+}
+
+void CTavlikDlg::BeginJobStatus(const JobEntry& entry)
+{
+    const ButtonJob* button = ButtonOfJob(entry.Kind);
+    const bool drivesBar = button != nullptr && button->DrivesBar;
+    // The bar and its label show the job that runs from its start, not the last one's end.
+    if (drivesBar) {
+        SetProgress(0);
+        SetItemText(IDC_PERCENT, PercentLabel(0.0));
+    }
+    anyResult_ = false;
+    lastResultText_.clear();
+    savePath_.clear();
+    const char* name = button != nullptr ? JobCaption(button->ControlId) : "";
+    status_->JobBegan(name, drivesBar, port_->Environment().Time->NowMicros());
+}
+
+void CTavlikDlg::EndJobStatus(bool done)
+{
+    // A job that ends without a word was cancelled (a save dialog, a question).
+    status_->JobEnded(done ? JobOutcome::Done : anyResult_ ? JobOutcome::Failed : JobOutcome::Cancelled,
+                      lastResultText_, port_->Environment().Time->NowMicros());
+    UpdateStatus();
+}
+
+void CTavlikDlg::NoteUnitDone(const JobProgress& progress)
+{
+    status_->UnitDone(progress.Done, progress.Total, port_->Environment().Time->NowMicros());
+}
+
+void CTavlikDlg::NoteResult(const JobResult& result)
+{
+    anyResult_ = true;
+    std::string text = !result.LogLine.empty() ? result.LogLine : result.BoxText;
+    // One line: the first of the text.
+    text = text.substr(0, text.find_first_of("\r\n"));
+    lastResultText_ = TranslatedJobText(text);
+}
+
+void CTavlikDlg::UpdateStatus()
+{
+    PortState state = PortState::Closed;
+    std::string reason;
+    if (port_->DeviceGone()) {
+        state = PortState::Gone;
+    } else if (port_->IsOpen()) {
+        state = PortState::Open;
+    } else if (const std::string failure = port_->OpenFailureLog(); !failure.empty()) {
+        state = PortState::Failed;
+        reason = LastLine(failure); // the system's reason
+    }
+    status_->ShowPort(port_->PortName, state, reason);
+    UpdateTitle();
 }
 
 void CTavlikDlg::PulseResetBeforeJob()
@@ -268,15 +413,26 @@ void CTavlikDlg::PulseResetBeforeJob()
     }
 }
 
+void CTavlikDlg::ReopenLostPort()
+{
+    // A device that went away (a simulator started again, an adapter plugged in again,
+    // a server back) or was not there before is looked for under the same name; a port
+    // the user closed stays closed.
+    const bool gone = port_->DeviceGone();
+    if (!gone && port_->OpenFailureLog().empty())
+        return;
+    if (port_->Open(0) && gone)
+        AppendLog("Port " + port_->PortName + " opened again\r\n");
+    UpdateStatus();
+}
+
 void CTavlikDlg::ReportStartUp()
 {
-    // Start-up opens the port and reads the profile in silence; a job's own texts
-    // ("ErrorExchange") cannot tell why the port is not the one the user set up.
+    // Start-up opens the port in silence; a job's own texts ("ErrorExchange") cannot
+    // tell why the port is not the one the user set up.
     if (startUpReported_)
         return;
     startUpReported_ = true;
-    if (const std::string notRead = ProfileNotReadText(port_->LoadedProfile()); !notRead.empty())
-        AppendLog(notRead + "\r\n");
     if (const std::string openFailure = port_->OpenFailureLog(); !openFailure.empty())
         AppendLog(openFailure);
 }
@@ -289,6 +445,10 @@ bool CTavlikDlg::RunAsJob(const std::function<void()>& work)
     enabledBeforeJob_.clear();
     menuEnabledBeforeJob_.clear();
     const QPointer<QWidget> focusBefore = focusWidget();
+    // A disabled button hands the focus on to the next tab stop, a path box, where the
+    // keys typed during the job would replace the path: nothing holds it meanwhile.
+    if (focusBefore && qobject_cast<QAbstractButton*>(focusBefore.data()) != nullptr)
+        focusBefore->clearFocus();
     for (const auto& [id, control] : controls_) {
         if (qobject_cast<QAbstractButton*>(control) != nullptr) {
             enabledBeforeJob_[id] = control->isEnabled();
@@ -314,6 +474,8 @@ bool CTavlikDlg::RunAsJob(const std::function<void()>& work)
     // unless the user has put the focus somewhere else meanwhile.
     if (focusBefore && focusBefore != focusDuring && focusWidget() == focusDuring && focusBefore->isEnabled())
         focusBefore->setFocus();
+    else if (focusWidget() == nullptr)
+        Control(IDC_EXIT)->setFocus();
 
     if (pendingEnd_) {
         int end = *pendingEnd_;
@@ -368,11 +530,14 @@ void CTavlikDlg::RunSubDialog(QDialog& dialog)
 
 void CTavlikDlg::OpenPortSettings()
 {
-    CSetComDlg dialog(port_, this, boxRunner_, remotePorts_);
+    PortListOptions options;
+    options.OnCurrentPort = mode_.SetComOnCurrentPort;
+    options.Loaders = loadersFound_;
+    CSetComDlg dialog(port_, this, boxRunner_, remotePorts_, options);
     RunSubDialog(dialog);
     // Another port: what was known of the device on the old one no longer holds.
-    device_ = {};
-    UpdateTitle();
+    ShowDevice({});
+    UpdateStatus();
 }
 
 void CTavlikDlg::OpenAboutBox()
@@ -381,18 +546,29 @@ void CTavlikDlg::OpenAboutBox()
     RunSubDialog(dialog);
 }
 
-void CTavlikDlg::UpdateTitle() { setWindowTitle(WindowTitleText(port_->PortName, port_->BaudRate, device_)); }
+void CTavlikDlg::UpdateTitle()
+{
+    setWindowTitle(WindowTitleText(port_->PortName, port_->BaudRate, device_, port_->IsOpen() && !port_->DeviceGone()));
+}
 
 void CTavlikDlg::ShowDevice(const DeviceIdentity& device)
 {
     device_ = device;
+    if (!device.Loader.empty())
+        loadersFound_[port_->PortName] = device.Loader;
     UpdateTitle();
+    if (status_)
+        status_->ShowDevice(device);
 }
 
 void CTavlikDlg::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         RetranslateCaptions(*this);
+        UpdateTitle();
+        if (status_)
+            status_->Retranslate();
+    }
     QDialog::changeEvent(event);
 }
 
@@ -407,7 +583,7 @@ int CTavlikDlg::MessageBox(const std::string& text, unsigned flags)
 
 bool CTavlikDlg::FileDialog(const FileDialogRequest& request, std::string& chosenPath)
 {
-    return RunFileDialog(this, request, chosenPath, fileDialogRunner_);
+    return RunFileDialog(this, request, chosenPath, fileDialogRunner_, boxRunner_);
 }
 
 void CTavlikDlg::SetItemText(int id, const std::string& text)
@@ -426,6 +602,8 @@ void CTavlikDlg::SetItemText(int id, const std::string& text)
 
 void CTavlikDlg::EnableItem(int id, bool enable)
 {
+    wanted_[id] = enable;
+    enable = enable && !cannotDo_.contains(id);
     // During a job the controls show disabled; the new state counts from its end.
     auto saved = enabledBeforeJob_.find(id);
     if (jobRunning_ && saved != enabledBeforeJob_.end()) {

@@ -16,6 +16,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/WindowLanguage.h"
 #include "ui/WindowMode.h"
+#include "ui/WindowStatus.h"
 #include "ui/WindowTitle.h"
 
 #include <QDialog>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@ class QMenu;
 class QMenuBar;
 class QMimeData;
 class QPlainTextEdit;
+class QStatusBar;
 
 namespace tavlik {
 
@@ -84,6 +87,16 @@ public:
     QWidget* Control(int id) const;
     QAction* MenuCommand(int id) const;
     QMenuBar* MenuBar() const { return menuBar_; }
+    const WindowStatus& Status() const { return *status_; }
+    // The menu of a "..." button: the files it loaded last, newest first; one loads
+    // when chosen. The caller shows it.
+    std::unique_ptr<QMenu> RecentFilesMenu(int buttonId);
+
+    // What a running job reports, for the status bar: a unit done, a step's result.
+    void NoteUnitDone(const JobProgress& progress);
+    void NoteResult(const JobResult& result);
+    // The path a save of the running job was given.
+    void NoteSavePath(const std::string& path) { savePath_ = path; }
 
     const std::string& LogText() const { return LogText_; }
     BootLink& Link() { return link_; }
@@ -128,11 +141,15 @@ private:
     void ChooseLoader(LoaderKind loader);
     // The loader of mode_, and the part the files load for with it.
     void MakeModeLoader();
+    // The buttons of jobs the loader cannot do: disabled, with a tooltip that says why.
+    void ShowWhatTheLoaderCannotDo();
     QAction* AddMenuCommand(QWidget& menu, int id, const char* caption);
     // A submenu just added: its caption, and its entry under id as any menu command's.
     QMenu* NameSubmenu(QMenu* submenu, int id, const char* caption);
     // A check item of the mode menu changed: the link and the profile follow.
     void ApplyModeItem(const ModeItem& item, bool on);
+    // A setting written to the profile: when it could not be, the log says so.
+    void NoteSettingSaved(bool saved, const std::string& key);
     void ChooseLanguage(WindowLanguage language);
     void OnInitDialog();
     void RunSubDialog(QDialog& dialog);
@@ -140,6 +157,11 @@ private:
     void OpenAboutBox();
     void AskRemotePort();
     void UpdateTitle();
+    // The status bar's port field from the port object.
+    void UpdateStatus();
+    // The status bar and the progress display as a job begins and ends.
+    void BeginJobStatus(const JobEntry& entry);
+    void EndJobStatus(bool done);
     // The job of a control, with the opt-ins around it: the reset pulse before, the
     // verify after a write, the remembered file after a load. path: the file a load
     // takes; empty, it asks for one.
@@ -152,6 +174,11 @@ private:
     // not shown (the log has the same lines).
     void LoadFile(int loaderId, const std::string& path, bool quiet);
     void LoadRememberedFiles();
+    // The "..." buttons' menus of recent files and the log panel's menu.
+    void BuildContextMenus();
+    std::vector<std::string>& RecentOf(int buttonId);
+    void SaveLog();
+    void CopyLog();
     // Files dropped on the window, loaded as their "..." buttons load them, into the
     // field their names say; refused while a job runs.
     bool TakesDrop(const QMimeData& dropped) const;
@@ -166,7 +193,10 @@ private:
     BootLink link_;
     std::unique_ptr<BootLoader> loader_;
     bool latencyHintShown_ = false;
-    // Once, at the first device job: what went wrong before the window opened.
+    // Before a device job: the port opened again when its device went away or it did
+    // not open.
+    void ReopenLostPort();
+    // Once, at the first device job: why the port did not open at start.
     void ReportStartUp();
     bool startUpReported_ = false;
     bool resetRefusalShown_ = false;
@@ -176,14 +206,27 @@ private:
     // The files of the last successful loads, for the opt-in that remembers them.
     std::string loadedProgram_;
     std::string loadedEeprom_;
+    std::vector<std::string> recentProgram_;
+    std::vector<std::string> recentEeprom_;
     // A load run without its dialog shows no boxes (its log has the same lines).
     bool quietBoxes_ = false;
 
     ControlMap controls_;
     QMenuBar* menuBar_ = nullptr;
+    std::unique_ptr<WindowStatus> status_;
+    // The running job's last result, for the status bar.
+    bool anyResult_ = false;
+    std::string lastResultText_;
+    std::string savePath_;
+    // The loader a job found on each port this run, for the port list.
+    std::map<std::string, std::string> loadersFound_;
     std::map<int, QAction*> menuCommands_;
 
     bool jobRunning_ = false;
+    // The enabled state each control would have but for the loader, and the buttons
+    // whose jobs the loader cannot do.
+    std::map<int, bool> wanted_;
+    std::set<int> cannotDo_;
     // Enabled states to restore after the job, by control or command identifier.
     std::map<int, bool> enabledBeforeJob_;
     std::map<int, bool> menuEnabledBeforeJob_;

@@ -1,17 +1,28 @@
 // The main window's files beyond its "..." buttons: the files remembered from the last
-// run, and files dropped on the window. Both go through the loaders of the buttons.
+// run, the buttons' recent files, and files dropped on the window, all through the
+// loaders of the buttons; and the log saved to a file or copied.
 
 #include "ui/CTavlikDlg.h"
 
 #include "rs232/CRs232.h"
 #include "ui/ButtonJobs.h"
 #include "ui/ControlIds.h"
+#include "ui/Captions.h"
 #include "ui/DroppedFiles.h"
+#include "image/SafeSave.h"
+#include "ui/RecentFiles.h"
 #include "ui/RememberedFiles.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTimer>
+
+#include <cstring>
 
 namespace tavlik {
 
@@ -35,16 +46,108 @@ void CTavlikDlg::LoadRememberedFiles()
 void CTavlikDlg::RememberLoadedFile(JobKind load)
 {
     const std::string& profile = port_->Environment().ProfilePath;
-    if (load == JobKind::HexInfo) {
+    const bool program = load == JobKind::HexInfo;
+    std::vector<std::string>& recent = RecentOf(program ? IDC_LOAD_PROGRAM : IDC_LOAD_EEPROM);
+    AddRecentFile(recent, program ? images_->ProgramFileName : images_->EepromFileName);
+    NoteSettingSaved(SaveRecentFiles(profile, program ? RecentSide::Program : RecentSide::Eeprom, recent),
+                     program ? "ProgramRecent" : "EepromRecent");
+    if (program) {
         loadedProgram_ = images_->ProgramFileName;
         if (mode_.RememberFiles)
-            SaveRememberedProgram(profile, loadedProgram_);
+            NoteSettingSaved(SaveRememberedProgram(profile, loadedProgram_), "ProgramFile");
     } else {
         loadedEeprom_ = images_->EepromFileName;
         if (mode_.RememberFiles)
-            SaveRememberedEeprom(profile, loadedEeprom_);
+            NoteSettingSaved(SaveRememberedEeprom(profile, loadedEeprom_), "EepromFile");
     }
 }
+
+std::vector<std::string>& CTavlikDlg::RecentOf(int buttonId)
+{
+    return buttonId == IDC_LOAD_PROGRAM ? recentProgram_ : recentEeprom_;
+}
+
+std::unique_ptr<QMenu> CTavlikDlg::RecentFilesMenu(int buttonId)
+{
+    // Without a parent: the caller owns it, whichever of the two goes first.
+    auto menu = std::make_unique<QMenu>();
+    const std::vector<std::string>& recent = RecentOf(buttonId);
+    if (recent.empty())
+        menu->addAction(Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Файлов ещё не было")))->setEnabled(false);
+    for (const std::string& path : recent) {
+        QAction* entry = menu->addAction(QString::fromStdString(path));
+        entry->setEnabled(!jobRunning_);
+        // A copy: the list changes with the load.
+        connect(entry, &QAction::triggered, this, [this, buttonId, path] {
+            if (!jobRunning_)
+                LoadFile(buttonId, path, false);
+        });
+    }
+    return menu;
+}
+
+void CTavlikDlg::BuildContextMenus()
+{
+    for (int id : {IDC_LOAD_PROGRAM, IDC_LOAD_EEPROM}) {
+        QWidget* button = Control(id);
+        button->setToolTip(Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Правая кнопка мыши: последние файлы")));
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this, [this, id, button](const QPoint& at) {
+            RecentFilesMenu(id)->exec(button->mapToGlobal(at));
+        });
+    }
+    QPlainTextEdit* panel = Panel();
+    const std::pair<int, const char*> items[] = {
+        {ID_MENU_SAVE_LOG, QT_TRANSLATE_NOOP("CTavlikDlg", "Сохранить текст...")},
+        {ID_MENU_COPY_LOG, QT_TRANSLATE_NOOP("CTavlikDlg", "Копировать весь текст")},
+    };
+    for (const auto& [id, caption] : items) {
+        auto* action = new QAction(panel);
+        SetCaption(*action, kContext, caption);
+        action->setObjectName(QString::number(id));
+        menuCommands_[id] = action;
+        const int command = id;
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    }
+    panel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(panel, &QWidget::customContextMenuRequested, this, [this, panel](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(panel->createStandardContextMenu());
+        menu->addSeparator();
+        menu->addAction(MenuCommand(ID_MENU_SAVE_LOG));
+        menu->addAction(MenuCommand(ID_MENU_COPY_LOG));
+        menu->exec(panel->mapToGlobal(at));
+    });
+}
+
+void CTavlikDlg::SaveLog()
+{
+    FileDialogRequest request;
+    request.Save = true;
+    request.Title = Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Сохранить текст")).toStdString();
+    request.DefaultExtension = "txt";
+    request.Filter =
+        Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*||"))
+            .toStdString();
+    std::string path;
+    if (!FileDialog(request, path))
+        return;
+    // The panel's line ends as this system's files have them.
+    QString text = QString::fromStdString(LogText_);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QByteArray bytes = text.toUtf8();
+    int error = 0;
+    const SaveOutcome saved = SaveFileSafely(
+        path, [&](std::FILE* stream) { return std::fwrite(bytes.data(), 1, std::size_t(bytes.size()), stream) == std::size_t(bytes.size()); },
+        [] { return true; }, &error);
+    if (saved == SaveOutcome::Saved)
+        return;
+    const std::string reason = saved == SaveOutcome::OpenFailed && !SavePathProblem(path).empty() ? SavePathProblem(path)
+                                                                                                  : std::strerror(error);
+    MessageBox((saved == SaveOutcome::OpenFailed ? "Error open " : "Error write ") + path + "\nReason: " + reason,
+               MB_OK | MB_ICONWARNING);
+}
+
+void CTavlikDlg::CopyLog() { QGuiApplication::clipboard()->setText(Panel()->toPlainText()); }
 
 void CTavlikDlg::LoadDroppedFiles(const DroppedFiles& files)
 {

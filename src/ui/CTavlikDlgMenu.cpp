@@ -10,6 +10,8 @@
 #include "ui/ControlIds.h"
 #include "ui/RememberedFiles.h"
 #include "ui/RemotePortList.h"
+#include "ui/RemotePortProblems.h"
+#include "ui/TitleFit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -126,7 +128,7 @@ void CTavlikDlg::ChooseLoader(LoaderKind loader)
         return;
     mode_.Family = loader;
     MakeModeLoader();
-    SaveWindowLoader(port_->Environment().ProfilePath, loader);
+    NoteSettingSaved(SaveWindowLoader(port_->Environment().ProfilePath, loader), "Loader");
     // The built-in virtual device is the board of the loader: opened again, it is the new one's.
     if (port_->PortName == kVirtualPortName && port_->IsOpen()) {
         port_->Close();
@@ -140,12 +142,12 @@ void CTavlikDlg::ApplyModeItem(const ModeItem& item, bool on)
 {
     mode_.*item.Flag = on;
     link_.SetTiming(mode_.FastLink ? LinkTiming::Fast : LinkTiming::Standard);
-    SaveModeItem(port_->Environment().ProfilePath, item, on);
+    NoteSettingSaved(SaveModeItem(port_->Environment().ProfilePath, item, on), item.Key);
     if (item.Flag == &WindowMode::RememberFiles && on) {
         if (!loadedProgram_.empty())
-            SaveRememberedProgram(port_->Environment().ProfilePath, loadedProgram_);
+            NoteSettingSaved(SaveRememberedProgram(port_->Environment().ProfilePath, loadedProgram_), "ProgramFile");
         if (!loadedEeprom_.empty())
-            SaveRememberedEeprom(port_->Environment().ProfilePath, loadedEeprom_);
+            NoteSettingSaved(SaveRememberedEeprom(port_->Environment().ProfilePath, loadedEeprom_), "EepromFile");
     }
     if (item.Flag == &WindowMode::FollowLog && on)
         FollowLog();
@@ -161,7 +163,13 @@ void CTavlikDlg::ChooseLanguage(WindowLanguage language)
         MenuCommand(ID_MENU_RUSSIAN)->setChecked(true);
         return;
     }
-    SaveWindowLanguage(port_->Environment().ProfilePath, language);
+    NoteSettingSaved(SaveWindowLanguage(port_->Environment().ProfilePath, language), "Language");
+}
+
+void CTavlikDlg::NoteSettingSaved(bool saved, const std::string& key)
+{
+    if (!saved)
+        AppendLog("Setting " + key + " not saved: " + port_->Environment().ProfilePath + " cannot be written\r\n");
 }
 
 void CTavlikDlg::AskRemotePort()
@@ -170,6 +178,7 @@ void CTavlikDlg::AskRemotePort()
     dialog.setWindowTitle(Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Порт на другой машине")));
     dialog.setLabelText(Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Имя порта (rfc2217://HOST:PORT):")));
     dialog.setTextValue(QString::fromLatin1(kRemotePortPrefix));
+    FitTitle(dialog);
     for (;;) {
         const bool entered = inputDialogRunner_ ? inputDialogRunner_(dialog) : dialog.exec() == QDialog::Accepted;
         if (!entered)
@@ -179,13 +188,13 @@ void CTavlikDlg::AskRemotePort()
         std::string problem;
         if (!ParseRemotePortName(name, problem)) {
             MessageBox(Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Имя «%1» не подходит: %2."))
-                           .arg(QString::fromStdString(name), QString::fromStdString(problem))
+                           .arg(QString::fromStdString(name), RemotePortProblemText(problem))
                            .toStdString(),
                        MB_OK | MB_ICONWARNING);
             continue;
         }
         if (AddRemotePort(remotePorts_, name))
-            SaveRemotePorts(port_->Environment().ProfilePath, remotePorts_);
+            NoteSettingSaved(SaveRemotePorts(port_->Environment().ProfilePath, remotePorts_), "RemotePort");
         MessageBox(Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Порт %1 есть в списке «SetCom»."))
                        .arg(QString::fromStdString(name))
                        .toStdString(),

@@ -55,6 +55,10 @@ enum CommandId : int {
     ID_MENU_LOADER_CLASSIC = 32785,     // radio items: the loader the jobs speak
     ID_MENU_LOADER_ARDUINO = 32786,
     ID_MENU_LOADER_WIRING = 32787,
+    ID_MENU_KEEP_REPORTS = 32788,       // check item: device reports stay in the log
+    ID_MENU_SETCOM_CURRENT = 32789,     // check item: "SetCom" opens on the current port
+    ID_MENU_SAVE_LOG = 32790,           // the log panel's menu: the log into a file
+    ID_MENU_COPY_LOG = 32791,           // the log panel's menu: the whole log to the clipboard
     IDM_ABOUTBOX = 16,
 };
 

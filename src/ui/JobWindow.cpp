@@ -39,6 +39,7 @@ void JobWindow::UnitDone(const JobProgress& progress)
 {
     window_.SetProgress(BarPosition(progress));
     window_.SetItemText(IDC_PERCENT, PercentLabel(Percent(progress)));
+    window_.NoteUnitDone(progress);
     window_.PumpEvents();
 }
 
@@ -54,14 +55,20 @@ void JobWindow::Log(const std::string& text)
 
 void JobWindow::Result(const JobResult& result)
 {
+    window_.NoteResult(result);
     if (result.Fuses) {
         const auto programmed = ProgrammedLockBits((*result.Fuses)[1]);
         for (std::size_t i = 0; i < programmed.size(); ++i)
             window_.CheckItem(kLockBoxIds[i], programmed[i]);
     }
-    // In the panel only: the log line below puts the log back in its place.
-    if (!result.Shown.empty())
-        window_.SetItemText(IDC_LOG, Shown(result.Shown));
+    // In the panel only: the log line below puts the log back in its place. With the
+    // opt-in the report stays, in the log.
+    if (!result.Shown.empty()) {
+        if (window_.Mode().KeepDeviceReports)
+            window_.AppendLog(Shown(result.Shown));
+        else
+            window_.SetItemText(IDC_LOG, Shown(result.Shown));
+    }
     if (!result.BoxText.empty())
         window_.MessageBox(Shown(result.BoxText), result.BoxFlags);
     if (!result.LogLine.empty())
@@ -81,7 +88,11 @@ bool JobWindow::ChoosePath(const FileDialogRequest& request, std::string& path)
     FileDialogRequest shown = request;
     shown.Title = Shown(request.Title);
     shown.Filter = Shown(request.Filter);
-    return window_.FileDialog(shown, path);
+    if (!window_.FileDialog(shown, path))
+        return false;
+    if (request.Save)
+        window_.NoteSavePath(path);
+    return true;
 }
 
 void JobWindow::InputOpened(InputFile file, const std::string& path)

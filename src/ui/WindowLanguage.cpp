@@ -59,6 +59,17 @@ QStringList CatalogueDirectories()
             QStringLiteral(TAVLIK_BUILD_TRANSLATIONS)};
 }
 
+bool UseWindowLanguage(QCoreApplication& application, WindowLanguage language)
+{
+    static constexpr const char* kSystemLocaleProperty = "tavlikSystemLocale";
+    QVariant kept = application.property(kSystemLocaleProperty);
+    if (!kept.isValid()) {
+        kept = QVariant::fromValue(QLocale());
+        application.setProperty(kSystemLocaleProperty, kept);
+    }
+    return UseWindowLanguage(application, language, kept.value<QLocale>());
+}
+
 bool UseWindowLanguage(QCoreApplication& application, WindowLanguage language, const QLocale& systemLocale)
 {
     std::unique_ptr<QTranslator> english;
@@ -73,6 +84,8 @@ bool UseWindowLanguage(QCoreApplication& application, WindowLanguage language, c
     }
     RemoveTranslator(application, kWindowTranslatorName);
     RemoveTranslator(application, kQtTranslatorName);
+    // Qt's own widgets write numbers, sizes and dates as the default locale says.
+    QLocale::setDefault(english ? QLocale(QLocale::English, QLocale::UnitedStates) : systemLocale);
     if (english) {
         english->setObjectName(QString::fromLatin1(kWindowTranslatorName));
         english->setParent(&application);

@@ -28,10 +28,13 @@ bool SaveWindowLanguage(const std::string& profilePath, WindowLanguage language)
 // Puts the catalogues of language into application, in place of those of an earlier
 // call. English: the window's catalogue, and none of Qt's, so that Qt's own texts stay
 // English whatever the system's language. Russian: none of ours (the sources are
-// Russian), and Qt's for systemLocale, as before a language could be chosen. False,
-// with the application left Russian, when the English catalogue is not found.
-bool UseWindowLanguage(QCoreApplication& application, WindowLanguage language,
-                       const QLocale& systemLocale = QLocale());
+// Russian), and Qt's for systemLocale, as before a language could be chosen. The
+// default locale follows (English, or systemLocale), so that Qt's widgets write sizes
+// and dates in the language chosen. False, with the application left Russian, when
+// the English catalogue is not found.
+bool UseWindowLanguage(QCoreApplication& application, WindowLanguage language, const QLocale& systemLocale);
+// The same with the default locale as it was at the first call, kept on application.
+bool UseWindowLanguage(QCoreApplication& application, WindowLanguage language);
 // The language that UseWindowLanguage last put into application (Russian before).
 WindowLanguage CurrentWindowLanguage(const QCoreApplication& application);
 

@@ -28,6 +28,10 @@ constexpr ModeItem kModeItems[] = {
      &WindowMode::VerifyAfterWrite},
     {ID_MENU_RESET_BEFORE_JOB, "ResetBeforeJob", QT_TRANSLATE_NOOP("CTavlikDlg", "Импульс DTR и RTS перед каждой операцией"),
      &WindowMode::ResetBeforeJob},
+    {ID_MENU_KEEP_REPORTS, "KeepDeviceReports", QT_TRANSLATE_NOOP("CTavlikDlg", "Оставлять отчёты устройства в тексте"),
+     &WindowMode::KeepDeviceReports},
+    {ID_MENU_SETCOM_CURRENT, "SetComOnCurrentPort", QT_TRANSLATE_NOOP("CTavlikDlg", "SetCom открывается на текущем порту"),
+     &WindowMode::SetComOnCurrentPort},
 };
 
 } // namespace

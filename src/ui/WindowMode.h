@@ -25,6 +25,8 @@ struct WindowMode {
     bool FollowLog = false;        // the log panel shows its newest line after each append
     bool VerifyAfterWrite = false; // a successful write is followed by its verify
     bool ResetBeforeJob = false;   // DTR and RTS are pulsed before each device job
+    bool KeepDeviceReports = false; // the fuse report goes into the log, not only the panel
+    bool SetComOnCurrentPort = false; // "SetCom" opens with the current port selected
     const Part* NamedPart = nullptr; // none named: the classic part
     std::string UnknownPart;         // a Part value that names no part of the table
     AutoLoaderSettings Loader;       // our own loader: the protocol and the job rate

@@ -17,7 +17,9 @@ struct DeviceIdentity {
 };
 
 // "Tavlik - PORT, RATE" and then ", PART" and ", LOADER" where known. The classic
-// loader with its own part adds nothing: that is the window's default.
-QString WindowTitleText(const std::string& portName, int baudRate, const DeviceIdentity& device);
+// loader with its own part adds nothing: that is the window's default. A port that is
+// not open says so after its name.
+QString WindowTitleText(const std::string& portName, int baudRate, const DeviceIdentity& device,
+                        bool portOpen = true);
 
 } // namespace tavlik

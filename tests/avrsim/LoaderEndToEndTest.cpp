@@ -156,7 +156,8 @@ TEST_F(LoaderOnRig, StartRefusesAnErasedApplication)
     StartRig();
     const ProcessResult result = CliOnRig({"start"});
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Out, "Error End StartProgram Status=-(45)\n");
+    EXPECT_EQ(result.Out, "Error End StartProgram Status=-(45)\nThe loader refused the start: the application area is "
+                          "empty (its first word is erased); write the program first\n");
     // Still the loader.
     EXPECT_EQ(CliOnRig({"version"}).Out, "Boot:1.1 Prog:255.255\n");
 }

@@ -521,7 +521,7 @@ TEST_F(CommandLineRun, HexInfoLoadsForTheNamedPart)
     // Without a part the classic part's rules hold, and their texts.
     const CliResult classic = harness.Run({"hex-info", top});
     EXPECT_EQ(classic.Exit, 1);
-    EXPECT_EQ(classic.Out, "ReadHex:Error record type\nError read hex file\n");
+    EXPECT_EQ(classic.Out, "ReadHex:Error record type\nLine 1: \":020000040003F7\"\nError read hex file\n");
 }
 
 // The classic commands on a named part of 128-byte pages: its application area in the

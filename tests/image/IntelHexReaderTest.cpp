@@ -231,9 +231,11 @@ TEST_P(ReadHexCases, ReportsAndStoresAsExpected)
         EXPECT_EQ(out.ByteCount, kUnwritten);
         EXPECT_EQ(out.MaxAddress, kUnwritten);
         EXPECT_EQ(out.Window.Boxes, (std::vector<ShownBox>{{c.Failure, MB_OK}}));
-        EXPECT_EQ(out.Window.LogText, c.FailureLog);
+        // The failure's own text, then a line that says where (ReadHex.FailuresSayWhere).
+        EXPECT_EQ(out.Window.LogText.substr(0, c.FailureLog.size()), c.FailureLog);
+        EXPECT_EQ(out.Window.LogText.substr(c.FailureLog.size(), 5), "Line ");
     }
-    EXPECT_EQ(out.Window.Events.size(), 2u) << "one box, then one log line";
+    EXPECT_EQ(out.Window.Events.size(), c.Succeeds ? 2u : 3u) << "one box, then its log line (and where)";
 
     for (int i = 0; i < c.Size; ++i) {
         auto stored = c.Stored.find(i);
@@ -277,7 +279,37 @@ TEST(ReadHex, MessageBoxComesBeforeLogLine)
     std::uint8_t image[16];
     ReadOutcome out = ReadHexText(":zz\n", image, 16);
     EXPECT_EQ(out.Window.Events,
-              (std::vector<std::string>{"box:ReadHex:Error scanf num bytes", "log:ReadHex:Error scanf num bytes\r\n"}));
+              (std::vector<std::string>{"box:ReadHex:Error scanf num bytes", "log:ReadHex:Error scanf num bytes\r\n",
+                                        "log:Line 1: \":zz\"\r\n"}));
+}
+
+TEST(ReadHex, FailuresSayWhereAndWhatWasThere)
+{
+    const std::string end = ":00000001FF\n";
+    const std::string data = ":0100000012ED\n";
+    const struct {
+        std::string Input;
+        std::string Place;
+    } cases[] = {
+        {data + ":020000040000FA\n" + end, "Line 2: \":020000040000FA\""},
+        {data + data + "\r\n" + end, "Line 3: \"\""},
+        {data + ":0100000012EE\n", "Line 2: \":0100000012EE\""},
+        {data, "Line 2: the file ends before its end record :00000001FF"},
+        {"", "Line 1: the file ends before its end record :00000001FF"},
+        // A long line is shown by its start; what no terminal should see, as '?'.
+        {":04000004" + std::string(100, '0') + "\n", "Line 1: \":04000004" + std::string(39, '0') + "...\""},
+        {"\x1b[2J:00\n", "Line 1: \"?[2J:00\""},
+        // The second piece of a line longer than a piece is still that line.
+        {data + ":0100000012ED" + std::string(1100, 'X') + "\n", "Line 2: \"" + std::string(48, 'X') + "...\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Input.substr(0, 40));
+        std::uint8_t image[2048];
+        ReadOutcome out = ReadHexText(c.Input, image, 2048);
+        ASSERT_EQ(out.Result, 0);
+        ASSERT_FALSE(out.Window.Events.empty());
+        EXPECT_EQ(out.Window.Events.back(), "log:" + c.Place + "\r\n");
+    }
 }
 
 TEST(ReadHex, LeavesStreamAfterEndRecord)

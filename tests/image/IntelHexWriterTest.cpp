@@ -206,12 +206,14 @@ TEST(SaveHexFile, ReportsOpenAndWriteFailures)
     const struct {
         std::string Path;
         std::string Text;
-        rlim_t SizeLimit; // 0: none
+        rlim_t SizeLimit;   // 0: none
+        std::string Reason; // the line after an open's text
     } cases[] = {
-        {dir.File("missing/flash.hex"), "Error open " + dir.File("missing/flash.hex"), 0},
-        {dir.File("pipe"), "Error open " + dir.File("pipe"), 0},
-        {dir.File("new.hex"), "Error write " + dir.File("new.hex") + ": File too large", 4096},
-        {dir.File("old.hex"), "Error write " + dir.File("old.hex") + ": File too large", 4096},
+        {dir.File("missing/flash.hex"), "Error open " + dir.File("missing/flash.hex"), 0,
+         "Reason: No such file or directory"},
+        {dir.File("pipe"), "Error open " + dir.File("pipe"), 0, "Reason: not a regular file"},
+        {dir.File("new.hex"), "Error write " + dir.File("new.hex") + ": File too large", 4096, ""},
+        {dir.File("old.hex"), "Error write " + dir.File("old.hex") + ": File too large", 4096, ""},
     };
     for (const auto& c : cases) {
         for (int length : {2048, 65536}) {
@@ -222,8 +224,10 @@ TEST(SaveHexFile, ReportsOpenAndWriteFailures)
                     c.SizeLimit != 0 ? std::optional<FileSizeLimit>(std::in_place, c.SizeLimit) : std::nullopt;
                 EXPECT_EQ(SaveHexFile(c.Path, image.data(), length, ui), 0);
             }
-            EXPECT_EQ(ui.Boxes, (std::vector<ShownBox>{{c.Text, MB_ICONWARNING}}));
-            EXPECT_EQ(ui.LogText, c.Text + "\r\n");
+            const std::string box = c.Reason.empty() ? c.Text : c.Text + "\n" + c.Reason;
+            const std::string log = c.Reason.empty() ? c.Text + "\r\n" : c.Text + "\r\n" + c.Reason + "\r\n";
+            EXPECT_EQ(ui.Boxes, (std::vector<ShownBox>{{box, MB_ICONWARNING}}));
+            EXPECT_EQ(ui.LogText, log);
         }
     }
     // Neither a part of a file nor the file written aside is left; the old file stands.

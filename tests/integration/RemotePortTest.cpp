@@ -150,8 +150,11 @@ TEST_F(RemotePort, AServerKilledMidJobEndsTheJobWithItsFailureText)
     // One failed command's reply wait at the most (three 100 ms attempts per byte).
     EXPECT_LT(afterKill, 3.0);
     const std::vector<std::string> lines = Lines(result.Out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().rfind("Error ", 0), 0u) << result.Out;
+    ASSERT_GE(lines.size(), 2u) << result.Out;
+    // The job's own text, then what became of the line.
+    EXPECT_EQ(lines[lines.size() - 2].rfind("Error ", 0), 0u) << result.Out;
+    EXPECT_EQ(lines.back(), "The connection to " + port + " was lost: its server ended, or the network between")
+        << result.Out;
     EXPECT_EQ(result.Out.find("WriteProgramOK"), std::string::npos);
 }
 

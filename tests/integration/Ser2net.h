@@ -106,15 +106,16 @@ inline bool Accepts(int port)
 
 class Ser2net {
 public:
-    // Serves device on a free port, with its configuration, pid file and log in directory.
-    Ser2net(const std::string& device, const std::filesystem::path& directory)
+    // Serves device on a free port, or on port when it is given (a server that comes
+    // back where it was), with its configuration, pid file and log in directory.
+    Ser2net(const std::string& device, const std::filesystem::path& directory, int port = 0)
     {
         const std::optional<std::string> program = Ser2netProgram();
         if (!program)
             return;
         // A port taken between the probe and ser2net's bind: try another.
         for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
-            port_ = FreeLoopbackPort();
+            port_ = port > 0 ? port : FreeLoopbackPort();
             const std::filesystem::path config = directory / "ser2net.yaml";
             // As the README serves a board: nodelay, or each reply waits for an acknowledgement.
             std::ofstream(config) << "connection: &board\n"

@@ -57,6 +57,18 @@ TEST_F(DeviceJobsTest, TestStartOnASilentDeviceKeepsTheWindowOpen)
     EXPECT_EQ(window.LogText, "Error RS at StartProgram End\r\n");
 }
 
+TEST_F(DeviceJobsTest, TestStartOnAnEmptyApplicationSaysSo)
+{
+    // The erased device: its first word reads 0xFFFF, and the loader stays.
+    EXPECT_EQ(Run(TestStart), 0);
+
+    EXPECT_FALSE(device.Started());
+    EXPECT_FALSE(window.Ended);
+    EXPECT_EQ(window.Boxes, (std::vector<ShownBox>{{"Error End StartProgram Status=-(45)", MB_ICONWARNING}}));
+    EXPECT_EQ(window.LogText, "Error End StartProgram Status=-(45)\r\nThe loader refused the start: the application "
+                              "area is empty (its first word is erased); write the program first\r\n");
+}
+
 struct FuseCase {
     const char* Name;
     std::array<std::uint8_t, 4> Fuses; // low, lock, extended, high

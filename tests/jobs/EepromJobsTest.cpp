@@ -203,8 +203,32 @@ TEST_F(EepromJobsTest, ReadEepromToFileRemembersThePathEvenWhenItCannotBeOpened)
 
     EXPECT_EQ(window.Dialogs.at(0).InitialPath, dir.File("before_eep.hex"));
     EXPECT_EQ(images->EepromFileName, path);
-    EXPECT_EQ(window.Boxes, (std::vector<ShownBox>{{"Error open " + path, MB_ICONWARNING}}));
-    EXPECT_EQ(window.LogText, "Error open " + path + "\r\n");
+    const std::string reason = "Reason: No such file or directory";
+    EXPECT_EQ(window.Boxes, (std::vector<ShownBox>{{"Error open " + path + "\n" + reason, MB_ICONWARNING}}));
+    EXPECT_EQ(window.LogText, "Error open " + path + "\r\n" + reason + "\r\n");
+    // The dialog came again at the path that failed; cancelled, the job ends.
+    ASSERT_EQ(window.Dialogs.size(), 2u);
+    EXPECT_EQ(window.Dialogs[1].InitialPath, path);
+}
+
+TEST_F(EepromJobsTest, ReadEepromToFileSavesElsewhereWithoutReadingAgain)
+{
+    const std::string failing = dir.File("missing/read_eep.hex");
+    const std::string other = dir.File("read_eep.hex");
+    window.DialogPaths.push_back(failing);
+    window.DialogPaths.push_back(other);
+    DeviceMemory().Eeprom[5] = 0x42;
+
+    EXPECT_EQ(Run(ReadEepromToFile), 1);
+
+    EXPECT_EQ(images->EepromFileName, other);
+    // The 128 blocks were read once: nothing was read again for the second try.
+    EXPECT_EQ(window.Pumps, 128);
+    EXPECT_EQ(window.Dialogs.size(), 2u);
+    std::uint8_t loaded[2048];
+    int byteCount = 0;
+    ASSERT_EQ(LoadBack(other, loaded, kClassicPart.EepromSize, byteCount), 1);
+    EXPECT_EQ(loaded[5], 0x42);
 }
 
 TEST_F(EepromJobsTest, ReadEepromToFileCancelledKeepsTheName)

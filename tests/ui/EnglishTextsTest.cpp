@@ -344,7 +344,9 @@ private slots:
                 const bool captioned = qobject_cast<QAbstractButton*>(control) != nullptr ||
                                        qobject_cast<QLabel*>(control) != nullptr ||
                                        qobject_cast<QGroupBox*>(control) != nullptr;
-                if (!captioned || test::TextOf(control).isEmpty() || control->parentWidget()->inherits("QMenu"))
+                // The status bar lays its fields out itself, and only once the window shows.
+                if (!captioned || test::TextOf(control).isEmpty() || control->parentWidget()->inherits("QMenu") ||
+                    control->parentWidget()->inherits("QStatusBar"))
                     continue;
                 const QSize needs = test::CaptionNeeds(control);
                 QVERIFY2(needs.width() <= control->width() && needs.height() <= control->height(),

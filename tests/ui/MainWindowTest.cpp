@@ -249,10 +249,10 @@ private slots:
         Qt::WindowFlags flags = window_->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QCOMPARE(window_->layout()->sizeConstraint(), QLayout::SetFixedSize);
+        // It opens at the template's size, the smallest it can be; larger, the log grows.
         window_->show();
         QApplication::processEvents();
-        QCOMPARE(window_->minimumSize(), window_->maximumSize());
+        QCOMPARE(window_->size(), window_->minimumSize());
 
         auto* bar = qobject_cast<QProgressBar*>(window_->Control(IDC_PROGRESS));
         QCOMPARE(bar->minimum(), 0);
@@ -299,6 +299,8 @@ private slots:
                                         QString::fromUtf8("Показывать последнюю строку текста"),
                                         QString::fromUtf8("Сверять после записи"),
                                         QString::fromUtf8("Импульс DTR и RTS перед каждой операцией"),
+                                        QString::fromUtf8("Оставлять отчёты устройства в тексте"),
+                                        QString::fromUtf8("SetCom открывается на текущем порту"),
                                         QStringLiteral("-"), QString::fromUtf8("Загрузчик"),
                                         QString::fromUtf8("Порт на другой машине..."), QStringLiteral("-"),
                                         QString::fromUtf8("Язык / Language")}));
@@ -408,7 +410,7 @@ private slots:
         boxes_.Boxes.clear();
     }
 
-    void theFirstDeviceJobSaysWhyTheProfileAndThePortAreNotWhatWasSetUp()
+    void theProfileIsNamedAtStartAndThePortAtTheFirstDeviceJob()
     {
         window_.reset();
         std::string profilePath;
@@ -420,12 +422,12 @@ private slots:
             });
         window_ = std::make_unique<CTavlikDlg>(fixture_->Port.get());
         window_->SetBoxRunner(boxes_.Runner());
-        QCOMPARE(window_->LogText(), std::string()); // nothing until a job needs the port
+        const std::string notRead = "Profile " + profilePath + " not read: a named pipe, not a file\r\n";
+        QCOMPARE(window_->LogText(), notRead); // the port only once a job needs it
 
         window_->RunCommand(IDC_LINK_TEST);
         const std::string log = window_->LogText();
-        const std::string said = "Profile " + profilePath + " not read: a named pipe, not a file\r\n" +
-                                 "Error Init Com Port COM1\r\nSystem: ";
+        const std::string said = notRead + "Error Init Com Port COM1\r\nSystem: ";
         QVERIFY2(log.rfind(said, 0) == 0, log.c_str());
         QVERIFY2(log.size() > said.size() && log.substr(log.size() - 17) == "\r\nErrorExchange\r\n", log.c_str());
         // Once: the next job says only its own text.
@@ -573,7 +575,7 @@ private slots:
             return true;
         });
         QVERIFY(window_->RunCommand(IDC_READ_EEPROM));
-        QCOMPARE(window_->LogText(), std::string());
+        QCOMPARE(window_->LogText(), "Saved to " + chosen.toStdString() + "\r\n");
         QFile target(victim);
         QVERIFY(target.open(QIODevice::ReadOnly));
         QCOMPARE(target.readAll(), QByteArray("victim"));

@@ -111,9 +111,9 @@ private slots:
         QCOMPARE(asked, QStringList({QStringLiteral("rfc2217://"), QStringLiteral("fixture:4000"),
                                      QStringLiteral("rfc2217://fixture:99999")}));
         QCOMPARE(run_.Boxes.Texts(),
-                 QStringList({QString::fromUtf8("Имя «fixture:4000» не подходит: the name does not begin with rfc2217://."),
-                              QString::fromUtf8("Имя «rfc2217://fixture:99999» не подходит: the port \"99999\" is not a "
-                                                "number from 1 to 65535."),
+                 QStringList({QString::fromUtf8("Имя «fixture:4000» не подходит: имя не начинается с rfc2217://."),
+                              QString::fromUtf8("Имя «rfc2217://fixture:99999» не подходит: порт «99999» - не число от 1 "
+                                                "до 65535."),
                               QString::fromUtf8("Порт rfc2217://fixture:4000 есть в списке «SetCom».")}));
         QCOMPARE(run_.Boxes.Boxes.back().Icon, QMessageBox::Information);
         QCOMPARE(Window().RemotePorts(), std::vector<std::string>{"rfc2217://fixture:4000"});

@@ -96,11 +96,15 @@ private slots:
         CTavlikDlg window(&port);
         window.SetBoxRunner(boxes.Runner());
         window.RunCommand(IDC_READ_VERSION);
-        QCOMPARE(window.LogText(), std::string("Loader: arduino (optiboot 4.4) on an ATmega328P\r\nBoot:4.4 Prog:255.255\r\n"));
+        const std::string noVersion = "Prog:255.255: this loader keeps no program version; these are the two erased "
+                                      "bytes below it, where a program may keep its own\r\n";
+        QCOMPARE(window.LogText(),
+                 "Loader: arduino (optiboot 4.4) on an ATmega328P\r\nBoot:4.4 Prog:255.255\r\n" + noVersion);
         window.MenuCommand(ID_MENU_LOADER_WIRING)->trigger();
         window.RunCommand(IDC_CLEAR_LOG);
         window.RunCommand(IDC_READ_VERSION);
-        QCOMPARE(window.LogText(), std::string("Loader: wiring (STK500v2 2.10) on an ATmega2560\r\nBoot:2.10 Prog:255.255\r\n"));
+        QCOMPARE(window.LogText(),
+                 "Loader: wiring (STK500v2 2.10) on an ATmega2560\r\nBoot:2.10 Prog:255.255\r\n" + noVersion);
     }
 
     void aRememberedPortThatDoesNotOpenGivesItsReasonAtTheFirstJob()

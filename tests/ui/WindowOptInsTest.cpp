@@ -232,7 +232,17 @@ private slots:
         QVERIFY(!Window().MenuCommand(ID_MENU_LOADER_CLASSIC)->isChecked());
         QVERIFY2(Fixture().ProfileText().contains(QStringLiteral("Loader=arduino")), qPrintable(Fixture().ProfileText()));
         QVERIFY(Window().RunCommand(IDC_READ_VERSION));
-        QCOMPARE(Log(), std::string("Loader: arduino (optiboot 4.4) on an ATmega328P\r\nBoot:4.4 Prog:255.255\r\n"));
+        // optiboot keeps no version of the program: the line after the versions says so.
+        QCOMPARE(Log(), std::string("Loader: arduino (optiboot 4.4) on an ATmega328P\r\nBoot:4.4 Prog:255.255\r\n"
+                                    "Prog:255.255: this loader keeps no program version; these are the two erased "
+                                    "bytes below it, where a program may keep its own\r\n"));
+        // What it cannot do is disabled, and says why.
+        for (int id : {IDC_READ_FUSES, IDC_READ_EEPROM}) {
+            QVERIFY(!Window().Control(id)->isEnabled());
+            QCOMPARE(Window().Control(id)->toolTip(), QString::fromUtf8("Загрузчик arduino (optiboot, STK500v1) этого не умеет"));
+        }
+        QVERIFY(Window().Control(IDC_LINK_TEST)->isEnabled());
+        QCOMPARE(Window().Control(IDC_LINK_TEST)->toolTip(), QString());
         QVERIFY(Window().windowTitle().contains(QStringLiteral("ATmega328P")));
         // What optiboot cannot do ends at once, with one line, and nothing sent.
         QVERIFY(uno != nullptr);
@@ -247,6 +257,11 @@ private slots:
         QVERIFY(Window().Mode().Family == LoaderKind::Arduino);
         Window().MenuCommand(ID_MENU_LOADER_CLASSIC)->trigger();
         QVERIFY(Fixture().ProfileText().contains(QStringLiteral("Loader=classic")));
+        // The classic loader can: enabled again, as the template has them.
+        for (int id : {IDC_READ_FUSES, IDC_READ_EEPROM}) {
+            QVERIFY(Window().Control(id)->isEnabled());
+            QCOMPARE(Window().Control(id)->toolTip(), QString());
+        }
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ui/CTavlikDlg.h"
 #include "ui/FileDialogs.h"
 #include "ui/LogPanelText.h"
+#include "ui/TitleFit.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -41,7 +42,7 @@ struct DialogSnapshot {
                 dialog.directory().canonicalPath(),
                 dialog.testOption(QFileDialog::DontUseNativeDialog),
                 dialog.testOption(QFileDialog::HideNameFilterDetails),
-                !dialog.testOption(QFileDialog::DontConfirmOverwrite)};
+                dialog.property(kConfirmOverwrite).toBool()};
     }
 };
 
@@ -285,6 +286,50 @@ private slots:
         request.Flags = OFN_EXPLORER;
         QVERIFY(window_->FileDialog(request, chosen));
         QVERIFY(!seen.AsksBeforeReplacing);
+    }
+
+    void theReplaceQuestionIsAsWideAsItsTitle_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(IDYES);
+        QTest::newRow("no") << int(IDNO);
+    }
+    void theReplaceQuestionIsAsWideAsItsTitle()
+    {
+        QFETCH(int, answer);
+        QTemporaryDir directory;
+        const QString existing = test::WriteTextFile(directory.filePath(QStringLiteral("board_eep.hex")), "old");
+        FileDialogRequest request;
+        request.Save = true;
+        // A title longer than the question: the box grows with it.
+        request.Title = "Запись ПЗУ в файл, который уже есть в этой папке";
+        request.InitialPath = existing.toStdString();
+        request.Filter = "hex файлы (*.hex)|*.hex||";
+        QString title;
+        int boxWidth = 0;
+        QFont boxFont;
+        QString question;
+        window_->SetBoxRunner([&](QMessageBox& box) {
+            title = box.windowTitle();
+            question = box.text();
+            boxWidth = box.sizeHint().width();
+            boxFont = box.font();
+            return answer;
+        });
+        bool accepted = false;
+        window_->SetFileDialogRunner([&](QFileDialog& dialog) {
+            dialog.selectFile(existing);
+            QMetaObject::invokeMethod(&dialog, "accept"); // the dialog's OK
+            accepted = dialog.result() == QDialog::Accepted;
+            return accepted;
+        });
+        std::string chosen;
+        QCOMPARE(window_->FileDialog(request, chosen), answer == IDYES);
+        QCOMPARE(accepted, answer == IDYES);
+        QCOMPARE(title, QString::fromUtf8("Запись ПЗУ в файл, который уже есть в этой папке"));
+        QVERIFY2(question.startsWith(QStringLiteral("board_eep.hex")), qPrintable(question));
+        QVERIFY2(boxWidth >= TitleBarWidth(title, boxFont),
+                 qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(TitleBarWidth(title, boxFont))));
     }
 };
 

@@ -277,6 +277,134 @@
         <source>Импульс DTR и RTS перед каждой операцией</source>
         <translation>Pulse DTR and RTS before each job</translation>
     </message>
+    <message>
+        <source>%1: открыт</source>
+        <translation>%1: open</translation>
+    </message>
+    <message>
+        <source>%1: закрыт</source>
+        <translation>%1: closed</translation>
+    </message>
+    <message>
+        <source>%1: не открылся (%2)</source>
+        <translation>%1: did not open (%2)</translation>
+    </message>
+    <message>
+        <source>%1: устройство пропало</source>
+        <translation>%1: the device is gone</translation>
+    </message>
+    <message>
+        <source>%1: идёт %2</source>
+        <translation>%1: running %2</translation>
+    </message>
+    <message>
+        <source>, осталось около %1</source>
+        <translation>, about %1 left</translation>
+    </message>
+    <message>
+        <source>Полоса: %1</source>
+        <translation>Bar: %1</translation>
+    </message>
+    <message>
+        <source>%1: готово за %2</source>
+        <translation>%1: done in %2</translation>
+    </message>
+    <message>
+        <source>%1: ошибка за %2</source>
+        <translation>%1: failed after %2</translation>
+    </message>
+    <message>
+        <source>Оставлять отчёты устройства в тексте</source>
+        <translation>Keep device reports in the log</translation>
+    </message>
+    <message>
+        <source>SetCom открывается на текущем порту</source>
+        <translation>SetCom opens on the current port</translation>
+    </message>
+    <message>
+        <source>%1: отменено через %2</source>
+        <translation>%1: cancelled after %2</translation>
+    </message>
+    <message>
+        <source>в имени машины «%1» есть знак, которого в имени машины быть не может</source>
+        <translation>the host &quot;%1&quot; holds a character a host name cannot</translation>
+    </message>
+    <message>
+        <source>«%1» - слово из записи адресов сетевой библиотеки, она никогда не принимает его за имя машины; укажите полное имя машины или её адрес</source>
+        <translation>the host &quot;%1&quot; is a word of the network library&apos;s address syntax, which it never takes for a host; give the machine&apos;s full name or its address</translation>
+    </message>
+    <message>
+        <source>в квадратных скобках пишется адрес IPv6, а не «%1»</source>
+        <translation>the brackets hold an IPv6 address, not &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>«%1» после % в адресе %2 - не имя сетевого интерфейса</source>
+        <translation>&quot;%1&quot; after the % of %2 is no interface name</translation>
+    </message>
+    <message>
+        <source>локальному адресу %1 нужен интерфейс, на котором он есть: [%2%eth0]:PORT</source>
+        <translation>the link-local address %1 needs the interface it is on, as [%2%eth0]:PORT</translation>
+    </message>
+    <message>
+        <source>connect-timeout - десятичное число секунд больше 0 и не больше 300, а не «%1»</source>
+        <translation>connect-timeout wants decimal seconds above 0 and at most 300, not &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>неизвестный параметр «%1» (известен connect-timeout=SECONDS)</source>
+        <translation>unknown option &quot;%1&quot; (known: connect-timeout=SECONDS)</translation>
+    </message>
+    <message>
+        <source>имя не начинается с rfc2217://</source>
+        <translation>the name does not begin with rfc2217://</translation>
+    </message>
+    <message>
+        <source>адрес IPv6 пишется так: [ADDRESS]:PORT</source>
+        <translation>an IPv6 address is written [ADDRESS]:PORT</translation>
+    </message>
+    <message>
+        <source>нет номера порта (rfc2217://HOST:PORT)</source>
+        <translation>the port number is missing (rfc2217://HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>нет имени машины (rfc2217://HOST:PORT)</source>
+        <translation>the host is missing (rfc2217://HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>порт «%1» - не число от 1 до 65535</source>
+        <translation>the port &quot;%1&quot; is not a number from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>Загрузчик %1 этого не умеет</source>
+        <translation>The %1 loader cannot do this</translation>
+    </message>
+    <message>
+        <source>Файлов ещё не было</source>
+        <translation>No files yet</translation>
+    </message>
+    <message>
+        <source>Правая кнопка мыши: последние файлы</source>
+        <translation>Right mouse button: the last files</translation>
+    </message>
+    <message>
+        <source>Сохранить текст...</source>
+        <translation>Save log...</translation>
+    </message>
+    <message>
+        <source>Копировать весь текст</source>
+        <translation>Copy log</translation>
+    </message>
+    <message>
+        <source>Сохранить текст</source>
+        <translation>Save log</translation>
+    </message>
+    <message>
+        <source>Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*||</source>
+        <translation>Text files (*.txt)|*.txt|All files (*.*)|*.*||</translation>
+    </message>
+    <message>
+        <source> (не открыт)</source>
+        <translation> (not open)</translation>
+    </message>
 </context>
 <context>
     <name>JobTexts</name>
