@@ -18,7 +18,7 @@ constexpr int kEepromBlockCount = kDeviceEepromSize / kEepromBlockSize; // 128
 // Realistic times between the last request byte and the first reply byte.
 constexpr std::int64_t kCommandMicros = 100;          // buffer, read, compare, fuses, ...
 constexpr std::int64_t kFlashPageProgramMicros = 9000; // page erase and page write
-constexpr std::int64_t kEepromByteMicros = 3400;       // one EEPROM byte erase and write
+constexpr std::int64_t kEepromByteMicros = kDevicePart.EepromByteMicros; // one EEPROM byte erase and write
 
 // Two's complement of the 8-bit sum, so that data plus checksum add up to zero. The
 // device's own, apart from the host's on purpose (see DeviceMemory.h).

@@ -7,6 +7,7 @@
 // purpose: the virtual device is an independent check of the host, and a mistake
 // shared by both sides would pass every test. Do not merge them into the host's code.
 
+#include "parts/PartTable.h"
 #include "wire/ClassicWire.h"
 
 #include <array>
@@ -14,6 +15,8 @@
 
 namespace tavlik::sim {
 
+// The part the emulated loader sits on, for its signature and its chip's times.
+inline constexpr const Part& kDevicePart = kATmega644;
 constexpr int kDeviceFlashSize = 0x10000;
 constexpr int kDeviceEepromSize = 0x800;
 constexpr int kDevicePageSize = CLASSIC_PAGE_SIZE;

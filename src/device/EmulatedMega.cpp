@@ -28,7 +28,7 @@ constexpr std::uint8_t kReadSignature = 0x1B;
 constexpr std::uint8_t kStatusOk = 0x00;
 constexpr std::uint8_t kStatusFailed = 0xC0;
 
-constexpr std::array<std::uint8_t, 3> kSignature{0x1E, 0x98, 0x01};
+constexpr std::array<std::uint8_t, 3> kSignature = kATmega2560.DeviceSignature;
 constexpr std::int64_t kLeaveDelayMicros = 100'000;
 constexpr std::int64_t kLockWriteMicros = 4'500;
 

@@ -14,6 +14,7 @@
 #include "device/BoardMemory.h"
 #include "device/LoaderUart.h"
 #include "line/LinkPeer.h"
+#include "parts/PartTable.h"
 
 #include <array>
 #include <cstdint>
@@ -21,19 +22,19 @@
 
 namespace tavlik::sim {
 
-constexpr std::size_t kMegaFlashSize = 0x40000;
-constexpr std::size_t kMegaPageSize = 256;
+constexpr std::size_t kMegaFlashSize = std::size_t(kATmega2560.FlashSize);
+constexpr std::size_t kMegaPageSize = std::size_t(kATmega2560.PageSize);
 constexpr std::size_t kMegaLoaderStart = 0x3E000;
 constexpr std::size_t kMegaEraseEnd = 0x3C000; // the stock loader erases no page from here on
-constexpr std::size_t kMegaEepromSize = 4096;
+constexpr std::size_t kMegaEepromSize = std::size_t(kATmega2560.EepromSize);
 constexpr int kMegaLoaderBaud = 117'647;
 
 constexpr std::int64_t kMegaStartupMicros = 65'000;
 constexpr std::int64_t kMegaFirstByteWaitMicros = 830'000;
 constexpr std::int64_t kMegaSessionQuietMicros = 5'000'000;
-constexpr std::int64_t kMegaPageEraseMicros = 4'500;
-constexpr std::int64_t kMegaPageWriteMicros = 4'500;
-constexpr std::int64_t kMegaEepromByteMicros = 3'400;
+constexpr std::int64_t kMegaPageEraseMicros = kATmega2560.PageEraseMicros;
+constexpr std::int64_t kMegaPageWriteMicros = kATmega2560.PageWriteMicros;
+constexpr std::int64_t kMegaEepromByteMicros = kATmega2560.EepromByteMicros;
 // A jump to an erased application runs through the flash to the loader.
 constexpr std::int64_t kMegaRunThroughMicros = 8'200;
 

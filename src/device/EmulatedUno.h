@@ -11,6 +11,7 @@
 #include "device/BoardMemory.h"
 #include "device/LoaderUart.h"
 #include "line/LinkPeer.h"
+#include "parts/PartTable.h"
 
 #include <array>
 #include <cstdint>
@@ -18,18 +19,18 @@
 
 namespace tavlik::sim {
 
-constexpr std::size_t kUnoFlashSize = 0x8000;
-constexpr std::size_t kUnoPageSize = 128;
+constexpr std::size_t kUnoFlashSize = std::size_t(kATmega328P.FlashSize);
+constexpr std::size_t kUnoPageSize = std::size_t(kATmega328P.PageSize);
 constexpr std::size_t kUnoLoaderStart = 0x7E00;
-constexpr std::size_t kUnoEepromSize = 1024;
+constexpr std::size_t kUnoEepromSize = std::size_t(kATmega328P.EepromSize);
 constexpr int kUnoLoaderBaud = 117'647;
 
 // From the external reset to the receiver's start, and the LED's six flashes after it.
 constexpr std::int64_t kUnoStartupMicros = 65'000;
 constexpr std::int64_t kUnoLedFlashMicros = 6 * 62'464;
 constexpr std::int64_t kUnoWatchdogMicros = 1'000'000;
-constexpr std::int64_t kUnoPageEraseMicros = 4'500;
-constexpr std::int64_t kUnoPageWriteMicros = 4'500;
+constexpr std::int64_t kUnoPageEraseMicros = kATmega328P.PageEraseMicros;
+constexpr std::int64_t kUnoPageWriteMicros = kATmega328P.PageWriteMicros;
 
 BoardMemory UnoAsShipped();
 

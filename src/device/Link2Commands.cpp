@@ -27,7 +27,7 @@ constexpr std::uint16_t kAllAbilities = LINK2_CAN_STREAM_WRITES | LINK2_CAN_PAGE
                                         LINK2_CAN_EEPROM | LINK2_CAN_READ_FUSES | LINK2_CAN_WRITE_LOCK |
                                         LINK2_CAN_START | LINK2_CAN_SWITCH_RATE;
 constexpr std::uint8_t kWriteWindow = 2;
-constexpr std::int64_t kEepromByteMicros = 3400;
+constexpr std::int64_t kEepromByteMicros = kDevicePart.EepromByteMicros;
 
 using Bytes = std::vector<std::uint8_t>;
 

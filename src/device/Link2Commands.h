@@ -25,14 +25,14 @@ constexpr std::uint8_t kLink2ReplyStart = LINK2_REPLY_START;
 constexpr std::size_t kLink2MaxRequestBody = LINK2_MAX_REQUEST_BODY(kDevicePageSize);
 
 // The part the emulated loader names: an ATmega644 on an 18.432 MHz crystal.
-constexpr std::array<std::uint8_t, 3> kDeviceSignature{0x1E, 0x96, 0x09};
+constexpr std::array<std::uint8_t, 3> kDeviceSignature = kDevicePart.DeviceSignature;
 constexpr std::uint32_t kDeviceClockHz = 18'432'000;
 constexpr std::array<std::uint8_t, 2> kLink2LoaderVersion{2, 0};
 
 // Programming a page is its erase and its write, each as long as the datasheet allows;
 // an erased page is only written.
-constexpr std::int64_t kPageEraseMicros = 4500;
-constexpr std::int64_t kPageWriteMicros = 4500;
+constexpr std::int64_t kPageEraseMicros = kDevicePart.PageEraseMicros;
+constexpr std::int64_t kPageWriteMicros = kDevicePart.PageWriteMicros;
 // The CRC-32 of one page, bit by bit on the part.
 constexpr std::int64_t kPageCrcMicros = 850;
 

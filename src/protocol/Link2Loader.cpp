@@ -22,12 +22,13 @@ using Link2Command = link2::Command;
 using Bytes = std::vector<std::uint8_t>;
 
 // What the loader may take on its own before it answers, beyond the line: a request
-// that programs nothing; a page erased, written (4.5 ms each at most) and read back; a
-// page's CRC-32, bit by bit; an EEPROM byte (3.4 ms); the lock bits.
+// that programs nothing; beside the part's erase and write of a page, its read back;
+// a page's CRC-32, bit by bit; beside the part's time for an EEPROM byte, a margin;
+// the lock bits.
 constexpr std::int64_t kCommandMicros = 20'000;
-constexpr std::int64_t kPageProgramMicros = 12'000;
+constexpr std::int64_t kPageReadBackMicros = 3'000;
 constexpr std::int64_t kChecksumMicrosPerByte = 8;
-constexpr std::int64_t kEepromByteMicros = 4'000;
+constexpr std::int64_t kEepromByteMarginMicros = 600;
 constexpr std::int64_t kLockWriteMicros = 12'000;
 // A checksum request covers at most this many pages, so that no single exchange keeps
 // the job from the line for long.
@@ -237,7 +238,8 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
         }
         const std::size_t index = unanswered.front();
         Reply reply;
-        Failure failure = link_.Receive(Link2Command::WritePage, 2, std::int64_t(window) * kPageProgramMicros, reply);
+        const std::int64_t pageMicros = part_.PageProgramMicros() + kPageReadBackMicros;
+        Failure failure = link_.Receive(Link2Command::WritePage, 2, std::int64_t(window) * pageMicros, reply);
         if (failure == Failure::None && (reply.Data.size() != 2 || ReadU16(reply.Data, 0) != pages[index]))
             failure = Failure::Broken;
         if (failure == Failure::None) {
@@ -310,7 +312,8 @@ bool Link2Loader::WriteEeprom(int address, std::span<const std::uint8_t> data, s
     AppendU16(args, std::uint32_t(address));
     args.insert(args.end(), data.begin(), data.end());
     Reply reply;
-    return Request(Link2Command::WriteEeprom, args, 0, kCommandMicros + std::int64_t(data.size()) * kEepromByteMicros,
+    const std::int64_t byteMicros = part_.EepromByteMicros + kEepromByteMarginMicros;
+    return Request(Link2Command::WriteEeprom, args, 0, kCommandMicros + std::int64_t(data.size()) * byteMicros,
                    kWriteEepTexts, reply, error);
 }
 
