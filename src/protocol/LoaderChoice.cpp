@@ -1,9 +1,9 @@
 #include "protocol/LoaderChoice.h"
 
 #include "parts/PartTable.h"
+#include "parts/SameLetters.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tavlik {
 namespace {
@@ -18,12 +18,6 @@ constexpr LoaderName kNames[] = {
     {"classic", LoaderKind::Classic}, {"arduino", LoaderKind::Arduino}, {"wiring", LoaderKind::Wiring},
     {"optiboot", LoaderKind::Arduino}, {"stk500v1", LoaderKind::Arduino}, {"stk500v2", LoaderKind::Wiring},
 };
-
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
-}
 
 } // namespace
 
