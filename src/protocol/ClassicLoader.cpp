@@ -21,6 +21,7 @@ bool WrongSize(std::size_t size, int expected, const char* what, std::string& er
 } // namespace
 
 static_assert(kClassicPart.PageSize == kPageSize, "the classic commands move the classic part's pages");
+static_assert(kClassicPart.BootStart == CLASSIC_BOOT_START, "the classic loader's section is the classic part's");
 
 // What the commands reach of the flash and the EEPROM.
 constexpr int kReachedFlash = 256 * kPageSize;
