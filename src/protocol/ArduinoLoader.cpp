@@ -23,10 +23,10 @@ constexpr std::int64_t kSessionMicros = 500'000;
 
 } // namespace
 
-ArduinoLoader::ArduinoLoader(BootLink& link, std::function<void(const std::string&)> report,
+ArduinoLoader::ArduinoLoader(CRs232& port, std::function<void(const std::string&)> report,
                              StkLoaderSettings settings)
-    : StkLoader(link, std::move(report), settings, settings.ExpectedPart ? *settings.ExpectedPart : kATmega328P),
-      stk_(link.Port())
+    : StkLoader(port, std::move(report), settings, settings.ExpectedPart ? *settings.ExpectedPart : kATmega328P),
+      stk_(port)
 {
 }
 

@@ -14,7 +14,7 @@ namespace tavlik {
 
 class ArduinoLoader final : public StkLoader {
 public:
-    ArduinoLoader(BootLink& link, std::function<void(const std::string&)> report, StkLoaderSettings settings);
+    ArduinoLoader(CRs232& port, std::function<void(const std::string&)> report, StkLoaderSettings settings);
 
     std::string_view Name() const override { return "arduino (optiboot, STK500v1)"; }
     std::string_view OptionName() const override { return "arduino"; }

@@ -14,11 +14,11 @@ BoardLoaders::BoardLoaders(LoaderKind kind, BootLink& link, std::function<void(c
 {
     switch (kind) {
     case LoaderKind::Arduino:
-        stk_ = std::make_unique<ArduinoLoader>(link, std::move(report), settings);
+        stk_ = std::make_unique<ArduinoLoader>(link.Port(), std::move(report), settings);
         current_ = stk_.get();
         return;
     case LoaderKind::Wiring:
-        stk_ = std::make_unique<WiringLoader>(link, std::move(report), settings);
+        stk_ = std::make_unique<WiringLoader>(link.Port(), std::move(report), settings);
         current_ = stk_.get();
         return;
     case LoaderKind::Classic:

@@ -4,6 +4,7 @@
 // command (code byte, then '+'), and on the first failure fills the caller's error
 // text and purges the input. Results: 1 success, 0 failure.
 
+#include "protocol/LineClearing.h"
 #include "rs232/CRs232.h"
 #include "wire/ClassicWire.h"
 
@@ -28,14 +29,9 @@ enum class LinkTiming {
 constexpr int kPageSize = CLASSIC_PAGE_SIZE;
 constexpr int kEepromBlockSize = CLASSIC_EEPROM_BLOCK_SIZE;
 
-// A line that never goes quiet would keep a drain or a purge reading for ever; both
-// give up after this much continuous input.
-constexpr std::int64_t kDrainBoundMicros = 2'000'000;
 // How late the answer to a probe may begin with fast timing: a loaded host or a USB
 // adapter's latency timer can hold a reply back for tens of milliseconds.
 constexpr std::int64_t kLateAnswerMicros = 50'000;
-// PurgeInput keeps this many bytes for its report and counts the rest.
-constexpr int kPurgeBufferSize = 512;
 
 class BootLink {
 public:
@@ -104,10 +100,6 @@ private:
     // DrainAfter found the line quiet and nothing was sent since.
     bool drained_ = false;
 };
-
-// Fast timing counts the line quiet after this long: 20 character times at the line's
-// rate (at least 2 ms), plus what the port's device adds for its own round trip.
-std::int64_t FastQuietMicros(const CRs232& port);
 
 // The byte that makes the 8-bit sum of data and checksum zero.
 std::uint8_t BlockChecksum(const std::uint8_t* data, int count);

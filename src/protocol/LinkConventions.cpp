@@ -8,14 +8,10 @@
 #include "line/CharacterTime.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tavlik {
 namespace {
 
-// Fast timing counts the line quiet after this many character times.
-constexpr int kQuietCharacters = 20;
-constexpr std::int64_t kMinimumQuietMicros = 2000;
 // How long a server between (ser2net's longest character delay) may hold what the
 // device sent before it passes it on.
 constexpr std::int64_t kServerHoldMicros = 20'000;
@@ -38,14 +34,6 @@ bool TakeUntilQuiet(CRs232& port, std::int64_t waitMicros, std::int64_t firstWai
 }
 
 } // namespace
-
-std::int64_t FastQuietMicros(const CRs232& port)
-{
-    const SerialConfig& line = port.Dcb;
-    const std::int64_t wire =
-        std::max(kMinimumQuietMicros, TransferMicros(kQuietCharacters, {line.BaudRate, line.Parity, line.StopBits}));
-    return wire + (port.hCom ? port.hCom->RoundTripMicros() : 0);
-}
 
 BootLink::BootLink(CRs232& port, std::function<void(const std::string&)> showReport, LinkTiming timing)
     : port_(port), showReport_(std::move(showReport)), timing_(timing)
@@ -127,39 +115,7 @@ void BootLink::DrainBeforeCommand()
 
 void BootLink::PurgeInput(const char* text)
 {
-    std::uint8_t stored[kPurgeBufferSize];
-    int count = 0;
-    const std::int64_t giveUpAt = LinkNowMicros(port_) + kDrainBoundMicros;
-    for (int reply = port_.GetByte(); !TimedOut(reply); reply = port_.GetByte()) {
-        if (count < kPurgeBufferSize)
-            stored[count] = static_cast<std::uint8_t>(reply);
-        ++count;
-        if (LinkNowMicros(port_) >= giveUpAt)
-            break;
-    }
-    // The line is quiet here; a server between us and it drops what it still holds.
-    port_.PurgeFarBuffers();
-    if (count == 0)
-        return;
-
-    std::string report = "Прочистка " + std::to_string(count) + " байт.";
-    if (text) {
-        report += ' ';
-        report += text;
-    }
-    report += '\n';
-    const int shown = std::min(count, kPurgeBufferSize);
-    for (int i = 0; i < shown; ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02x:", stored[i]);
-        report += hex;
-        report += ReceivedCharacter(stored[i]);
-        report += ' ';
-        if ((i + 1) % 9 == 0)
-            report += "\r\n";
-    }
-    if (showReport_)
-        showReport_(report);
+    PurgeLine(port_, showReport_, text);
 }
 
 int BootLink::ReadVersion(std::uint8_t version[4])

@@ -19,9 +19,9 @@ std::string SignatureText(const Signature& signature)
 
 } // namespace
 
-StkLoader::StkLoader(BootLink& link, std::function<void(const std::string&)> report, StkLoaderSettings settings,
+StkLoader::StkLoader(CRs232& port, std::function<void(const std::string&)> report, StkLoaderSettings settings,
                      const Part& part)
-    : link_(link), report_(std::move(report)), settings_(settings), part_(part)
+    : port_(port), report_(std::move(report)), settings_(settings), part_(part)
 {
 }
 
@@ -46,7 +46,7 @@ bool StkLoader::Kept(bool succeeded)
 
 std::string StkLoader::NoAnswerText() const
 {
-    const CRs232& port = link_.Port();
+    const CRs232& port = port_;
     return "No answer from the " + std::string(Name()) + " loader on " + port.PortName + " at " +
            std::to_string(port.Dcb.BaudRate) + " baud: check the board (connected, reset into its loader) and the rate";
 }

@@ -24,10 +24,10 @@ constexpr std::int64_t kSessionMicros = 2'500'000;
 
 } // namespace
 
-WiringLoader::WiringLoader(BootLink& link, std::function<void(const std::string&)> report,
+WiringLoader::WiringLoader(CRs232& port, std::function<void(const std::string&)> report,
                            StkLoaderSettings settings)
-    : StkLoader(link, std::move(report), settings, settings.ExpectedPart ? *settings.ExpectedPart : kATmega2560),
-      stk_(link.Port())
+    : StkLoader(port, std::move(report), settings, settings.ExpectedPart ? *settings.ExpectedPart : kATmega2560),
+      stk_(port)
 {
 }
 

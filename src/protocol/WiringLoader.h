@@ -16,7 +16,7 @@ namespace tavlik {
 
 class WiringLoader final : public StkLoader {
 public:
-    WiringLoader(BootLink& link, std::function<void(const std::string&)> report, StkLoaderSettings settings);
+    WiringLoader(CRs232& port, std::function<void(const std::string&)> report, StkLoaderSettings settings);
 
     std::string_view Name() const override { return "wiring (STK500v2)"; }
     std::string_view OptionName() const override { return "wiring"; }

@@ -29,8 +29,7 @@ struct OnBoard {
     Board board;
     StkLine wire{board};
     std::vector<std::string> reports;
-    BootLink link{wire.Port(), [this](const std::string& report) { reports.push_back(report); }};
-    Loader loader{link, [this](const std::string& report) { reports.push_back(report); }, StkLoaderSettings{}};
+    Loader loader{wire.Port(), [this](const std::string& report) { reports.push_back(report); }, StkLoaderSettings{}};
     std::string log;
     std::string error;
 };
