@@ -113,7 +113,7 @@ int WriteProgram(JobContext& job)
                          std::to_string(covered.size()) + " pages: the device holds them already\r\n");
     std::string error;
     const bool written = job.Loader.WritePages(
-        pages, job.Images.FlashImage,
+        pages, std::span<const std::uint8_t>(job.Images.FlashImage),
         [&](std::size_t index) { job.Events.UnitDone(ProgressOver(job, index, pages.size())); }, error);
     if (!written)
         return ReportCommandFailure(job, error);

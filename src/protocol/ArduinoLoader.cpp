@@ -69,9 +69,8 @@ std::string ArduinoLoader::Describe()
     return "optiboot " + std::to_string(major) + "." + std::to_string(minor);
 }
 
-bool ArduinoLoader::ReadVersion(std::array<std::uint8_t, 4>& version)
+bool ArduinoLoader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error)
 {
-    std::string error;
     std::array<std::uint8_t, 2> program{};
     const std::uint32_t end = std::uint32_t(Target().BootStart);
     if (!Kept(stk_.GetParameter(stk500v1::kSoftwareMajor, version[0], error) &&

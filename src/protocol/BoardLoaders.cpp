@@ -27,7 +27,7 @@ BoardLoaders::BoardLoaders(LoaderKind kind, BootLink& link, std::function<void(c
     // The part the classic commands work on; Link 2 learns it from the loader.
     classic_ = std::make_unique<ClassicLoader>(link, settings.ExpectedPart != nullptr ? *settings.ExpectedPart
                                                                                       : kClassicPart);
-    link2_ = std::make_unique<Link2Loader>(link, *classic_, own.JobBaud);
+    link2_ = std::make_unique<Link2Loader>(link, own.JobBaud);
     current_ = classic_.get();
 }
 

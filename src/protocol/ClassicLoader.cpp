@@ -52,9 +52,13 @@ const Part& ClassicLoader::Target() const
     return target_;
 }
 
-bool ClassicLoader::ReadVersion(std::array<std::uint8_t, 4>& version)
+bool ClassicLoader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error)
 {
-    return link_.ReadVersion(version.data()) != 0;
+    if (link_.ReadVersion(version.data()) != 0)
+        return true;
+    // 'V' and 'v' have no texts of their own: they end with no code or status byte.
+    error = "Error RS at ReadVersion";
+    return false;
 }
 
 bool ClassicLoader::WritePage(int page, std::span<const std::uint8_t> data, std::string& error)

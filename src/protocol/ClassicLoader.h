@@ -13,7 +13,7 @@
 
 namespace tavlik {
 
-class ClassicLoader final : public BootLoader {
+class ClassicLoader final : public BootLoader, public PageBuffer {
 public:
     explicit ClassicLoader(BootLink& link, const Part& part = kClassicPart);
     // Target() may point into the object.
@@ -33,7 +33,7 @@ public:
 
     void DrainInput() override { link_.DrainInput(); }
     void PurgeInput(const char* text = nullptr) override { link_.PurgeInput(text); }
-    bool ReadVersion(std::array<std::uint8_t, 4>& version) override;
+    bool ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error) override;
 
     bool WritePage(int page, std::span<const std::uint8_t> data, std::string& error) override;
     bool ReadPage(int page, std::span<std::uint8_t> data, std::string& error) override;
@@ -42,6 +42,8 @@ public:
     bool ReadFuseBytes(std::array<std::uint8_t, 4>& fuses, std::string& error) override;
     bool WriteLockBits(std::uint8_t lock, std::string& error) override;
     bool StartProgram(std::string& error) override;
+
+    PageBuffer* Buffer() override { return this; }
     bool WriteBuffer(std::span<const std::uint8_t> data, std::string& error) override;
     bool ReadBuffer(std::span<std::uint8_t> data, std::string& error) override;
     bool CompareBuffer(int page, std::string& error) override;

@@ -1,7 +1,6 @@
 #include "protocol/Link2Loader.h"
 
 #include "parts/PartTable.h"
-#include "protocol/ClassicLoader.h"
 #include "protocol/CommandFrame.h"
 
 #include <algorithm>
@@ -85,8 +84,7 @@ std::string PartLine(const Part& part)
     return line;
 }
 
-Link2Loader::Link2Loader(BootLink& link, ClassicLoader& classic, int jobBaud)
-    : link_(link), classic_(classic), jobBaud_(jobBaud)
+Link2Loader::Link2Loader(BootLink& link, int jobBaud) : link_(link), jobBaud_(jobBaud)
 {
 }
 
@@ -136,12 +134,16 @@ void Link2Loader::Adopt(const link2::Identity& identity)
 
 Abilities Link2Loader::Can() const
 {
-    return classic_.Can().With({Ability::PageChecksums});
+    return {Ability::ReadVersion, Ability::WriteFlash, Ability::ReadFlash,    Ability::WriteEeprom,
+            Ability::ReadEeprom,  Ability::ReadFuses,  Ability::WriteLock,    Ability::StartProgram,
+            Ability::PageChecksums};
 }
 
 int Link2Loader::EepromBlockSize() const
 {
-    return classic_.EepromBlockSize();
+    // The classic commands' block, so that an EEPROM job moves and reports the same
+    // blocks on either protocol.
+    return kEepromBlockSize;
 }
 
 bool Link2Loader::Begin(const LoaderLog& log, std::string&)
@@ -186,7 +188,7 @@ bool Link2Loader::Request(Link2Command command, std::span<const std::uint8_t> ar
     }
 }
 
-bool Link2Loader::ReadVersion(std::array<std::uint8_t, 4>& version)
+bool Link2Loader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string&)
 {
     // As the loader answered the probe, with the part it named.
     version = {identity_.LoaderVersion[0], identity_.LoaderVersion[1], identity_.ProgramVersion[0],
@@ -204,12 +206,14 @@ bool Link2Loader::WritePage(int page, std::span<const std::uint8_t> data, std::s
     return StreamPages(pages, [&data](std::size_t) { return data.data(); }, [](std::size_t) {}, error);
 }
 
-bool Link2Loader::WritePages(std::span<const int> pages, const std::uint8_t* image, const PageDone& done,
+bool Link2Loader::WritePages(std::span<const int> pages, std::span<const std::uint8_t> image, const PageDone& done,
                              std::string& error)
 {
+    if (PagesOutsideImage(*this, pages, image, error))
+        return false;
     const std::size_t pageSize = std::size_t(part_.PageSize);
     return StreamPages(
-        pages, [&](std::size_t index) { return image + std::size_t(pages[index]) * pageSize; }, done, error);
+        pages, [&](std::size_t index) { return image.data() + std::size_t(pages[index]) * pageSize; }, done, error);
 }
 
 bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<const std::uint8_t*(std::size_t)>& dataOf,
@@ -356,21 +360,6 @@ bool Link2Loader::StartProgram(std::string& error)
     // host sent again would reach it.
     Reply reply;
     return Request(Link2Command::Start, {}, 0, kCommandMicros, kStartProgramTexts, reply, error, 1);
-}
-
-bool Link2Loader::WriteBuffer(std::span<const std::uint8_t> data, std::string& error)
-{
-    return classic_.WriteBuffer(data, error);
-}
-
-bool Link2Loader::ReadBuffer(std::span<std::uint8_t> data, std::string& error)
-{
-    return classic_.ReadBuffer(data, error);
-}
-
-bool Link2Loader::CompareBuffer(int page, std::string& error)
-{
-    return classic_.CompareBuffer(page, error);
 }
 
 bool Link2Loader::Ping(std::int64_t marginMicros)

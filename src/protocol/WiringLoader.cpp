@@ -97,9 +97,8 @@ bool WiringLoader::ReadFlashAt(std::uint32_t byteAddress, std::span<std::uint8_t
     return true;
 }
 
-bool WiringLoader::ReadVersion(std::array<std::uint8_t, 4>& version)
+bool WiringLoader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error)
 {
-    std::string error;
     std::array<std::uint8_t, 2> program{};
     const std::uint32_t end = std::uint32_t(Target().BootStart);
     if (!Kept(stk_.GetParameter(stk500v2::kParameterSoftwareMajor, version[0], error) &&

@@ -70,7 +70,7 @@ TEST(ArduinoLoader, WritesAndReadsPagesAndTheVersionAtTheEndOfTheApplication)
         image[i] = std::uint8_t(i * 13 + (i >> 8));
     const std::vector<int> pages = {0, 1, 2, 100, 251};
     std::vector<std::size_t> done;
-    ASSERT_TRUE(uno.loader.WritePages(pages, image.data(), [&](std::size_t i) { done.push_back(i); }, uno.error))
+    ASSERT_TRUE(uno.loader.WritePages(pages, image, [&](std::size_t i) { done.push_back(i); }, uno.error))
         << uno.error;
     EXPECT_EQ(done, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     for (const int page : pages) {
@@ -83,7 +83,7 @@ TEST(ArduinoLoader, WritesAndReadsPagesAndTheVersionAtTheEndOfTheApplication)
     ASSERT_TRUE(uno.loader.ReadPage(255, last, uno.error)) << uno.error;
     EXPECT_EQ(last, Bytes(uno.board.Memory().Flash.begin() + 0x7F80, uno.board.Memory().Flash.end()));
     std::array<std::uint8_t, 4> version{};
-    ASSERT_TRUE(uno.loader.ReadVersion(version));
+    ASSERT_TRUE(uno.loader.ReadVersion(version, uno.error)) << uno.error;
     EXPECT_EQ(version, (std::array<std::uint8_t, 4>{4, 4, image[0x7DFE], image[0x7DFF]}));
 }
 
@@ -134,7 +134,7 @@ TEST(WiringLoader, PagesBelowTheFirstOneWrittenKeepWhatTheyHeld)
     // The loader's count erases page 0 for the first write: pages 0 to 2 are read and
     // written again before page 3, and page 4 before page 5.
     const std::vector<int> pages = {3, 5};
-    ASSERT_TRUE(mega.loader.WritePages(pages, image.data(), [](std::size_t) {}, mega.error)) << mega.error;
+    ASSERT_TRUE(mega.loader.WritePages(pages, image, [](std::size_t) {}, mega.error)) << mega.error;
     const auto& flash = mega.board.Memory().Flash;
     EXPECT_EQ(Bytes(flash.begin(), flash.begin() + 3 * 256), Bytes(3 * 256, 0x3C));
     EXPECT_EQ(Bytes(flash.begin() + 3 * 256, flash.begin() + 4 * 256),
