@@ -32,10 +32,10 @@ std::string TakenNameText(const CliCommand& command)
 }
 
 // The reset and the time to synchronise come from --reset and --wait.
-StkLoaderSettings LoaderSettings(const CliOptions& options)
+StkLoaderSettings LoaderSettings(const CliOptions& options, ResetPolicy& reset)
 {
     StkLoaderSettings settings;
-    settings.Reset = EffectiveReset(options);
+    settings.Reset = &reset;
     settings.SyncMicros = std::max<std::int64_t>(settings.SyncMicros, std::int64_t(options.WaitMillis) * 1000);
     settings.ExpectedPart = options.NamedPart;
     return settings;
@@ -70,8 +70,9 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
       events_(streams.Out, streams.Err, options.Yes, std::move(streams.Progress)),
       link_(port, [this](const std::string& report) { events_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
+      reset_(EffectiveReset(options)),
       loaders_(options.Loader, link_, [this](const std::string& report) { events_.Report(report); },
-               LoaderSettings(options), {options.Protocol, options.JobBaud}),
+               LoaderSettings(options, reset_), {options.Protocol, options.JobBaud}),
       stopSignal_(streams.StopSignal)
 {
     SetFileParts(options, images_);
@@ -110,6 +111,11 @@ int CommandRunner::Run()
             return 1;
     }
     return 0;
+}
+
+void CommandRunner::ResetBoard()
+{
+    reset_.Reset(port_, [this](const std::string& refused) { events_.Report(refused); });
 }
 
 void CommandRunner::ReportClosedPort()

@@ -104,8 +104,7 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
     // The Arduino loaders pulse the lines and wait for the loader themselves, before
     // each session they begin.
     if (needsDevice && port->IsOpen() && !IsArduinoLoader(options.Loader)) {
-        if (const std::string refused = PulseResetLines(*port->hCom, clock, options.Reset); !refused.empty())
-            runner->Report(refused); // a pty, or an adapter without the lines: the loader may still answer
+        runner->ResetBoard();
         if (options.WaitMillis > 0) {
             const bool answered = WaitForLoader(*port, options, clock, streams);
             if (!answered && !Stopped(streams))

@@ -21,7 +21,7 @@ std::int64_t FastQuietMicros(const CRs232& port)
     const SerialConfig& line = port.Dcb;
     const std::int64_t wire =
         std::max(kMinimumQuietMicros, TransferMicros(kQuietCharacters, {line.BaudRate, line.Parity, line.StopBits}));
-    return wire + (port.hCom ? port.hCom->RoundTripMicros() : 0);
+    return wire + port.RoundTripMicros();
 }
 
 void PurgeLine(CRs232& port, const std::function<void(const std::string&)>& showReport, const char* text)

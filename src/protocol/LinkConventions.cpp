@@ -78,7 +78,7 @@ std::vector<std::uint8_t> BootLink::DrainAfter(std::span<const std::uint8_t> req
     // An answer that begins after the fast quiet time would be read by the next classic
     // command as its own reply, so the first wait gives it time to begin.
     std::int64_t firstWait = kLateAnswerMicros + TransferMicros(std::int64_t(request.size()) + 1, frame);
-    if (port_.hCom && port_.hCom->RoundTripMicros() > 0)
+    if (port_.RoundTripMicros() > 0)
         firstWait = std::max(firstWait, kServerHoldMicros + FastQuietMicros(port_) +
                                             TransferMicros(std::int64_t(request.size()) + replyCharacters, frame));
     std::vector<std::uint8_t> kept;

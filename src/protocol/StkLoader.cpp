@@ -69,8 +69,8 @@ bool StkLoader::Begin(const LoaderLog& log, std::string& error)
     line.ParityCheck = false;
     lineChanged_ = !(line.Parity == port.Dcb.Parity && line.StopBits == port.Dcb.StopBits &&
                      line.ParityCheck == port.Dcb.ParityCheck);
-    if (lineChanged_ && port.hCom->SetConfig(line))
-        port.Dcb = line;
+    if (lineChanged_)
+        port.SetLineSettings(line);
 
     if (inSession_ && LinkNowMicros(port) - lastExchangeAt_ < SessionMicros())
         return true;
@@ -83,26 +83,16 @@ bool StkLoader::Begin(const LoaderLog& log, std::string& error)
 void StkLoader::End(const LoaderLog&)
 {
     CRs232& port = Port();
-    if (lineChanged_ && port.hCom && port.hCom->SetConfig(lineBefore_))
-        port.Dcb = lineBefore_;
+    if (lineChanged_)
+        port.SetLineSettings(lineBefore_);
     lineChanged_ = false;
 }
 
 bool StkLoader::Enter(const LoaderLog& log, std::string& error)
 {
     CRs232& port = Port();
-    bool reset = false;
-    if (settings_.Reset.Lines != 0 && port.Environment().Time) {
-        const std::string refused = PulseResetLines(*port.hCom, *port.Environment().Time, settings_.Reset);
-        reset = refused.empty();
-        // A pseudo-terminal, or an adapter without the lines: the loader may still
-        // answer, after a reset by hand.
-        if (!reset && !resetRefusalShown_ && report_) {
-            report_(refused);
-            resetRefusalShown_ = true;
-        }
-    }
-    SessionStarted(reset);
+    ResetPolicy& reset = settings_.Reset != nullptr ? *settings_.Reset : ownReset_;
+    SessionStarted(reset.Reset(port, report_));
     std::string why;
     if (!Synchronise(settings_.SyncMicros, why)) {
         error = NoAnswerText();

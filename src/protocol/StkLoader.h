@@ -6,7 +6,7 @@
 
 #include "bootloader/BootLoader.h"
 #include "protocol/LineClearing.h"
-#include "rs232/ResetPulse.h"
+#include "rs232/ResetPolicy.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,9 +15,10 @@
 namespace tavlik {
 
 struct StkLoaderSettings {
-    // Pulsed before every new session, since these boards reset on DTR and RTS and
-    // their loader listens only just after a reset. No lines: no pulse.
-    ResetPulse Reset{kModemDtr | kModemRts, 100, 100};
+    // The host's reset, pulsed before every new session, since these boards reset on
+    // DTR and RTS and their loader listens only just after a reset. Null: the loader's
+    // own, with kBoardResetPulse.
+    ResetPolicy* Reset = nullptr;
     // How long the loader is given to answer after the pulse.
     std::int64_t SyncMicros = 1'500'000;
     // The part the board must turn out to be (the command line's --part); null: any.
@@ -81,7 +82,7 @@ private:
     bool partRead_ = false;
     bool inSession_ = false;
     std::int64_t lastExchangeAt_ = 0;
-    bool resetRefusalShown_ = false;
+    ResetPolicy ownReset_;
 };
 
 } // namespace tavlik

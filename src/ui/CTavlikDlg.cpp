@@ -237,6 +237,7 @@ void CTavlikDlg::MakeModeLoader()
 {
     StkLoaderSettings settings;
     settings.ExpectedPart = mode_.NamedPart;
+    settings.Reset = &reset_;
     loaders_ = std::make_unique<BoardLoaders>(
         mode_.Family, link_,
         [this](const std::string& report) { MessageBox(TranslatedJobText(report), MB_OK | MB_ICONWARNING); },
@@ -260,16 +261,8 @@ int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobEvents& even
 
 void CTavlikDlg::PulseResetBeforeJob()
 {
-    if (!port_->hCom)
-        return; // the job reports the closed port as it always does
-    ResetPulse pulse;
-    pulse.Lines = kModemDtr | kModemRts;
-    const std::string refused = tavlik::PulseResetLines(*port_->hCom, *port_->Environment().Time, pulse);
-    // Once per window: a pty, or an adapter without the lines; the loader may still answer.
-    if (!refused.empty() && !resetRefusalShown_) {
-        resetRefusalShown_ = true;
-        AppendLog(refused + "\r\n");
-    }
+    // A closed port is left alone: the job reports it.
+    reset_.Reset(*port_, [this](const std::string& refused) { AppendLog(refused + "\r\n"); });
 }
 
 void CTavlikDlg::ReportStartUp()

@@ -12,6 +12,7 @@
 #include "protocol/BootLink.h"
 #include "protocol/BoardLoaders.h"
 #include "protocol/LoaderChoice.h"
+#include "rs232/ResetPolicy.h"
 #include "ui/ControlTemplate.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
@@ -166,12 +167,14 @@ private:
     std::minstd_rand random_;
     WindowMode mode_;
     BootLink link_;
+    // The window's one reset: before a job on our own loader when the mode asks for it,
+    // and before each session of an STK500 loader.
+    ResetPolicy reset_;
     std::unique_ptr<BoardLoaders> loaders_;
     bool latencyHintShown_ = false;
     // Once, at the first device job: what went wrong before the window opened.
     void ReportStartUp();
     bool startUpReported_ = false;
-    bool resetRefusalShown_ = false;
     std::string LogText_;
     DeviceIdentity device_;
     std::vector<std::string> remotePorts_;
