@@ -166,7 +166,7 @@ bool CommandRunner::RunCommand(std::size_t index)
     // The Arduino loaders are there to program what the file holds, and no more.
     JobContext job{loader, events_, images_, random_,
                    {entry.SavesFile ? command.File : std::string(), command.LockBoxes,
-                    options_.OnlyFilePages || IsArduinoLoader(options_.Loader)}};
+                    options_.OnlyFilePages || IsStk500Loader(options_.Loader)}};
     if (tavlik::RunJob(entry, job) != 0)
         return true;
     events_.Log(port_.GoneDeviceLog());

@@ -50,7 +50,7 @@ const char* MainLoaderName(LoaderKind kind)
 const Part& UnnamedFilePart(LoaderKind kind)
 {
     static constexpr const Part& kLargest = *std::ranges::max_element(kParts, {}, &Part::FlashSize);
-    return IsArduinoLoader(kind) ? kLargest : kClassicPart;
+    return IsStk500Loader(kind) ? kLargest : kClassicPart;
 }
 
 bool ParseProtocolChoice(std::string_view text, ProtocolChoice& choice)

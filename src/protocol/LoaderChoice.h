@@ -23,9 +23,9 @@ std::string LoaderNameList();
 std::optional<LoaderKind> LoaderKindNamed(std::string_view name);
 // The main name of kind.
 const char* MainLoaderName(LoaderKind kind);
-// The loaders of the Arduino boards, which reset their board on DTR and RTS before
-// a session and write only the file's pages.
-inline bool IsArduinoLoader(LoaderKind kind) { return kind != LoaderKind::Classic; }
+// The STK500 loaders (v1: optiboot, v2: the Mega's stock loader), on boards that reset
+// on DTR and RTS before a session; they write only the file's pages.
+inline bool IsStk500Loader(LoaderKind kind) { return kind != LoaderKind::Classic; }
 
 // The part files load for when the user names none: the classic part for the classic
 // loader; for the loaders that learn their part from the board, the largest one of the

@@ -222,7 +222,7 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
         return;
     }
     // The Arduino loaders pulse the lines themselves when they begin a session.
-    if (entry.NeedsDevice && mode_.ResetBeforeJob && !IsArduinoLoader(mode_.Family))
+    if (entry.NeedsDevice && mode_.ResetBeforeJob && !IsStk500Loader(mode_.Family))
         PulseResetBeforeJob();
     const JobInput input = events.Input();
     const int done = RunJobReportingGoneDevice(entry, events, input);
