@@ -10,7 +10,7 @@
 #include "cli/StopSignals.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "protocol/BoardLoaders.h"
 #include "rs232/CRs232.h"
 #include "rs232/ResetPolicy.h"
@@ -81,7 +81,7 @@ private:
     const InputFiles& inputs_;
     CommandEnded ended_;
     ConsoleEvents events_;
-    BootLink link_;
+    ClassicLink link_;
     ResetPolicy reset_;
     BoardLoaders loaders_;
     MemoryImages images_{};

@@ -1,6 +1,6 @@
 #include "cli/PortSession.h"
 
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "portnames/PortResolver.h"
 #include "rs232/ResetPulse.h"
 
@@ -41,7 +41,7 @@ std::string ResolveUntil(PortSystem& system, const std::string& name, std::int64
 // While a board starts, its line may carry anything: nothing of it is reported.
 bool WaitForLoader(CRs232& port, const CliOptions& options, Clock& clock, const ConsoleStreams& streams)
 {
-    BootLink link(port, [](const std::string&) {}, options.Fast ? LinkTiming::Fast : LinkTiming::Standard);
+    ClassicLink link(port, [](const std::string&) {}, options.Fast ? LinkTiming::Fast : LinkTiming::Standard);
     const std::int64_t deadline = clock.NowMicros() + std::int64_t(options.WaitMillis) * 1000;
     do {
         std::uint8_t version[4];

@@ -8,7 +8,7 @@
 
 namespace tavlik {
 
-BoardLoaders::BoardLoaders(LoaderKind kind, BootLink& link, std::function<void(const std::string&)> report,
+BoardLoaders::BoardLoaders(LoaderKind kind, ClassicLink& link, std::function<void(const std::string&)> report,
                            const StkLoaderSettings& settings, const OwnLoaderSettings& own)
     : own_(own)
 {

@@ -4,7 +4,7 @@
 // the classic commands; for an Arduino board its STK500 loader.
 
 #include "bootloader/BootLoader.h"
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "protocol/ClassicLoader.h"
 #include "protocol/Link2Loader.h"
 #include "protocol/LoaderChoice.h"
@@ -20,7 +20,7 @@ class BoardLoaders {
 public:
     // report shows what only a message box shows. own: how the jobs on our own loader
     // may use Link 2.
-    BoardLoaders(LoaderKind kind, BootLink& link, std::function<void(const std::string&)> report,
+    BoardLoaders(LoaderKind kind, ClassicLink& link, std::function<void(const std::string&)> report,
                  const StkLoaderSettings& settings, const OwnLoaderSettings& own = {});
     BoardLoaders(const BoardLoaders&) = delete;
     BoardLoaders& operator=(const BoardLoaders&) = delete;

@@ -27,7 +27,7 @@ static_assert(kClassicPart.BootStart == CLASSIC_BOOT_START, "the classic loader'
 constexpr int kReachedFlash = 256 * kPageSize;
 constexpr int kReachedEeprom = 256 * kEepromBlockSize;
 
-ClassicLoader::ClassicLoader(BootLink& link, const Part& part) : link_(link), target_(part)
+ClassicLoader::ClassicLoader(ClassicLink& link, const Part& part) : link_(link), target_(part)
 {
     // The loader on a part with other pages maps the 256-byte pages onto its own.
     target_.PageSize = kPageSize;

@@ -50,7 +50,7 @@ std::vector<std::uint8_t> RequestBytes(const Command& command)
 }
 
 // The failure text of the first step that fails, or nothing on success.
-std::optional<std::string> Exchange(BootLink& link, const Command& command)
+std::optional<std::string> Exchange(ClassicLink& link, const Command& command)
 {
     const CommandTexts& texts = command.Texts;
     link.DrainBeforeCommand();
@@ -107,7 +107,7 @@ std::optional<std::string> Exchange(BootLink& link, const Command& command)
 
 } // namespace
 
-int RunCommand(BootLink& link, const Command& command, std::string* errorText)
+int RunCommand(ClassicLink& link, const Command& command, std::string* errorText)
 {
     const std::optional<std::string> failure = Exchange(link, command);
     link.NoteCommandEnded(!failure);
@@ -121,7 +121,7 @@ int RunCommand(BootLink& link, const Command& command, std::string* errorText)
     return 0;
 }
 
-void SendRequest(BootLink& link, std::span<const std::uint8_t> request)
+void SendRequest(ClassicLink& link, std::span<const std::uint8_t> request)
 {
     // A byte that failed to go out shows up as a missing or wrong reply, so the
     // results of the writes are not looked at.

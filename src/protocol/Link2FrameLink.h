@@ -4,7 +4,7 @@
 // the bulk of a long reply rather than one a byte. Bytes that came past one reply are
 // kept for the next, since the loader may send several back to back.
 
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "protocol/Link2Frame.h"
 
 #include <cstddef>
@@ -30,9 +30,9 @@ static_assert(LINK2_HOST_QUIET_MS > LINK2_BROKEN_QUIET_MS);
 
 class FrameLink {
 public:
-    explicit FrameLink(BootLink& link) : link_(link) {}
+    explicit FrameLink(ClassicLink& link) : link_(link) {}
 
-    BootLink& Link() { return link_; }
+    ClassicLink& Link() { return link_; }
     CRs232& Port() { return link_.Port(); }
 
     void Send(Command command, std::span<const std::uint8_t> arguments = {});
@@ -58,7 +58,7 @@ public:
     std::int64_t TransferMicros(std::int64_t count) const;
 
 private:
-    BootLink& link_;
+    ClassicLink& link_;
     std::vector<std::uint8_t> pending_; // received, not yet taken by a reply
     std::size_t next_ = 0;
     std::int64_t requestsLeaveMicros_ = 0; // when what was sent will have left the host

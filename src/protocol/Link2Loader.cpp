@@ -84,13 +84,13 @@ std::string PartLine(const Part& part)
     return line;
 }
 
-Link2Loader::Link2Loader(BootLink& link, int jobBaud) : link_(link), jobBaud_(jobBaud)
+Link2Loader::Link2Loader(ClassicLink& link, int jobBaud) : link_(link), jobBaud_(jobBaud)
 {
 }
 
 BootLoader& Link2Loader::Probe(BootLoader& otherwise, const LoaderLog& log)
 {
-    BootLink& link = link_.Link();
+    ClassicLink& link = link_.Link();
     // Start, length, command, status, the identity, CRC.
     constexpr int kIdentityReplySize = int(link2::kHeaderSize + 2 + link2::kIdentitySize + link2::kCrcSize);
     std::vector<std::uint8_t> drained =

@@ -20,7 +20,7 @@ class Link2Loader final : public BootLoader {
 public:
     // jobBaud: the rate to ask for the bulk of a job (0: stay at the rate the board was
     // found at).
-    explicit Link2Loader(BootLink& link, int jobBaud = 0);
+    explicit Link2Loader(ClassicLink& link, int jobBaud = 0);
 
     // The loader that serves a job on our own loader: this one when the loader answers
     // Link 2's probe (its identity then taken, and the log told), else otherwise. The

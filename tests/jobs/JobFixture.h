@@ -242,7 +242,7 @@ protected:
     TempDir dir;
     JobWindow window{clock};
     CRs232 port{Environment()};
-    BootLink link{port, [this](const std::string& report) { window.MessageBox(report, MB_ICONWARNING); }};
+    ClassicLink link{port, [this](const std::string& report) { window.MessageBox(report, MB_ICONWARNING); }};
     std::unique_ptr<MemoryImages> images = std::make_unique<MemoryImages>();
     std::minstd_rand random;
     ClassicLoader loader{link};

@@ -37,13 +37,13 @@ DrainCounts operator-(DrainCounts a, DrainCounts b)
 // read that finds the line quiet.
 TEST(FastLinkDrains, PerPageInBothTimings)
 {
-    using PageCommand = std::function<int(BootLink&, int, std::string*)>;
+    using PageCommand = std::function<int(ClassicLink&, int, std::string*)>;
     const Bytes data = Pattern(kPageSize, 0x11, 5);
     std::uint8_t back[kPageSize] = {};
-    const PageCommand write = [&](BootLink& link, int page, std::string* text) {
+    const PageCommand write = [&](ClassicLink& link, int page, std::string* text) {
         return link.PageWrite(data.data(), page, text);
     };
-    const PageCommand read = [&](BootLink& link, int page, std::string* text) {
+    const PageCommand read = [&](ClassicLink& link, int page, std::string* text) {
         return link.ReadPage(back, page, text);
     };
     const struct {

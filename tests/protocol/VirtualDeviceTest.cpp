@@ -79,35 +79,35 @@ TEST_P(OnVirtualDevice, EachFaultGivesTheMessageThatNamesIt)
     const struct {
         const char* Fault;
         void (*Switch)(sim::DeviceFaults&);
-        std::function<int(BootLink&, std::string*)> Run;
+        std::function<int(ClassicLink&, std::string*)> Run;
         const char* Message;
     } cases[] = {
         {"silent", [](sim::DeviceFaults& f) { f.Silent = true; },
-         [&](BootLink& l, std::string* t) { return l.WriteBuffer(data.data(), t); }, "Error RS at Command End"},
+         [&](ClassicLink& l, std::string* t) { return l.WriteBuffer(data.data(), t); }, "Error RS at Command End"},
         {"wrong code", [](sim::DeviceFaults& f) { f.WrongCodeByte = 'X'; },
-         [](BootLink& l, std::string* t) { return l.StartProgram(t); }, "Error End StartProgram Code=X(88)"},
+         [](ClassicLink& l, std::string* t) { return l.StartProgram(t); }, "Error End StartProgram Code=X(88)"},
         {"wrong status", [](sim::DeviceFaults& f) { f.WrongStatusByte = '?'; },
-         [](BootLink& l, std::string* t) { return l.WriteBlbBits(0xFF, t); }, "Error WriteBlbBits End Status=?(63)"},
+         [](ClassicLink& l, std::string* t) { return l.WriteBlbBits(0xFF, t); }, "Error WriteBlbBits End Status=?(63)"},
         {"bad checksum", [](sim::DeviceFaults& f) { f.BadChecksum = true; },
-         [](BootLink& l, std::string* t) {
+         [](ClassicLink& l, std::string* t) {
              std::uint8_t page[kPageSize];
              return l.ReadPage(page, 0, t);
          },
          "Error CRS at ReadPage Readed Data"},
         {"bad fuse checksum", [](sim::DeviceFaults& f) { f.BadChecksum = true; },
-         [](BootLink& l, std::string* t) {
+         [](ClassicLink& l, std::string* t) {
              std::uint8_t fuses[4];
              return l.ReadFuseBytes(fuses, t);
          },
          "Error ReadFuseBytes CRS Data"},
         {"cut reply", [](sim::DeviceFaults& f) { f.TruncateReplyAfter = 5; },
-         [](BootLink& l, std::string* t) {
+         [](ClassicLink& l, std::string* t) {
              std::uint8_t block[kEepromBlockSize];
              return l.ReadEep(0, block, t);
          },
          "Error RS at ReadEep Read Data"},
         {"compare mismatch", [](sim::DeviceFaults& f) { f.CompareMismatch = true; },
-         [](BootLink& l, std::string* t) { return l.Compare(0, t); }, "Compare:Data not matched"},
+         [](ClassicLink& l, std::string* t) { return l.Compare(0, t); }, "Compare:Data not matched"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Fault);

@@ -2,7 +2,7 @@
 // left on it after a failure, the block checksum, and the simplest exchange, the
 // version query.
 
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/ReceivedCharacter.h"
 #include "line/CharacterTime.h"
@@ -35,25 +35,25 @@ bool TakeUntilQuiet(CRs232& port, std::int64_t waitMicros, std::int64_t firstWai
 
 } // namespace
 
-BootLink::BootLink(CRs232& port, std::function<void(const std::string&)> showReport, LinkTiming timing)
+ClassicLink::ClassicLink(CRs232& port, std::function<void(const std::string&)> showReport, LinkTiming timing)
     : port_(port), showReport_(std::move(showReport)), timing_(timing)
 {
     port_.SetLowLatency(timing_ == LinkTiming::Fast);
 }
 
-void BootLink::SetTiming(LinkTiming timing)
+void ClassicLink::SetTiming(LinkTiming timing)
 {
     timing_ = timing;
     port_.SetLowLatency(timing_ == LinkTiming::Fast);
 }
 
-void BootLink::DrainInput()
+void ClassicLink::DrainInput()
 {
     if (!JustDrained())
         Drain(nullptr);
 }
 
-void BootLink::Drain(std::vector<std::uint8_t>* kept, std::int64_t firstWaitMicros)
+void ClassicLink::Drain(std::vector<std::uint8_t>* kept, std::int64_t firstWaitMicros)
 {
     // Both ways end once the line has been quiet, or after kDrainBoundMicros of
     // continuous input from a device that never stops sending.
@@ -70,7 +70,7 @@ void BootLink::Drain(std::vector<std::uint8_t>* kept, std::int64_t firstWaitMicr
     }
 }
 
-std::vector<std::uint8_t> BootLink::DrainAfter(std::span<const std::uint8_t> request, int replyCharacters)
+std::vector<std::uint8_t> ClassicLink::DrainAfter(std::span<const std::uint8_t> request, int replyCharacters)
 {
     SendRequest(*this, request);
     const SerialConfig& line = port_.Dcb;
@@ -87,7 +87,7 @@ std::vector<std::uint8_t> BootLink::DrainAfter(std::span<const std::uint8_t> req
     return kept;
 }
 
-bool BootLink::JustDrained()
+bool ClassicLink::JustDrained()
 {
     if (!drained_)
         return false;
@@ -98,7 +98,7 @@ bool BootLink::JustDrained()
     return drained_;
 }
 
-void BootLink::DrainBeforeCommand()
+void ClassicLink::DrainBeforeCommand()
 {
     if (JustDrained())
         return;
@@ -113,12 +113,12 @@ void BootLink::DrainBeforeCommand()
         Drain(nullptr);
 }
 
-void BootLink::PurgeInput(const char* text)
+void ClassicLink::PurgeInput(const char* text)
 {
     PurgeLine(port_, showReport_, text);
 }
 
-int BootLink::ReadVersion(std::uint8_t version[4])
+int ClassicLink::ReadVersion(std::uint8_t version[4])
 {
     // 'V' answers the bootloader's version, 'v' the program's: two bytes each, with
     // no checksum or end of command. The caller purges and reports.

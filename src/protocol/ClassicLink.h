@@ -1,8 +1,8 @@
 #pragma once
-// The bootloader's command set over the serial port object. Every command drains the
-// input, sends its request, reads its reply with the block checksum and the end of
-// command (code byte, then '+'), and on the first failure fills the caller's error
-// text and purges the input. Results: 1 success, 0 failure.
+// The classic loader's command set, the twelve letters, over the serial port object.
+// Every command drains the input, sends its request, reads its reply with the block
+// checksum and the end of command (code byte, then '+'), and on the first failure
+// fills the caller's error text and purges the input. Results: 1 success, 0 failure.
 
 #include "protocol/LineClearing.h"
 #include "rs232/CRs232.h"
@@ -33,10 +33,10 @@ constexpr int kEepromBlockSize = CLASSIC_EEPROM_BLOCK_SIZE;
 // adapter's latency timer can hold a reply back for tens of milliseconds.
 constexpr std::int64_t kLateAnswerMicros = 50'000;
 
-class BootLink {
+class ClassicLink {
 public:
     // showReport shows PurgeInput's report (a warning box in the window).
-    BootLink(CRs232& port, std::function<void(const std::string&)> showReport,
+    ClassicLink(CRs232& port, std::function<void(const std::string&)> showReport,
              LinkTiming timing = LinkTiming::Standard);
 
     CRs232& Port() { return port_; }
