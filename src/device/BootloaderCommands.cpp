@@ -7,14 +7,14 @@
 namespace tavlik::sim {
 namespace {
 
-void AddEnd(Reply& reply, std::uint8_t letter, std::uint8_t status)
+void AddEnd(ClassicResult& reply, std::uint8_t letter, std::uint8_t status)
 {
     reply.Bytes.push_back({letter, ReplyRole::Code});
     reply.Bytes.push_back({status, ReplyRole::Status});
     reply.Succeeded = status == CLASSIC_ACCEPTED;
 }
 
-void AddBlock(Reply& reply, std::span<const std::uint8_t> data)
+void AddBlock(ClassicResult& reply, std::span<const std::uint8_t> data)
 {
     for (std::uint8_t b : data)
         reply.Bytes.push_back({b, ReplyRole::Data});
@@ -82,9 +82,9 @@ int RequestLength(std::uint8_t letter)
     }
 }
 
-Reply Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, DeviceMemory& memory)
+ClassicResult Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, DeviceMemory& memory)
 {
-    Reply reply;
+    ClassicResult reply;
     switch (letter) {
     case CLASSIC_BOOT_VERSION:
     case CLASSIC_PROGRAM_VERSION: {

@@ -34,7 +34,7 @@ struct ReplyByte {
     ReplyRole Role;
 };
 
-struct Reply {
+struct ClassicResult {
     std::vector<ReplyByte> Bytes;
     std::int64_t ProcessingMicros = kCommandMicros;
     bool MemoryChanged = false; // flash, EEPROM or lock byte now differ
@@ -46,6 +46,6 @@ struct Reply {
 // As the firmware does: 'P' programs only a buffer that a good 'W' just armed, EEPROM
 // blocks past the 2 KB are refused ('O' still sends a whole block, erased), and 'S'
 // refuses an erased application.
-Reply Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, DeviceMemory& memory);
+ClassicResult Execute(std::uint8_t letter, std::span<const std::uint8_t> parameters, DeviceMemory& memory);
 
 } // namespace tavlik::sim

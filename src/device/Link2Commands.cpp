@@ -233,7 +233,8 @@ Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memor
             answer(kRefused);
             break;
         }
-        result.Rate = RateRequest{own, std::uint16_t(ubrr), args.size() == 3 && (args[2] & LINK2_RATE_DOUBLE_SPEED) != 0};
+        const bool doubleSpeed = args.size() == 3 && (args[2] & LINK2_RATE_DOUBLE_SPEED) != 0;
+        result.Rate = RateRequest{own, std::uint16_t(ubrr), doubleSpeed};
         answer(kOk);
         break;
     }

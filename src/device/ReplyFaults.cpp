@@ -26,7 +26,7 @@ void CorruptData(std::vector<ReplyByte>& bytes, int index)
 
 } // namespace
 
-Transmission ApplyFaults(std::uint8_t letter, const Reply& reply, const DeviceFaults& faults,
+Transmission ApplyFaults(std::uint8_t letter, const ClassicResult& reply, const DeviceFaults& faults,
                          std::uint64_t& replyBytesSeen)
 {
     std::vector<ReplyByte> bytes = reply.Bytes;

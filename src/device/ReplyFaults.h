@@ -16,7 +16,7 @@ struct Transmission {
 };
 
 // replyBytesSeen counts reply bytes across calls, for DropEveryNthByte.
-Transmission ApplyFaults(std::uint8_t letter, const Reply& reply, const DeviceFaults& faults,
+Transmission ApplyFaults(std::uint8_t letter, const ClassicResult& reply, const DeviceFaults& faults,
                          std::uint64_t& replyBytesSeen);
 
 } // namespace tavlik::sim

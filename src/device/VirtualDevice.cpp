@@ -77,7 +77,7 @@ void VirtualDevice::Receive(std::uint8_t byte, std::int64_t atMicros)
 void VirtualDevice::CompleteRequest(std::int64_t atMicros)
 {
     const std::uint8_t letter = request_.front();
-    const Reply reply = Execute(letter, std::span(request_).subspan(1), memory_);
+    const ClassicResult reply = Execute(letter, std::span(request_).subspan(1), memory_);
     started_ = started_ || reply.Started;
     link2_.NoteGoodRequest(atMicros);
     const Transmission line = ApplyFaults(letter, reply, faults_, replyBytesSeen_);
@@ -96,7 +96,7 @@ bool VirtualDevice::ReceiveLink2(std::uint8_t byte, std::int64_t atMicros)
     started_ = started_ || outcome.Started;
     for (const Link2Session::Output& output : outcome.Replies) {
         // The faults that concern any reply: lost, cut and stray bytes.
-        Reply asData;
+        ClassicResult asData;
         for (const std::uint8_t b : output.Bytes)
             asData.Bytes.push_back({b, ReplyRole::Data});
         Schedule(ApplyFaults(0, asData, faults_, replyBytesSeen_).Bytes, output.ReadyMicros);

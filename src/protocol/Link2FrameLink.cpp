@@ -72,8 +72,8 @@ Failure FrameLink::Receive(Command command, std::size_t maxData, std::int64_t lo
     }
 }
 
-Failure FrameLink::Exchange(Command command, std::span<const std::uint8_t> arguments, std::size_t maxData,
-                            std::int64_t loaderMicros, Reply& reply, std::int64_t marginMicros)
+Failure FrameLink::SendAndReceive(Command command, std::span<const std::uint8_t> arguments, std::size_t maxData,
+                                  std::int64_t loaderMicros, Reply& reply, std::int64_t marginMicros)
 {
     Send(command, arguments);
     return Receive(command, maxData, loaderMicros, reply, marginMicros);

@@ -43,8 +43,8 @@ public:
     Failure Receive(Command command, std::size_t maxData, std::int64_t loaderMicros, Reply& reply,
                     std::int64_t marginMicros = kReplyMarginMicros);
     // Send, then Receive.
-    Failure Exchange(Command command, std::span<const std::uint8_t> arguments, std::size_t maxData,
-                     std::int64_t loaderMicros, Reply& reply, std::int64_t marginMicros = kReplyMarginMicros);
+    Failure SendAndReceive(Command command, std::span<const std::uint8_t> arguments, std::size_t maxData,
+                           std::int64_t loaderMicros, Reply& reply, std::int64_t marginMicros = kReplyMarginMicros);
     // The port was closed under the job (a stop signal) or its device went away: nothing
     // more will come, and nothing is worth trying again.
     bool LineLost() { return !Port().IsOpen() || Port().DeviceGone(); }

@@ -173,7 +173,7 @@ bool Link2Loader::Request(Link2Command command, std::span<const std::uint8_t> ar
 {
     for (int attempt = 1;; ++attempt) {
         KeepJobRateAlive();
-        const Failure failure = link_.Exchange(command, arguments, maxData, loaderMicros, reply);
+        const Failure failure = link_.SendAndReceive(command, arguments, maxData, loaderMicros, reply);
         if (failure == Failure::None) {
             if (reply.State == Status::Ok)
                 return true;
@@ -366,7 +366,7 @@ bool Link2Loader::Ping(std::int64_t marginMicros)
 {
     for (int attempt = 0; attempt < kPingAttempts; ++attempt) {
         Reply reply;
-        if (link_.Exchange(Link2Command::Ping, {}, 0, 0, reply, marginMicros) == Failure::None &&
+        if (link_.SendAndReceive(Link2Command::Ping, {}, 0, 0, reply, marginMicros) == Failure::None &&
             reply.State == Status::Ok)
             return true;
     }
@@ -408,7 +408,7 @@ void Link2Loader::UseJobRate()
     args.push_back(setting->DoubleSpeed ? link2::kRateDoubleSpeed : 0);
     const std::int64_t askedMicros = link_.NowMicros();
     Reply reply;
-    const Failure failure = link_.Exchange(Link2Command::SetRate, args, 0, kCommandMicros, reply);
+    const Failure failure = link_.SendAndReceive(Link2Command::SetRate, args, 0, kCommandMicros, reply);
     if (failure == Failure::None && reply.State != Status::Ok) {
         note("Line rate " + std::to_string(jobBaud_) + " was refused; the job goes on at " + std::to_string(base));
         return;
@@ -448,7 +448,7 @@ void Link2Loader::LeaveJobRate()
     }
     Reply reply;
     const std::uint8_t own[] = {0, 0, link2::kRateOwn};
-    const bool asked = link_.Exchange(Link2Command::SetRate, own, 0, kCommandMicros, reply) == Failure::None &&
+    const bool asked = link_.SendAndReceive(Link2Command::SetRate, own, 0, kCommandMicros, reply) == Failure::None &&
                        reply.State == Status::Ok;
     port.SetLineRate(base);
     if (Ping(asked ? kPingMarginMicros : link2::kReplyMarginMicros))
