@@ -2,7 +2,7 @@
 // buffer load of PageWrite, the caller's text, WriteEep's patience, the fuse block
 // read, a closed port and fast timing.
 
-#include "ScriptedPeer.h"
+#include "ReactingPeer.h"
 #include "TestLink.h"
 #include "WireBytes.h"
 
@@ -18,7 +18,7 @@ using Call = std::function<int(ClassicLink&, std::string*)>;
 
 class CommandEdgeCases : public ::testing::Test {
 protected:
-    ScriptedPeer peer;
+    ReactingPeer peer;
     TestLink line{peer};
     std::uint8_t page[kPageSize] = {};
     std::uint8_t block[kEepromBlockSize] = {};
@@ -34,7 +34,7 @@ TEST_F(CommandEdgeCases, AZeroByteKeepsTheWholeMessage)
     EXPECT_EQ(text, std::string("Error End PageWrite Code=(0)"));
 
     // In the purge report too, which carries WriteBuffer's text.
-    ScriptedPeer scripted;
+    ReactingPeer scripted;
     TestLink other(scripted);
     scripted.AfterReceiving(writeBlock.size(), Reply({'W', 0x00}) + ReplyScript{{'!', 100'000}});
     EXPECT_EQ(other.link->WriteBuffer(page, &text), 0);
@@ -60,7 +60,7 @@ TEST(ReceivedBytes, ShowAsTheirCodePage1251CharacterOrAsNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.Byte));
-        ScriptedPeer peer;
+        ReactingPeer peer;
         TestLink line(peer);
         // A wrong code byte, then a stray byte for the purge report.
         peer.AfterReceiving(1, Reply({c.Byte, c.Byte}));
@@ -98,7 +98,7 @@ TEST_F(CommandEdgeCases, PageAndBlockNumbersTravelAsTheirLowByte)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        ScriptedPeer scripted;
+        ReactingPeer scripted;
         TestLink fresh(scripted);
         scripted.AfterReceiving(afterBuffer, ReplyText("W+"));
         c.Run(*fresh.link, nullptr);
@@ -152,7 +152,7 @@ TEST_F(CommandEdgeCases, WithoutAnErrorTextAFailureStillPurges)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        ScriptedPeer scripted;
+        ReactingPeer scripted;
         TestLink fresh(scripted);
         scripted.AfterReceiving(c.RequestSize, c.Answer);
         EXPECT_EQ(c.Run(*fresh.link, nullptr), 0);
@@ -282,7 +282,7 @@ TEST_F(CommandEdgeCases, FastTimingSendsEachRequestInOneWrite)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        ScriptedPeer scripted;
+        ReactingPeer scripted;
         TestLink fast(scripted, LinkTiming::Fast);
         for (const Reaction& r : c.Replies)
             scripted.AfterReceiving(r.AfterHostBytes, Reply(r.Reply));

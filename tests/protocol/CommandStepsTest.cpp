@@ -2,7 +2,7 @@
 // request on the wire, the result, the caller's text, what the caller's buffer holds,
 // and the purge report (which shows whether the failure text went into it).
 
-#include "ScriptedPeer.h"
+#include "ReactingPeer.h"
 #include "TestLink.h"
 #include "WireBytes.h"
 
@@ -237,7 +237,7 @@ TEST_P(CommandSteps, SendsItsRequestAndReportsTheFirstFailingStep)
     const StepRow& row = GetParam().Row;
     const bool fails = !row.Message.empty();
 
-    ScriptedPeer peer;
+    ReactingPeer peer;
     TestLink line(peer);
     for (const Reaction& earlier : command.Before)
         peer.AfterReceiving(earlier.AfterHostBytes, Reply(earlier.Reply));

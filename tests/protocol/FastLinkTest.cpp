@@ -1,7 +1,7 @@
 // Fast timing near the wire's limit: which drains still wait for quiet, and replies
 // taken in one read without losing a time-out or a byte for PurgeInput.
 
-#include "ScriptedPeer.h"
+#include "ReactingPeer.h"
 #include "TestLink.h"
 #include "WireBytes.h"
 #include "device/VirtualDevice.h"
@@ -149,7 +149,7 @@ class FastReplies : public ::testing::Test {
 protected:
     FastReplies() { line.link->SetTiming(LinkTiming::Fast); }
 
-    ScriptedPeer peer;
+    ReactingPeer peer;
     TestLink line{peer};
     std::uint8_t page[kPageSize] = {};
     std::string text;
@@ -168,7 +168,7 @@ TEST_F(FastReplies, AReplyThatStopsTimesOutAsBefore)
 
     // From the last byte that came: the three 100 ms read attempts, the purge's own
     // three on the quiet line, and at most the wait for the reply's 259 characters.
-    ScriptedPeer scripted;
+    ReactingPeer scripted;
     TestLink other(scripted, LinkTiming::Fast);
     scripted.AfterReceiving(2, Reply(Pattern(100, 1, 1)));
     Bytes stored(kPageSize);

@@ -1,7 +1,7 @@
 // The STK500 version 1 framing against the emulated optiboot Uno, and its failure texts
 // against a scripted far end.
 
-#include "ScriptedPeer.h"
+#include "ReactingPeer.h"
 #include "StkLine.h"
 #include "WireBytes.h"
 #include "device/EmulatedUno.h"
@@ -141,7 +141,7 @@ class Stk500v1Answers : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(Stk500v1Answers, NameTheRequestAndWhatWasWrong)
 {
-    ScriptedPeer peer;
+    ReactingPeer peer;
     peer.AfterReceiving(2, Reply(GetParam().Answer));
     StkLine wire{peer};
     Stk500v1Link link{wire.Port()};
@@ -169,7 +169,7 @@ TEST(Stk500v1Answers, ALateAnswerIsWaitedOutBeforeTheNextRequest)
 {
     // The rest of the first answer comes after its deadline; the next request must not
     // take it for its own.
-    ScriptedPeer peer;
+    ReactingPeer peer;
     peer.AfterReceiving(2, ReplyScript{{0x14}, {0x1E, 250'000}} + Reply({0x95, 0x0F, 0x10}));
     peer.AfterReceiving(4, Reply({0x14, 0x1E, 0x98, 0x01, 0x10}));
     StkLine wire{peer};

@@ -1,7 +1,7 @@
 // The STK500 version 2 framing against the emulated Mega 2560 loader, and its failure
 // texts against a scripted far end.
 
-#include "ScriptedPeer.h"
+#include "ReactingPeer.h"
 #include "StkLine.h"
 #include "WireBytes.h"
 #include "device/EmulatedMega.h"
@@ -145,7 +145,7 @@ class Stk500v2Answers : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(Stk500v2Answers, NameTheCommandAndWhatWasWrong)
 {
-    ScriptedPeer peer;
+    ReactingPeer peer;
     const Bytes request = StkV2Message(1, Bytes{0x1A, 4, 0x58, 0, 0, 0});
     peer.AfterReceiving(request.size(), Reply(GetParam().Answer));
     StkLine wire{peer};

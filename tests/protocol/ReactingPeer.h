@@ -44,7 +44,7 @@ struct Reaction {
     std::vector<std::uint8_t> Reply;
 };
 
-class ScriptedPeer final : public LinkPeer {
+class ReactingPeer final : public LinkPeer {
 public:
     // After the host has sent hostBytes bytes in all, reply with script.
     void AfterReceiving(std::size_t hostBytes, ReplyScript script)
