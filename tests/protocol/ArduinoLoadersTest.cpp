@@ -4,8 +4,8 @@
 
 #include "StkLine.h"
 #include "WireBytes.h"
-#include "device/EmulatedMega.h"
-#include "device/EmulatedUno.h"
+#include "emulator/EmulatedMega.h"
+#include "emulator/EmulatedUno.h"
 #include "protocol/ArduinoLoader.h"
 #include "protocol/WiringLoader.h"
 
@@ -18,7 +18,7 @@ const LoaderLog kNoLog = [](const std::string&) {};
 
 template <class Board, class Loader>
 struct OnBoard {
-    explicit OnBoard(sim::BoardMemory memory) : board(std::move(memory)) {}
+    explicit OnBoard(emulator::BoardMemory memory) : board(std::move(memory)) {}
 
     bool Begin()
     {
@@ -34,12 +34,12 @@ struct OnBoard {
     std::string error;
 };
 
-using Uno = OnBoard<sim::EmulatedUno, ArduinoLoader>;
-using Mega = OnBoard<sim::EmulatedMega, WiringLoader>;
+using Uno = OnBoard<emulator::EmulatedUno, ArduinoLoader>;
+using Mega = OnBoard<emulator::EmulatedMega, WiringLoader>;
 
 TEST(ArduinoLoader, ResetsTheBoardLearnsItsPartAndKeepsTheSessionWhileItListens)
 {
-    Uno uno{sim::UnoAsShipped()};
+    Uno uno{emulator::UnoAsShipped()};
     ASSERT_TRUE(uno.Begin()) << uno.error;
     EXPECT_EQ(uno.log, "Loader: arduino (optiboot 4.4) on an ATmega328P\r\n");
     const Part& part = uno.loader.Target();
@@ -63,7 +63,7 @@ TEST(ArduinoLoader, ResetsTheBoardLearnsItsPartAndKeepsTheSessionWhileItListens)
 
 TEST(ArduinoLoader, WritesAndReadsPagesAndTheVersionAtTheEndOfTheApplication)
 {
-    Uno uno{sim::UnoAsShipped()};
+    Uno uno{emulator::UnoAsShipped()};
     ASSERT_TRUE(uno.Begin()) << uno.error;
     std::vector<std::uint8_t> image(0x8000, 0xFF);
     for (std::size_t i = 0; i < image.size(); ++i)
@@ -89,7 +89,7 @@ TEST(ArduinoLoader, WritesAndReadsPagesAndTheVersionAtTheEndOfTheApplication)
 
 TEST(ArduinoLoader, ASilentBoardIsNamedWithItsPortAndRate)
 {
-    Uno uno{sim::UnoAsShipped()};
+    Uno uno{emulator::UnoAsShipped()};
     uno.wire.line.SetLine(57600, 2, 0);
     EXPECT_FALSE(uno.Begin());
     EXPECT_EQ(uno.error, "No answer from the arduino (optiboot, STK500v1) loader on COM1 at 57600 baud: check the "
@@ -98,7 +98,7 @@ TEST(ArduinoLoader, ASilentBoardIsNamedWithItsPortAndRate)
 
 TEST(ArduinoLoader, AStartEndsTheSession)
 {
-    Uno uno{sim::UnoAsShipped()};
+    Uno uno{emulator::UnoAsShipped()};
     ASSERT_TRUE(uno.Begin()) << uno.error;
     ASSERT_TRUE(uno.loader.StartProgram(uno.error)) << uno.error;
     uno.loader.End(kNoLog);
@@ -108,16 +108,16 @@ TEST(ArduinoLoader, AStartEndsTheSession)
 }
 
 // A Mega whose flash holds an old program on its first pages.
-sim::BoardMemory MegaWithOldProgram()
+emulator::BoardMemory MegaWithOldProgram()
 {
-    sim::BoardMemory memory = sim::MegaAsShipped();
+    emulator::BoardMemory memory = emulator::MegaAsShipped();
     std::fill_n(memory.Flash.begin(), 8 * 256, 0x3C);
     return memory;
 }
 
 TEST(WiringLoader, LearnsTheMegaAndLeavesItsEraseCountAlone)
 {
-    Mega mega{sim::MegaAsShipped()};
+    Mega mega{emulator::MegaAsShipped()};
     ASSERT_TRUE(mega.Begin()) << mega.error;
     EXPECT_EQ(mega.log, "Loader: wiring (STK500v2 2.10) on an ATmega2560\r\n");
     EXPECT_STREQ(mega.loader.Target().Name, "ATmega2560");
@@ -152,7 +152,7 @@ TEST(WiringLoader, PagesBelowTheFirstOneWrittenKeepWhatTheyHeld)
 
 TEST(WiringLoader, EepromBlocksAndFusesComeFromWhereTheyWereAskedFor)
 {
-    Mega mega{sim::MegaAsShipped()};
+    Mega mega{emulator::MegaAsShipped()};
     ASSERT_TRUE(mega.Begin()) << mega.error;
     const Bytes first = Pattern(256, 1, 3);
     const Bytes second = Pattern(256, 0x80, 5);

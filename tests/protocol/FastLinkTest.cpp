@@ -4,7 +4,7 @@
 #include "ReactingPeer.h"
 #include "TestLink.h"
 #include "WireBytes.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 #include "support/IdleApplication.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ TEST(FastLinkDrains, PerPageInBothTimings)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        sim::VirtualDevice device;
+        emulator::VirtualDevice device;
         TestLink line(device, c.Timing);
         line.SetLine(115200, 0, 2);
         const DrainCounts before = Counts(line.seen);
@@ -80,7 +80,7 @@ TEST(FastLinkDrains, PerPageInBothTimings)
 // command has ended with '+'.
 TEST(FastLinkDrains, AfterAFailureTheNextCommandWaitsForQuiet)
 {
-    sim::VirtualDevice device;
+    emulator::VirtualDevice device;
     TestLink line(device, LinkTiming::Fast);
     line.SetLine(115200, 0, 2);
     const Bytes data = Pattern(kPageSize, 0, 1);
@@ -106,7 +106,7 @@ TEST(FastLinkDrains, AfterAFailureTheNextCommandWaitsForQuiet)
 // quiet after all, and catches the bytes still on their way too.
 TEST(FastLinkDrains, BytesAfterAPlusBringTheQuietWaitBack)
 {
-    sim::VirtualDevice device{WithIdleApplication()};
+    emulator::VirtualDevice device{WithIdleApplication()};
     TestLink line(device, LinkTiming::Fast);
     line.SetLine(115200, 0, 2);
     const Bytes data = Pattern(kPageSize, 0, 1);
@@ -126,7 +126,7 @@ TEST(FastLinkDrains, BytesAfterAPlusBringTheQuietWaitBack)
 TEST(FastLinkReplies, APageReplyIsTakenInFewReads)
 {
     for (const LinkTiming timing : {LinkTiming::Standard, LinkTiming::Fast}) {
-        sim::VirtualDevice device;
+        emulator::VirtualDevice device;
         TestLink line(device, timing);
         line.SetLine(115200, 0, 2);
         const Bytes data = Pattern(kPageSize, 3, 7);

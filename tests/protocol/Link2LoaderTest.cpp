@@ -5,7 +5,7 @@
 
 #include "TestLink.h"
 #include "bootloader/Crc32.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 #include "parts/PartTable.h"
 #include "protocol/BoardLoaders.h"
 #include "protocol/Link2Frame.h"
@@ -101,7 +101,7 @@ protected:
         return frames;
     }
 
-    sim::VirtualDevice device;
+    emulator::VirtualDevice device;
     TestLink line;
     std::unique_ptr<BoardLoaders> loaders;
     std::vector<std::string> log;
@@ -130,7 +130,7 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsOnlyForALateA
     const Bytes probe = link2::RequestFrame(link2::Command::Identify);
     for (const LinkTiming timing : {LinkTiming::Standard, LinkTiming::Fast}) {
         SCOPED_TRACE(timing == LinkTiming::Fast ? "fast" : "standard");
-        sim::VirtualDevice classicOnly;
+        emulator::VirtualDevice classicOnly;
         // It calls itself 2.0, as our loader with Link 2 does: the version decides nothing.
         classicOnly.Memory().Version = {2, 0, 3, 4};
         TestLink classicLine(classicOnly, timing);

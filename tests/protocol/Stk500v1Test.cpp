@@ -4,7 +4,7 @@
 #include "ReactingPeer.h"
 #include "StkLine.h"
 #include "WireBytes.h"
-#include "device/EmulatedUno.h"
+#include "emulator/EmulatedUno.h"
 #include "protocol/Stk500v1.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace tavlik::test {
 namespace {
 
-using sim::EmulatedUno;
+using emulator::EmulatedUno;
 
 constexpr std::int64_t kAttemptMicros = 500'000;
 constexpr std::int64_t kProgramMicros = 9'000;
@@ -36,8 +36,8 @@ protected:
 TEST_F(OnUno, AnswersOnceItsLedHasFlashedAndNamesItself)
 {
     // The loader listens after its start-up and six flashes.
-    EXPECT_GE(wire.Now(), resetAt + sim::kUnoStartupMicros + sim::kUnoLedFlashMicros);
-    EXPECT_LT(wire.Now(), resetAt + sim::kUnoStartupMicros + sim::kUnoLedFlashMicros + 20'000);
+    EXPECT_GE(wire.Now(), resetAt + emulator::kUnoStartupMicros + emulator::kUnoLedFlashMicros);
+    EXPECT_LT(wire.Now(), resetAt + emulator::kUnoStartupMicros + emulator::kUnoLedFlashMicros + 20'000);
     std::array<std::uint8_t, 3> signature{};
     ASSERT_TRUE(link.ReadSignature(signature, error)) << error;
     EXPECT_EQ(signature, (std::array<std::uint8_t, 3>{0x1E, 0x95, 0x0F}));
@@ -79,8 +79,8 @@ TEST_F(OnUno, APageTakesItsBytesOnTheWireAndTheChipsTimes)
     const std::int64_t character = 87; // 115200 8N1, rounded up
     const std::int64_t wireTime = (4 + 133 + 2 + 2) * character;
     // The erase runs while the data come; the write follows the last byte.
-    EXPECT_LE(wire.Now() - start, wireTime + sim::kUnoPageWriteMicros + 1000);
-    EXPECT_GE(wire.Now() - start, wireTime + sim::kUnoPageWriteMicros - 1000);
+    EXPECT_LE(wire.Now() - start, wireTime + emulator::kUnoPageWriteMicros + 1000);
+    EXPECT_GE(wire.Now() - start, wireTime + emulator::kUnoPageWriteMicros - 1000);
 }
 
 TEST_F(OnUno, LeavingStartsTheApplicationWhichAnswersNothing)
