@@ -2,8 +2,9 @@
 // The boot loader on the device, as the jobs see it: what it can do, the part it
 // programs, and one operation per thing a job asks of it. Each protocol the host
 // speaks (the classic commands, and any other loader family) implements this class;
-// the jobs know nothing else of the line. The hosts make the loader and hand it to the
-// jobs; RunJob (jobs/JobTable.h) brackets every job with Begin and End.
+// the jobs know nothing else of the line. A host holds the loaders of the user's choice
+// (protocol/BoardLoaders.h), asks once per job which one serves it and hands that one
+// to the job; RunJob (jobs/JobTable.h) brackets every job with Begin and End.
 //
 // Conventions for every operation:
 // - A failing operation returns false and puts one text into error that names the
@@ -55,7 +56,8 @@ public:
     // job. May add lines to the job's log (which protocol runs, a line rate that did
     // not answer). False when the device cannot be reached: error then says so in one
     // text that names the loader and the port and what to check (the board, the
-    // rate). The classic loader sends nothing here and always succeeds.
+    // rate). The classic loader sends nothing here and always succeeds; the probe that
+    // finds Link 2 comes before Begin, when the host asks which loader serves.
     virtual bool Begin(const LoaderLog& log, std::string& error) = 0;
     // After the last exchange of every job that began, whether it succeeded or not:
     // back to the line the job began on. Never starts the program (a loader whose

@@ -49,7 +49,7 @@ public:
     void SwitchRate(std::int64_t atMicros, int hostBaud);
 
     // The rate the loader's USART runs at; nothing while it still takes the host's (no
-    // SET_RATE has come yet), so that the classic emulation follows the host as before.
+    // SET_RATE has come yet), so that the classic emulation follows the host's rate.
     std::optional<int> DeviceRate() const { return rate_; }
 
 private:
