@@ -54,9 +54,8 @@ bool BootLoader::WritePages(std::span<const int> pages, std::span<const std::uin
         return false;
     const std::size_t pageSize = std::size_t(Target().PageSize);
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (!WritePage(pages[i], image.subspan(std::size_t(pages[i]) * pageSize, pageSize), error))
+        if (!WritePage(pages[i], image.subspan(std::size_t(pages[i]) * pageSize, pageSize), error) || !done(i))
             return false;
-        done(i);
     }
     return true;
 }

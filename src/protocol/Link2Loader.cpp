@@ -203,7 +203,7 @@ bool Link2Loader::WritePage(int page, std::span<const std::uint8_t> data, std::s
     if (WrongSize(data.size(), part_.PageSize, "a page", error))
         return false;
     const int pages[] = {page};
-    return StreamPages(pages, [&data](std::size_t) { return data.data(); }, [](std::size_t) {}, error);
+    return StreamPages(pages, [&data](std::size_t) { return data.data(); }, [](std::size_t) { return true; }, error);
 }
 
 bool Link2Loader::WritePages(std::span<const int> pages, std::span<const std::uint8_t> image, const PageDone& done,
@@ -226,13 +226,14 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
     std::deque<std::size_t> unanswered;
     std::size_t next = 0;
     std::size_t answered = 0;
+    bool stopping = false; // asked to stop: nothing more goes out, the pages sent are answered
     Bytes args;
     while (answered < pages.size()) {
         if (unanswered.empty())
             KeepJobRateAlive();
         // Back to back, at most the loader's window unanswered: the next page is on
         // its way while the loader programs this one.
-        while (unanswered.size() < window && next < pages.size()) {
+        while (!stopping && unanswered.size() < window && next < pages.size()) {
             args.clear();
             AppendU16(args, std::uint32_t(pages[next]));
             const std::uint8_t* data = dataOf(next);
@@ -253,9 +254,14 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
                 return false;
             }
             unanswered.pop_front();
-            done(answered++);
+            ++answered;
+            stopping = stopping || !done(answered - 1);
+            if (stopping && unanswered.empty())
+                return false;
             continue;
         }
+        if (stopping)
+            return false;
         // Noise broke a request or a reply: the loader may have dropped the pages sent
         // since. Once it listens again, they go out again (writing a page twice does
         // no harm).
