@@ -33,6 +33,15 @@ std::string CannotText(const BootLoader& loader, Ability ability)
     return "The " + std::string(loader.Name()) + " loader cannot " + WhatItDoes(ability);
 }
 
+bool WrongSize(const BootLoader& loader, std::size_t size, int expected, const char* what, std::string& error)
+{
+    if (size == std::size_t(expected))
+        return false;
+    error = std::string(loader.Name()) + " loader: " + what + " of " + std::to_string(size) + " bytes, not " +
+            std::to_string(expected);
+    return true;
+}
+
 bool PagesOutsideImage(const BootLoader& loader, std::span<const int> pages, std::span<const std::uint8_t> image,
                        std::string& error)
 {

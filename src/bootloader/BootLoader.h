@@ -140,6 +140,11 @@ public:
 // run on loader.
 std::string CannotText(const BootLoader& loader, Ability ability);
 
+// True, with the reason in error, when a caller hands loader size bytes where its
+// command moves expected (what: "a page"): a fault of the caller's, which must not
+// reach the device.
+bool WrongSize(const BootLoader& loader, std::size_t size, int expected, const char* what, std::string& error);
+
 // True, with the reason in error, when one of pages does not lie whole in image in
 // loader's pages: a fault of the caller's, which must not reach the device.
 bool PagesOutsideImage(const BootLoader& loader, std::span<const int> pages, std::span<const std::uint8_t> image,

@@ -60,17 +60,6 @@ Bytes Range(int first, int count)
     return args;
 }
 
-// The caller's buffers must be of the loader's sizes; another size is a fault of the
-// caller's, which must not reach the device.
-bool WrongSize(std::size_t size, int expected, const char* what, std::string& error)
-{
-    if (size == std::size_t(expected))
-        return false;
-    error = std::string("Link 2 loader: ") + what + " of " + std::to_string(size) + " bytes, not " +
-            std::to_string(expected);
-    return true;
-}
-
 } // namespace
 
 std::string PartLine(const Part& part)
@@ -200,7 +189,7 @@ bool Link2Loader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string&
 
 bool Link2Loader::WritePage(int page, std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), part_.PageSize, "a page", error))
+    if (WrongSize(*this, data.size(), part_.PageSize, "a page", error))
         return false;
     const int pages[] = {page};
     return StreamPages(pages, [&data](std::size_t) { return data.data(); }, [](std::size_t) { return true; }, error);
@@ -276,7 +265,7 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
 
 bool Link2Loader::ReadPage(int page, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), part_.PageSize, "a page", error))
+    if (WrongSize(*this, data.size(), part_.PageSize, "a page", error))
         return false;
     UseJobRate();
     Reply reply;
@@ -315,7 +304,7 @@ bool Link2Loader::ReadPageChecksums(std::span<const int> pages, std::span<std::u
 
 bool Link2Loader::WriteEeprom(int address, std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), EepromBlockSize(), "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), EepromBlockSize(), "an EEPROM block", error))
         return false;
     UseJobRate();
     Bytes args;
@@ -329,7 +318,7 @@ bool Link2Loader::WriteEeprom(int address, std::span<const std::uint8_t> data, s
 
 bool Link2Loader::ReadEeprom(int address, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), EepromBlockSize(), "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), EepromBlockSize(), "an EEPROM block", error))
         return false;
     UseJobRate();
     Reply reply;
