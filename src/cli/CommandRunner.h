@@ -10,9 +10,10 @@
 #include "cli/StopSignals.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
-#include "protocol/BootLink.h"
-#include "protocol/LoaderChoice.h"
+#include "protocol/ClassicLink.h"
+#include "protocol/BoardLoaders.h"
 #include "rs232/CRs232.h"
+#include "rs232/ResetPolicy.h"
 #include "portnames/PortListing.h"
 
 #include <functional>
@@ -28,7 +29,7 @@ struct ConsoleStreams {
     std::ostream& Err;
     bool ErrIsTerminal = false; // the progress is drawn only on a terminal
     // The number of a stop signal once one has come, else 0; may be null. The job
-    // running then ends at its next unit: the port is closed, so every exchange fails.
+    // running then ends after the unit it is on (JobContext::StopRequested).
     const StopFlag* StopSignal = nullptr;
     // Where the progress goes instead of a line of its own on Err (several ports share
     // one display). May be empty.
@@ -58,6 +59,9 @@ public:
     void OnCommandEnded(CommandEnded ended) { ended_ = std::move(ended); }
     // Texts of the command line's own (a port that will not prepare) as the port's report.
     void Report(const std::string& text) { events_.Report(text); }
+    // The run's reset pulse before its first command, for our own loader (the STK500
+    // loaders pulse before each session they begin); a refusal as the port's report.
+    void ResetBoard();
 
     const MemoryImages& Images() const { return images_; }
 
@@ -77,11 +81,11 @@ private:
     const InputFiles& inputs_;
     CommandEnded ended_;
     ConsoleEvents events_;
-    BootLink link_;
-    std::unique_ptr<BootLoader> loader_;
+    ClassicLink link_;
+    ResetPolicy reset_;
+    BoardLoaders loaders_;
     MemoryImages images_{};
     std::minstd_rand random_;
-    JobContext job_;
     bool portReported_ = false;
     const StopFlag* stopSignal_;
 };

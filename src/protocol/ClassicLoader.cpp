@@ -5,28 +5,14 @@
 #include <algorithm>
 
 namespace tavlik {
-namespace {
-
-// The commands move whole pages and blocks of their fixed sizes; a caller that hands
-// over another size has a fault of its own, which must not reach the device.
-bool WrongSize(std::size_t size, int expected, const char* what, std::string& error)
-{
-    if (size == std::size_t(expected))
-        return false;
-    error = std::string("classic loader: ") + what + " of " + std::to_string(size) + " bytes, not " +
-            std::to_string(expected);
-    return true;
-}
-
-} // namespace
-
 static_assert(kClassicPart.PageSize == kPageSize, "the classic commands move the classic part's pages");
+static_assert(kClassicPart.BootStart == CLASSIC_BOOT_START, "the classic loader's section is the classic part's");
 
 // What the commands reach of the flash and the EEPROM.
 constexpr int kReachedFlash = 256 * kPageSize;
 constexpr int kReachedEeprom = 256 * kEepromBlockSize;
 
-ClassicLoader::ClassicLoader(BootLink& link, const Part& part) : link_(link), target_(part)
+ClassicLoader::ClassicLoader(ClassicLink& link, const Part& part) : link_(link), target_(part)
 {
     // The loader on a part with other pages maps the 256-byte pages onto its own.
     target_.PageSize = kPageSize;
@@ -51,35 +37,39 @@ const Part& ClassicLoader::Target() const
     return target_;
 }
 
-bool ClassicLoader::ReadVersion(std::array<std::uint8_t, 4>& version)
+bool ClassicLoader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error)
 {
-    return link_.ReadVersion(version.data()) != 0;
+    if (link_.ReadVersion(version.data()) != 0)
+        return true;
+    // 'V' and 'v' have no texts of their own: they end with no code or status byte.
+    error = "Error RS at ReadVersion";
+    return false;
 }
 
 bool ClassicLoader::WritePage(int page, std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kPageSize, "a page", error))
+    if (WrongSize(*this, data.size(), kPageSize, "a page", error))
         return false;
     return link_.PageWrite(data.data(), page, &error) != 0;
 }
 
 bool ClassicLoader::ReadPage(int page, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kPageSize, "a page", error))
+    if (WrongSize(*this, data.size(), kPageSize, "a page", error))
         return false;
     return link_.ReadPage(data.data(), page, &error) != 0;
 }
 
 bool ClassicLoader::WriteEeprom(int address, std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kEepromBlockSize, "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), kEepromBlockSize, "an EEPROM block", error))
         return false;
     return link_.WriteEep(address / kEepromBlockSize, data.data(), &error) != 0;
 }
 
 bool ClassicLoader::ReadEeprom(int address, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kEepromBlockSize, "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), kEepromBlockSize, "an EEPROM block", error))
         return false;
     return link_.ReadEep(address / kEepromBlockSize, data.data(), &error) != 0;
 }
@@ -101,14 +91,14 @@ bool ClassicLoader::StartProgram(std::string& error)
 
 bool ClassicLoader::WriteBuffer(std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kPageSize, "a page buffer", error))
+    if (WrongSize(*this, data.size(), kPageSize, "a page buffer", error))
         return false;
     return link_.WriteBuffer(data.data(), &error) != 0;
 }
 
 bool ClassicLoader::ReadBuffer(std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kPageSize, "a page buffer", error))
+    if (WrongSize(*this, data.size(), kPageSize, "a page buffer", error))
         return false;
     return link_.ReadBuffer(data.data(), &error) != 0;
 }

@@ -1,7 +1,6 @@
 #include "protocol/Link2Loader.h"
 
 #include "parts/PartTable.h"
-#include "protocol/ClassicLoader.h"
 #include "protocol/CommandFrame.h"
 
 #include <algorithm>
@@ -22,12 +21,13 @@ using Link2Command = link2::Command;
 using Bytes = std::vector<std::uint8_t>;
 
 // What the loader may take on its own before it answers, beyond the line: a request
-// that programs nothing; a page erased, written (4.5 ms each at most) and read back; a
-// page's CRC-32, bit by bit; an EEPROM byte (3.4 ms); the lock bits.
+// that programs nothing; beside the part's erase and write of a page, its read back;
+// a page's CRC-32, bit by bit; beside the part's time for an EEPROM byte, a margin;
+// the lock bits.
 constexpr std::int64_t kCommandMicros = 20'000;
-constexpr std::int64_t kPageProgramMicros = 12'000;
+constexpr std::int64_t kPageReadBackMicros = 3'000;
 constexpr std::int64_t kChecksumMicrosPerByte = 8;
-constexpr std::int64_t kEepromByteMicros = 4'000;
+constexpr std::int64_t kEepromByteMarginMicros = 600;
 constexpr std::int64_t kLockWriteMicros = 12'000;
 // A checksum request covers at most this many pages, so that no single exchange keeps
 // the job from the line for long.
@@ -39,8 +39,8 @@ constexpr std::size_t kChecksumPagesPerRequest = 64;
 // clock may be off from ours over those times.
 constexpr int kPingAttempts = 3;
 constexpr std::int64_t kPingMarginMicros = 100'000;
-constexpr std::int64_t kLoaderConfirmMicros = 500'000;
-constexpr std::int64_t kLoaderIdleMicros = 2'000'000;
+constexpr std::int64_t kLoaderConfirmMicros = std::int64_t(LINK2_RATE_CONFIRM_MS) * 1000;
+constexpr std::int64_t kLoaderIdleMicros = std::int64_t(LINK2_RATE_IDLE_MS) * 1000;
 constexpr std::int64_t kHostIdleMicros = 1'500'000;
 constexpr std::int64_t kLoaderClockSlackMicros = 100'000;
 constexpr int kMaxRateErrorBasisPoints = 200;
@@ -60,17 +60,6 @@ Bytes Range(int first, int count)
     return args;
 }
 
-// The caller's buffers must be of the loader's sizes; another size is a fault of the
-// caller's, which must not reach the device.
-bool WrongSize(std::size_t size, int expected, const char* what, std::string& error)
-{
-    if (size == std::size_t(expected))
-        return false;
-    error = std::string("Link 2 loader: ") + what + " of " + std::to_string(size) + " bytes, not " +
-            std::to_string(expected);
-    return true;
-}
-
 } // namespace
 
 std::string PartLine(const Part& part)
@@ -84,9 +73,33 @@ std::string PartLine(const Part& part)
     return line;
 }
 
-Link2Loader::Link2Loader(BootLink& link, ClassicLoader& classic, int jobBaud)
-    : link_(link), classic_(classic), jobBaud_(jobBaud)
+Link2Loader::Link2Loader(ClassicLink& link, int jobBaud) : link_(link), jobBaud_(jobBaud)
 {
+}
+
+BootLoader& Link2Loader::Probe(BootLoader& otherwise, const LoaderLog& log)
+{
+    ClassicLink& link = link_.Link();
+    // Start, length, command, status, the identity, CRC.
+    constexpr int kIdentityReplySize = int(link2::kHeaderSize + 2 + link2::kIdentitySize + link2::kCrcSize);
+    std::vector<std::uint8_t> drained =
+        link.DrainAfter(link2::RequestFrame(link2::Command::Identify), kIdentityReplySize);
+    // A reply that has begun is waited for to its end (a server between may pass it on
+    // in pieces); a classic loader sends none, so its jobs never wait here.
+    const std::int64_t giveUpAt = LinkNowMicros(link.Port()) + link2::kReplyMarginMicros;
+    while (link2::MayContinueToIdentity(drained) && LinkNowMicros(link.Port()) < giveUpAt) {
+        std::uint8_t more[64];
+        const int n = link.Port().ReadPending(more, sizeof more, giveUpAt - LinkNowMicros(link.Port()));
+        if (n <= 0)
+            break;
+        drained.insert(drained.end(), more, more + n);
+    }
+    const std::optional<link2::Identity> identity = link2::FindIdentity(drained);
+    if (!identity)
+        return otherwise;
+    Adopt(*identity);
+    log("Protocol: Link 2\r\n");
+    return *this;
 }
 
 void Link2Loader::Adopt(const link2::Identity& identity)
@@ -110,12 +123,16 @@ void Link2Loader::Adopt(const link2::Identity& identity)
 
 Abilities Link2Loader::Can() const
 {
-    return classic_.Can().With({Ability::PageChecksums});
+    return {Ability::ReadVersion, Ability::WriteFlash, Ability::ReadFlash,    Ability::WriteEeprom,
+            Ability::ReadEeprom,  Ability::ReadFuses,  Ability::WriteLock,    Ability::StartProgram,
+            Ability::PageChecksums};
 }
 
 int Link2Loader::EepromBlockSize() const
 {
-    return classic_.EepromBlockSize();
+    // The classic commands' block, so that an EEPROM job moves and reports the same
+    // blocks on either protocol.
+    return kEepromBlockSize;
 }
 
 bool Link2Loader::Begin(const LoaderLog& log, std::string&)
@@ -145,7 +162,7 @@ bool Link2Loader::Request(Link2Command command, std::span<const std::uint8_t> ar
 {
     for (int attempt = 1;; ++attempt) {
         KeepJobRateAlive();
-        const Failure failure = link_.Exchange(command, arguments, maxData, loaderMicros, reply);
+        const Failure failure = link_.SendAndReceive(command, arguments, maxData, loaderMicros, reply);
         if (failure == Failure::None) {
             if (reply.State == Status::Ok)
                 return true;
@@ -160,7 +177,7 @@ bool Link2Loader::Request(Link2Command command, std::span<const std::uint8_t> ar
     }
 }
 
-bool Link2Loader::ReadVersion(std::array<std::uint8_t, 4>& version)
+bool Link2Loader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string&)
 {
     // As the loader answered the probe, with the part it named.
     version = {identity_.LoaderVersion[0], identity_.LoaderVersion[1], identity_.ProgramVersion[0],
@@ -172,18 +189,20 @@ bool Link2Loader::ReadVersion(std::array<std::uint8_t, 4>& version)
 
 bool Link2Loader::WritePage(int page, std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), part_.PageSize, "a page", error))
+    if (WrongSize(*this, data.size(), part_.PageSize, "a page", error))
         return false;
     const int pages[] = {page};
-    return StreamPages(pages, [&data](std::size_t) { return data.data(); }, [](std::size_t) {}, error);
+    return StreamPages(pages, [&data](std::size_t) { return data.data(); }, [](std::size_t) { return true; }, error);
 }
 
-bool Link2Loader::WritePages(std::span<const int> pages, const std::uint8_t* image, const PageDone& done,
+bool Link2Loader::WritePages(std::span<const int> pages, std::span<const std::uint8_t> image, const PageDone& done,
                              std::string& error)
 {
+    if (PagesOutsideImage(*this, pages, image, error))
+        return false;
     const std::size_t pageSize = std::size_t(part_.PageSize);
     return StreamPages(
-        pages, [&](std::size_t index) { return image + std::size_t(pages[index]) * pageSize; }, done, error);
+        pages, [&](std::size_t index) { return image.data() + std::size_t(pages[index]) * pageSize; }, done, error);
 }
 
 bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<const std::uint8_t*(std::size_t)>& dataOf,
@@ -196,13 +215,14 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
     std::deque<std::size_t> unanswered;
     std::size_t next = 0;
     std::size_t answered = 0;
+    bool stopping = false; // asked to stop: nothing more goes out, the pages sent are answered
     Bytes args;
     while (answered < pages.size()) {
         if (unanswered.empty())
             KeepJobRateAlive();
         // Back to back, at most the loader's window unanswered: the next page is on
         // its way while the loader programs this one.
-        while (unanswered.size() < window && next < pages.size()) {
+        while (!stopping && unanswered.size() < window && next < pages.size()) {
             args.clear();
             AppendU16(args, std::uint32_t(pages[next]));
             const std::uint8_t* data = dataOf(next);
@@ -212,7 +232,8 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
         }
         const std::size_t index = unanswered.front();
         Reply reply;
-        Failure failure = link_.Receive(Link2Command::WritePage, 2, std::int64_t(window) * kPageProgramMicros, reply);
+        const std::int64_t pageMicros = part_.PageProgramMicros() + kPageReadBackMicros;
+        Failure failure = link_.Receive(Link2Command::WritePage, 2, std::int64_t(window) * pageMicros, reply);
         if (failure == Failure::None && (reply.Data.size() != 2 || ReadU16(reply.Data, 0) != pages[index]))
             failure = Failure::Broken;
         if (failure == Failure::None) {
@@ -222,9 +243,14 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
                 return false;
             }
             unanswered.pop_front();
-            done(answered++);
+            ++answered;
+            stopping = stopping || !done(answered - 1);
+            if (stopping && unanswered.empty())
+                return false;
             continue;
         }
+        if (stopping)
+            return false;
         // Noise broke a request or a reply: the loader may have dropped the pages sent
         // since. Once it listens again, they go out again (writing a page twice does
         // no harm).
@@ -239,7 +265,7 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
 
 bool Link2Loader::ReadPage(int page, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), part_.PageSize, "a page", error))
+    if (WrongSize(*this, data.size(), part_.PageSize, "a page", error))
         return false;
     UseJobRate();
     Reply reply;
@@ -278,20 +304,21 @@ bool Link2Loader::ReadPageChecksums(std::span<const int> pages, std::span<std::u
 
 bool Link2Loader::WriteEeprom(int address, std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), EepromBlockSize(), "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), EepromBlockSize(), "an EEPROM block", error))
         return false;
     UseJobRate();
     Bytes args;
     AppendU16(args, std::uint32_t(address));
     args.insert(args.end(), data.begin(), data.end());
     Reply reply;
-    return Request(Link2Command::WriteEeprom, args, 0, kCommandMicros + std::int64_t(data.size()) * kEepromByteMicros,
+    const std::int64_t byteMicros = part_.EepromByteMicros + kEepromByteMarginMicros;
+    return Request(Link2Command::WriteEeprom, args, 0, kCommandMicros + std::int64_t(data.size()) * byteMicros,
                    kWriteEepTexts, reply, error);
 }
 
 bool Link2Loader::ReadEeprom(int address, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), EepromBlockSize(), "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), EepromBlockSize(), "an EEPROM block", error))
         return false;
     UseJobRate();
     Reply reply;
@@ -330,26 +357,11 @@ bool Link2Loader::StartProgram(std::string& error)
     return Request(Link2Command::Start, {}, 0, kCommandMicros, kStartProgramTexts, reply, error, 1);
 }
 
-bool Link2Loader::WriteBuffer(std::span<const std::uint8_t> data, std::string& error)
-{
-    return classic_.WriteBuffer(data, error);
-}
-
-bool Link2Loader::ReadBuffer(std::span<std::uint8_t> data, std::string& error)
-{
-    return classic_.ReadBuffer(data, error);
-}
-
-bool Link2Loader::CompareBuffer(int page, std::string& error)
-{
-    return classic_.CompareBuffer(page, error);
-}
-
 bool Link2Loader::Ping(std::int64_t marginMicros)
 {
     for (int attempt = 0; attempt < kPingAttempts; ++attempt) {
         Reply reply;
-        if (link_.Exchange(Link2Command::Ping, {}, 0, 0, reply, marginMicros) == Failure::None &&
+        if (link_.SendAndReceive(Link2Command::Ping, {}, 0, 0, reply, marginMicros) == Failure::None &&
             reply.State == Status::Ok)
             return true;
     }
@@ -391,7 +403,7 @@ void Link2Loader::UseJobRate()
     args.push_back(setting->DoubleSpeed ? link2::kRateDoubleSpeed : 0);
     const std::int64_t askedMicros = link_.NowMicros();
     Reply reply;
-    const Failure failure = link_.Exchange(Link2Command::SetRate, args, 0, kCommandMicros, reply);
+    const Failure failure = link_.SendAndReceive(Link2Command::SetRate, args, 0, kCommandMicros, reply);
     if (failure == Failure::None && reply.State != Status::Ok) {
         note("Line rate " + std::to_string(jobBaud_) + " was refused; the job goes on at " + std::to_string(base));
         return;
@@ -431,7 +443,7 @@ void Link2Loader::LeaveJobRate()
     }
     Reply reply;
     const std::uint8_t own[] = {0, 0, link2::kRateOwn};
-    const bool asked = link_.Exchange(Link2Command::SetRate, own, 0, kCommandMicros, reply) == Failure::None &&
+    const bool asked = link_.SendAndReceive(Link2Command::SetRate, own, 0, kCommandMicros, reply) == Failure::None &&
                        reply.State == Status::Ok;
     port.SetLineRate(base);
     if (Ping(asked ? kPingMarginMicros : link2::kReplyMarginMicros))

@@ -1,12 +1,9 @@
 #include "protocol/LoaderChoice.h"
 
-#include "protocol/ArduinoLoader.h"
-#include "protocol/ClassicLoader.h"
-#include "protocol/WiringLoader.h"
 #include "parts/PartTable.h"
+#include "parts/SameLetters.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tavlik {
 namespace {
@@ -21,12 +18,6 @@ constexpr LoaderName kNames[] = {
     {"classic", LoaderKind::Classic}, {"arduino", LoaderKind::Arduino}, {"wiring", LoaderKind::Wiring},
     {"optiboot", LoaderKind::Arduino}, {"stk500v1", LoaderKind::Arduino}, {"stk500v2", LoaderKind::Wiring},
 };
-
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
-}
 
 } // namespace
 
@@ -59,23 +50,18 @@ const char* MainLoaderName(LoaderKind kind)
 const Part& UnnamedFilePart(LoaderKind kind)
 {
     static constexpr const Part& kLargest = *std::ranges::max_element(kParts, {}, &Part::FlashSize);
-    return IsArduinoLoader(kind) ? kLargest : kClassicPart;
+    return IsStk500Loader(kind) ? kLargest : kClassicPart;
 }
 
-std::unique_ptr<BootLoader> MakeLoader(LoaderKind kind, BootLink& link,
-                                       std::function<void(const std::string&)> report,
-                                       const StkLoaderSettings& settings, const AutoLoaderSettings& ours)
+bool ParseProtocolChoice(std::string_view text, ProtocolChoice& choice)
 {
-    switch (kind) {
-    case LoaderKind::Arduino:
-        return std::make_unique<ArduinoLoader>(link, std::move(report), settings);
-    case LoaderKind::Wiring:
-        return std::make_unique<WiringLoader>(link, std::move(report), settings);
-    case LoaderKind::Classic:
-        break;
-    }
-    return std::make_unique<AutoLoader>(link, ours,
-                                        settings.ExpectedPart != nullptr ? *settings.ExpectedPart : kClassicPart);
+    if (text == "auto")
+        choice = ProtocolChoice::Auto;
+    else if (text == "classic")
+        choice = ProtocolChoice::Classic;
+    else
+        return false;
+    return true;
 }
 
 } // namespace tavlik

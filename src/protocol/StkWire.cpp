@@ -3,7 +3,16 @@
 #include "line/CharacterTime.h"
 #include "protocol/CommandFrame.h"
 
+#include <cstdio>
+
 namespace tavlik {
+
+std::string HexByte(std::uint8_t byte)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
 
 std::int64_t StkWire::Now() { return LinkNowMicros(port_); }
 
@@ -38,7 +47,7 @@ std::int64_t StkWire::AnswerDeadline(std::size_t requestBytes, std::size_t answe
     // A write may return before its bytes have left (a real port's driver buffer), so
     // the request's own time on the wire counts too.
     const std::int64_t wire = TransferMicros(requestBytes + answerBytes);
-    const std::int64_t roundTrip = port_.hCom ? port_.hCom->RoundTripMicros() : 0;
+    const std::int64_t roundTrip = port_.RoundTripMicros();
     return Now() + wire + loaderMicros + kStkAnswerSlackMicros + roundTrip;
 }
 

@@ -285,26 +285,27 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
         return;
     }
     // The Arduino loaders pulse the lines themselves when they begin a session.
-    if (entry.NeedsDevice && mode_.ResetBeforeJob && !IsArduinoLoader(mode_.Family))
+    if (entry.NeedsDevice && mode_.ResetBeforeJob && !IsStk500Loader(mode_.Family))
         PulseResetBeforeJob();
-    JobContext job{*loader_, events, *images_, random_, events.Input()};
-    const int done = RunJobReportingGoneDevice(entry, job);
+    const JobInput input = events.Input();
+    const int done = RunJobReportingGoneDevice(entry, events, input);
     // The device has answered: the title names what is at the other end.
     if (entry.NeedsDevice && done == 1)
-        ShowDevice({loader_->Target().Name, std::string(loader_->Name())});
+        ShowDevice({Loader().Target().Name, std::string(Loader().Name())});
     // The STK500 loaders read the two bytes below themselves as the program's version.
-    if (entry.Kind == JobKind::Version && done == 1 && IsArduinoLoader(mode_.Family) &&
+    if (entry.Kind == JobKind::Version && done == 1 && IsStk500Loader(mode_.Family) &&
         lastResultText_.ends_with("Prog:255.255"))
         AppendLog(kNoProgramVersionLog);
     if (const JobEntry* verify = VerifyAfter(entry.Kind); verify != nullptr && done == 1 && mode_.VerifyAfterWrite)
-        RunJobReportingGoneDevice(*verify, job);
+        RunJobReportingGoneDevice(*verify, events, input);
 }
 
 void CTavlikDlg::MakeModeLoader()
 {
     StkLoaderSettings settings;
     settings.ExpectedPart = mode_.NamedPart;
-    loader_ = MakeLoader(
+    settings.Reset = &reset_;
+    loaders_ = std::make_unique<BoardLoaders>(
         mode_.Family, link_,
         [this](const std::string& report) { MessageBox(TranslatedJobText(report), MB_OK | MB_ICONWARNING); },
         settings, mode_.Loader);
@@ -320,19 +321,23 @@ void CTavlikDlg::ShowWhatTheLoaderCannotDo()
     for (const ButtonJob& button : kButtonJobs) {
         const JobEntry& entry = EntryOf(button.Kind);
         QWidget* control = Control(button.ControlId);
-        const bool cannot = entry.NeedsDevice && loader_->Can().FirstMissing(entry.Needs).has_value();
+        const bool cannot = entry.NeedsDevice && Loader().Can().FirstMissing(entry.Needs).has_value();
         if (cannot)
             cannotDo_.insert(button.ControlId);
         control->setToolTip(cannot ? Translated(kContext, QT_TRANSLATE_NOOP("CTavlikDlg", "Загрузчик %1 этого не умеет"))
-                                         .arg(QString::fromStdString(std::string(loader_->Name())))
+                                         .arg(QString::fromStdString(std::string(Loader().Name())))
                                    : QString());
         EnableItem(button.ControlId, wanted_[button.ControlId]);
     }
 }
 
-int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobContext& job)
+int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobEvents& events, const JobInput& input)
 {
     BeginJobStatus(entry);
+    BootLoader& loader = entry.NeedsDevice
+                             ? loaders_->ForJob(entry.Needs, [&events](const std::string& line) { events.Log(line); })
+                             : loaders_->Current();
+    JobContext job{loader, events, *images_, random_, input};
     const int done = tavlik::RunJob(entry, job);
     if (!done) {
         if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())
@@ -401,16 +406,8 @@ void CTavlikDlg::UpdateStatus()
 
 void CTavlikDlg::PulseResetBeforeJob()
 {
-    if (!port_->hCom)
-        return; // the job reports the closed port as it always does
-    ResetPulse pulse;
-    pulse.Lines = kModemDtr | kModemRts;
-    const std::string refused = tavlik::PulseResetLines(*port_->hCom, *port_->Environment().Time, pulse);
-    // Once per window: a pty, or an adapter without the lines; the loader may still answer.
-    if (!refused.empty() && !resetRefusalShown_) {
-        resetRefusalShown_ = true;
-        AppendLog(refused + "\r\n");
-    }
+    // A closed port is left alone: the job reports it.
+    reset_.Reset(*port_, [this](const std::string& refused) { AppendLog(refused + "\r\n"); });
 }
 
 void CTavlikDlg::ReopenLostPort()

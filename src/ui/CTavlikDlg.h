@@ -9,8 +9,10 @@
 #include "host/JobEvents.h"
 #include "image/MemoryImages.h"
 #include "jobs/JobTable.h"
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
+#include "protocol/BoardLoaders.h"
 #include "protocol/LoaderChoice.h"
+#include "rs232/ResetPolicy.h"
 #include "ui/ControlTemplate.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
@@ -99,8 +101,8 @@ public:
     void NoteSavePath(const std::string& path) { savePath_ = path; }
 
     const std::string& LogText() const { return LogText_; }
-    BootLink& Link() { return link_; }
-    const BootLoader& Loader() const { return *loader_; }
+    ClassicLink& Link() { return link_; }
+    const BootLoader& Loader() const { return loaders_->Current(); }
     const WindowMode& Mode() const { return mode_; }
     // The ports on other machines that "SetCom" offers, in the profile's order.
     const std::vector<std::string>& RemotePorts() const { return remotePorts_; }
@@ -167,8 +169,9 @@ private:
     // takes; empty, it asks for one.
     void RunEntry(const JobEntry& entry, const std::string& path = {});
     void PulseResetBeforeJob();
-    // The job, then the line of our own when the device went away during it.
-    int RunJobReportingGoneDevice(const JobEntry& entry, JobContext& job);
+    // The job on the loader that serves it, then the line of our own when the device
+    // went away during it.
+    int RunJobReportingGoneDevice(const JobEntry& entry, JobEvents& events, const JobInput& input);
     void RememberLoadedFile(JobKind load);
     // Runs a "..." button's loader on path instead of its dialog; quiet: its boxes are
     // not shown (the log has the same lines).
@@ -190,8 +193,11 @@ private:
     std::unique_ptr<MemoryImages> images_;
     std::minstd_rand random_;
     WindowMode mode_;
-    BootLink link_;
-    std::unique_ptr<BootLoader> loader_;
+    ClassicLink link_;
+    // The window's one reset: before a job on our own loader when the mode asks for it,
+    // and before each session of an STK500 loader.
+    ResetPolicy reset_;
+    std::unique_ptr<BoardLoaders> loaders_;
     bool latencyHintShown_ = false;
     // Before a device job: the port opened again when its device went away or it did
     // not open.
@@ -199,7 +205,6 @@ private:
     // Once, at the first device job: why the port did not open at start.
     void ReportStartUp();
     bool startUpReported_ = false;
-    bool resetRefusalShown_ = false;
     std::string LogText_;
     DeviceIdentity device_;
     std::vector<std::string> remotePorts_;

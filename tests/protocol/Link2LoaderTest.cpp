@@ -5,9 +5,9 @@
 
 #include "TestLink.h"
 #include "bootloader/Crc32.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 #include "parts/PartTable.h"
-#include "protocol/AutoLoader.h"
+#include "protocol/BoardLoaders.h"
 #include "protocol/Link2Frame.h"
 #include "support/VariedBytes.h"
 
@@ -21,6 +21,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Page callbacks of WritePages: go on after every page, and go on noting each.
+bool GoOn(std::size_t) { return true; }
+PageDone Noting(std::vector<std::size_t>& done)
+{
+    return [&done](std::size_t index) {
+        done.push_back(index);
+        return true;
+    };
+}
+
 class Link2Host : public ::testing::Test {
 protected:
     explicit Link2Host(LinkTiming timing = LinkTiming::Fast) : line(device, timing)
@@ -32,18 +42,39 @@ protected:
             image[i] = std::uint8_t(i * 31 + (i >> 8) * 7);
     }
 
-    AutoLoader& Loader(AutoLoaderSettings settings = {})
+    // Our own loader's loaders on line, as a host holds them.
+    static std::unique_ptr<BoardLoaders> OwnLoaders(TestLink& on, OwnLoaderSettings settings = {})
     {
-        loader = std::make_unique<AutoLoader>(*line.link, settings);
-        return *loader;
+        return std::make_unique<BoardLoaders>(LoaderKind::Classic, *on.link, [](const std::string&) {},
+                                              StkLoaderSettings{}, settings);
+    }
+
+    // The loader a job of needs runs on, begun as every job is; fails the test when
+    // Begin does not succeed.
+    BootLoader& Job(OwnLoaderSettings settings = {}, Abilities needs = {})
+    {
+        loaders = OwnLoaders(line, settings);
+        return Job(*loaders, needs);
+    }
+    BootLoader& Job(BoardLoaders& on, Abilities needs = {})
+    {
+        BootLoader& chosen = on.ForJob(needs, Log());
+        Begin(chosen);
+        return chosen;
+    }
+    LoaderLog Log()
+    {
+        return [this](const std::string& text) { log.push_back(text); };
     }
 
     // Begin, as every job does; fails the test when it does not succeed.
     void Begin(BootLoader& chosen)
     {
         std::string error;
-        ASSERT_TRUE(chosen.Begin([this](const std::string& text) { log.push_back(text); }, error)) << error;
+        ASSERT_TRUE(chosen.Begin(Log(), error)) << error;
     }
+
+    static bool UsesLink2(const BootLoader& chosen) { return chosen.Name() == "Link 2"; }
     void End(BootLoader& chosen)
     {
         chosen.End([this](const std::string& text) { log.push_back(text); });
@@ -80,24 +111,24 @@ protected:
         return frames;
     }
 
-    sim::VirtualDevice device;
+    emulator::VirtualDevice device;
     TestLink line;
-    std::unique_ptr<AutoLoader> loader;
+    std::unique_ptr<BoardLoaders> loaders;
     std::vector<std::string> log;
     Bytes image;
 };
 
 TEST_F(Link2Host, ChoosesLink2WhereTheLoaderAnswersTheProbe)
 {
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
-    EXPECT_TRUE(chosen.UsesLink2());
+    BootLoader& chosen = Job();
+    EXPECT_TRUE(UsesLink2(chosen));
     EXPECT_EQ(log, (std::vector<std::string>{"Protocol: Link 2\r\n"}));
     EXPECT_EQ(chosen.Target(), kATmega644);
     EXPECT_TRUE(chosen.Can().Has(Ability::PageChecksums));
     // The link test's versions come with the part it sits on.
     std::array<std::uint8_t, 4> version{};
-    ASSERT_TRUE(chosen.ReadVersion(version));
+    std::string error;
+    ASSERT_TRUE(chosen.ReadVersion(version, error)) << error;
     EXPECT_EQ(version, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1], "Part: ATmega644, signature 1E 96 09: 65536 bytes of flash in 256-byte pages, boot section "
@@ -109,7 +140,7 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsOnlyForALateA
     const Bytes probe = link2::RequestFrame(link2::Command::Identify);
     for (const LinkTiming timing : {LinkTiming::Standard, LinkTiming::Fast}) {
         SCOPED_TRACE(timing == LinkTiming::Fast ? "fast" : "standard");
-        sim::VirtualDevice classicOnly;
+        emulator::VirtualDevice classicOnly;
         // It calls itself 2.0, as our loader with Link 2 does: the version decides nothing.
         classicOnly.Memory().Version = {2, 0, 3, 4};
         TestLink classicLine(classicOnly, timing);
@@ -119,10 +150,10 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsOnlyForALateA
         classicLine.link->DrainInput();
         const std::int64_t classicWait = classicLine.Now() - before;
 
-        AutoLoader chosen(*classicLine.link, {});
+        const std::unique_ptr<BoardLoaders> classicLoaders = OwnLoaders(classicLine);
         const std::int64_t started = classicLine.Now();
+        BootLoader& chosen = Job(*classicLoaders);
         std::string error;
-        ASSERT_TRUE(chosen.Begin([this](const std::string& text) { log.push_back(text); }, error));
         chosen.DrainInput();
         // The same wait, and with fast timing the time a late answer has to begin.
         // (The in-memory line's write returns once the probe has arrived; a real port's
@@ -130,12 +161,12 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsOnlyForALateA
         const std::int64_t lateAnswer =
             timing == LinkTiming::Fast ? kLateAnswerMicros + WireMicros(std::int64_t(probe.size()) + 1) : 0;
         EXPECT_LE(classicLine.Now() - started, classicWait + WireMicros(std::int64_t(probe.size())) + lateAnswer + 10);
-        EXPECT_FALSE(chosen.UsesLink2());
+        EXPECT_FALSE(UsesLink2(chosen));
         EXPECT_EQ(chosen.Target(), kClassicPart);
         EXPECT_TRUE(log.empty());
 
         // A job's worth of requests: past the probe, nothing but the classic letters.
-        ASSERT_TRUE(chosen.WritePages(std::vector<int>{0, 1}, image.data(), [](std::size_t) {}, error)) << error;
+        ASSERT_TRUE(chosen.WritePages(std::vector<int>{0, 1}, image, GoOn, error)) << error;
         std::array<std::uint8_t, 4> fuses{};
         ASSERT_TRUE(chosen.ReadFuseBytes(fuses, error)) << error;
         Bytes expected = probe;
@@ -162,33 +193,60 @@ TEST_F(Link2Host, NeverSendsTheProbeWhenToldToOrForASelfTest)
                           Case{"self test", ProtocolChoice::Auto, {Ability::PageBuffer}}}) {
         SCOPED_TRACE(c.Name);
         const std::size_t before = device.Received().size();
-        AutoLoader& chosen = Loader({c.Protocol, 0});
-        chosen.PlanJob(c.Needs);
-        Begin(chosen);
+        BootLoader& chosen = Job({c.Protocol, 0}, c.Needs);
         chosen.DrainInput();
         std::array<std::uint8_t, 4> version{};
-        ASSERT_TRUE(chosen.ReadVersion(version));
-        EXPECT_FALSE(chosen.UsesLink2());
+        std::string error;
+        ASSERT_TRUE(chosen.ReadVersion(version, error)) << error;
+        EXPECT_FALSE(UsesLink2(chosen));
         EXPECT_EQ(Bytes(device.Received().begin() + std::ptrdiff_t(before), device.Received().end()),
                   (Bytes{'V', 'v'}));
     }
-    // The plan holds for one job: the next one probes again.
-    AutoLoader& chosen = Loader();
-    chosen.PlanJob({Ability::PageBuffer});
-    Begin(chosen);
-    Begin(chosen);
-    EXPECT_TRUE(chosen.UsesLink2());
+    // The choice holds for one job: the next one probes again.
+    loaders = OwnLoaders(line);
+    EXPECT_FALSE(UsesLink2(Job(*loaders, {Ability::PageBuffer})));
+    EXPECT_TRUE(UsesLink2(Job(*loaders)));
+}
+
+TEST_F(Link2Host, RefusesAPageBeyondTheImageBeforeAByteGoesOut)
+{
+    struct Case {
+        ProtocolChoice Protocol;
+        const char* Error;
+    };
+    for (const Case& c : {Case{ProtocolChoice::Auto, "Link 2 loader: page 2 lies beyond an image of 512 bytes"},
+                          Case{ProtocolChoice::Classic, "classic loader: page 2 lies beyond an image of 512 bytes"}}) {
+        SCOPED_TRACE(c.Error);
+        BootLoader& chosen = Job({c.Protocol, 0});
+        const std::size_t before = device.Received().size();
+        std::vector<std::size_t> done;
+        std::string error;
+        EXPECT_FALSE(chosen.WritePages(std::vector<int>{0, 2}, std::span(image).first(512),
+                                       Noting(done), error));
+        EXPECT_EQ(error, c.Error);
+        EXPECT_TRUE(done.empty());
+        EXPECT_EQ(device.Received().size(), before);
+    }
+}
+
+TEST_F(Link2Host, ReadVersionSaysWhyWhenTheClassicLoaderIsSilent)
+{
+    BootLoader& chosen = Job({ProtocolChoice::Classic, 0});
+    device.Faults().Silent = true;
+    std::array<std::uint8_t, 4> version{};
+    std::string error;
+    EXPECT_FALSE(chosen.ReadVersion(version, error));
+    EXPECT_EQ(error, "Error RS at ReadVersion");
 }
 
 TEST_F(Link2Host, StreamsPagesAtTheWiresPace)
 {
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     const std::vector<int> pages = AllApplicationPages();
     std::vector<std::size_t> done;
     std::string error;
     const std::int64_t started = line.Now();
-    ASSERT_TRUE(chosen.WritePages(pages, image.data(), [&](std::size_t i) { done.push_back(i); }, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(pages, image, Noting(done), error)) << error;
     const std::int64_t took = line.Now() - started;
     EXPECT_TRUE(FlashHoldsImage(0, 248));
     ASSERT_EQ(done.size(), 248u);
@@ -201,12 +259,10 @@ TEST_F(Link2Host, StreamsPagesAtTheWiresPace)
 TEST_F(Link2Host, StopsAtAPageThatFailsInTheMiddle)
 {
     device.Faults().FailingPage = 100;
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     std::vector<std::size_t> done;
     std::string error;
-    EXPECT_FALSE(chosen.WritePages(AllApplicationPages(), image.data(), [&](std::size_t i) { done.push_back(i); },
-                                   error));
+    EXPECT_FALSE(chosen.WritePages(AllApplicationPages(), image, Noting(done), error));
     EXPECT_EQ(error, "Error End PageWrite Status=-(45)");
     EXPECT_EQ(done.size(), 100u);
     EXPECT_TRUE(FlashHoldsImage(0, 100));
@@ -214,15 +270,37 @@ TEST_F(Link2Host, StopsAtAPageThatFailsInTheMiddle)
     EXPECT_EQ(device.Memory().Flash[102 * 256], 0xFF);
 }
 
+TEST_F(Link2Host, StopsStreamingWhenAskedOnceThePagesOnTheirWayAreAnswered)
+{
+    BootLoader& chosen = Job();
+    const std::size_t before = device.Received().size();
+    std::vector<std::size_t> done;
+    std::string error;
+    EXPECT_FALSE(chosen.WritePages(AllApplicationPages(), image,
+                                   [&done](std::size_t index) {
+                                       done.push_back(index);
+                                       return done.size() < 5;
+                                   },
+                                   error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(done, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    // Five pages and the one on its way behind the fifth, no more.
+    const std::size_t frame = 3 + 1 + 2 + 256 + 2;
+    EXPECT_EQ(device.Received().size() - before, 6 * frame);
+    EXPECT_TRUE(FlashHoldsImage(0, 6));
+    // Its answer taken, the line is ready for the next request.
+    std::array<std::uint8_t, 4> fuses{};
+    ASSERT_TRUE(chosen.ReadFuseBytes(fuses, error)) << error;
+}
+
 TEST_F(Link2Host, SendsAgainWhatNoiseBroke)
 {
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     // A bit flipped in page 3's data on the way, after the six bytes of the probe.
     device.Faults().FlipReceivedByte = device.Received().size() + 3 * 263 + 100;
     std::string error;
     const std::vector<int> pages = {0, 1, 2, 3, 4, 5, 6, 7};
-    ASSERT_TRUE(chosen.WritePages(pages, image.data(), [](std::size_t) {}, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(pages, image, GoOn, error)) << error;
     EXPECT_TRUE(FlashHoldsImage(0, 8));
     // The broken page and the one behind it went out once more.
     const std::size_t frame = 3 + 1 + 2 + 256 + 2;
@@ -232,8 +310,7 @@ TEST_F(Link2Host, SendsAgainWhatNoiseBroke)
 TEST_F(Link2Host, ReadsChecksumsAndPages)
 {
     std::copy(image.begin(), image.end(), device.Memory().Flash.begin());
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     std::vector<int> pages = AllApplicationPages();
     pages.erase(pages.begin() + 70, pages.begin() + 80); // two runs
     std::vector<std::uint32_t> checksums(pages.size());
@@ -248,8 +325,7 @@ TEST_F(Link2Host, ReadsChecksumsAndPages)
 
 TEST_F(Link2Host, DoesEepromFusesLockAndStartInFrames)
 {
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     std::string error;
     const Bytes block = VariedBytes(16, 5);
     ASSERT_TRUE(chosen.WriteEeprom(0x7F0, block, error)) << error;
@@ -274,8 +350,7 @@ TEST_F(Link2Host, DoesEepromFusesLockAndStartInFrames)
 
 TEST_F(Link2Host, ReportsASilentLoaderWithTheClassicTexts)
 {
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     device.Faults().Silent = true;
     std::string error;
     EXPECT_FALSE(chosen.WriteEeprom(0, Bytes(16, 1), error));
@@ -289,11 +364,10 @@ TEST_F(Link2Host, ReportsASilentLoaderWithTheClassicTexts)
 
 TEST_F(Link2Host, RunsTheJobOnTheFasterLineAndComesBack)
 {
-    AutoLoader& chosen = Loader({ProtocolChoice::Auto, 1'152'000});
-    Begin(chosen);
+    BootLoader& chosen = Job({ProtocolChoice::Auto, 1'152'000});
     std::string error;
     const std::int64_t started = line.Now();
-    ASSERT_TRUE(chosen.WritePages(AllApplicationPages(), image.data(), [](std::size_t) {}, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(AllApplicationPages(), image, GoOn, error)) << error;
     const std::int64_t took = line.Now() - started;
     EXPECT_TRUE(FlashHoldsImage(0, 248));
     EXPECT_EQ(log.back(), "Line rate for the job: 1152000\r\n");
@@ -312,12 +386,11 @@ TEST_F(Link2Host, RunsTheJobOnTheFasterLineAndComesBack)
 TEST_F(Link2Host, GoesOnAtTheOldRateWhenTheNewOneDoesNotAnswer)
 {
     device.Faults().RateSwitchUnanswered = true;
-    AutoLoader& chosen = Loader({ProtocolChoice::Auto, 1'152'000});
-    Begin(chosen);
+    BootLoader& chosen = Job({ProtocolChoice::Auto, 1'152'000});
     std::string error;
     const std::vector<int> pages = {0, 1, 2, 3};
     const std::int64_t started = line.Now();
-    ASSERT_TRUE(chosen.WritePages(pages, image.data(), [](std::size_t) {}, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(pages, image, GoOn, error)) << error;
     EXPECT_TRUE(FlashHoldsImage(0, 4));
     EXPECT_EQ(log.back(), "Line rate 1152000 did not answer; the job goes on at 115200\r\n");
     EXPECT_EQ(line.port->Dcb.BaudRate, 115200);
