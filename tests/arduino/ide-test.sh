@@ -191,8 +191,9 @@ pins)
     start_rig --pace --reset-on-open --mcu "$mcu" "$TAVLIK_FIRMWARE_DIR/tavlik-boot-$mcu.elf"
     "$TAVLIK_CLI_DIR/tavlik-cli" -p "$rig_port" -b 115200 --loader classic --part "$mcu" --fast --only-file-pages -qq \
       write-program "$build/PinMap.ino.hex" >"$work/upload-$mcu" 2>&1 || { cat "$work/upload-$mcu" >&2; fail "$mcu: upload"; }
-    # Opening the line resets the chip; the loader starts the sketch after its window.
-    { stty raw -echo; timeout 10 sed -u -n '/^pins\r*$/,/^end\r*$/{p;/^end/q}'; } <"$rig_port" | tr -d '\r' >"$work/seen-$mcu" || true
+    # Opening the line resets the chip; the loader starts the sketch after its window
+    # (on a loaded machine the paced chip runs slower than the clock: allow for it).
+    { stty raw -echo; timeout 30 sed -u -n '/^pins\r*$/,/^end\r*$/{p;/^end/q}'; } <"$rig_port" | tr -d '\r' >"$work/seen-$mcu" || true
     kill "$rig_pid" 2>/dev/null && wait "$rig_pid" 2>/dev/null
     rig_pid=
     diff "$work/expected-$mcu" "$work/seen-$mcu" || fail "$mcu: the sketch sees another pin map (above: expected < > seen)"
