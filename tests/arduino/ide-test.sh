@@ -192,7 +192,10 @@ pins)
     "$TAVLIK_CLI_DIR/tavlik-cli" -p "$rig_port" -b 115200 --loader classic --part "$mcu" --fast --only-file-pages -qq \
       write-program "$build/PinMap.ino.hex" >"$work/upload-$mcu" 2>&1 || { cat "$work/upload-$mcu" >&2; fail "$mcu: upload"; }
     # Opening the line resets the chip; the loader starts the sketch after its window
-    # (on a loaded machine the paced chip runs slower than the clock: allow for it).
+    # (on a loaded machine the paced chip runs slower than the clock: allow for it). The
+    # rig sees an open only once it has seen the upload's close: an open right after it
+    # looks like the same host, and the loader, claimed by the upload, never leaves.
+    sleep 1
     { stty raw -echo; timeout 30 sed -u -n '/^pins\r*$/,/^end\r*$/{p;/^end/q}'; } <"$rig_port" | tr -d '\r' >"$work/seen-$mcu" || true
     kill "$rig_pid" 2>/dev/null && wait "$rig_pid" 2>/dev/null
     rig_pid=
