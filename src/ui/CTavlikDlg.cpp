@@ -275,8 +275,13 @@ void CTavlikDlg::ReportStartUp()
     if (startUpReported_)
         return;
     startUpReported_ = true;
-    if (const std::string notRead = ProfileNotReadText(port_->LoadedProfile()); !notRead.empty())
+    // A refusal that left no port to open is said by the port's own text.
+    const std::string notRead = ProfileNotReadText(port_->LoadedProfile());
+    if (!notRead.empty() && port_->SettingsProblem().empty())
         AppendLog(notRead + "\r\n");
+    // Said now, while the user can still act on it: the settings are saved at the exit.
+    if (const std::string notWritten = ProfileNotWrittenText(port_->LoadedProfile()); !notWritten.empty())
+        AppendLog(notWritten + "\r\n");
     if (const std::string openFailure = port_->OpenFailureLog(); !openFailure.empty())
         AppendLog(openFailure);
 }

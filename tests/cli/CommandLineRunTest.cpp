@@ -91,11 +91,12 @@ TEST_F(CommandLineRun, ARefusedProfileIsNamedOnceWithItsReason)
 {
     ASSERT_EQ(::mkfifo(harness.ProfilePath.c_str(), 0600), 0);
     const std::string said = "tavlik-cli: Profile " + harness.ProfilePath + " not read: a named pipe, not a file\n";
-    // Its port would have been the profile's; the defaults' COM1 is not there.
+    // Its port would have been the profile's: no other port is opened in its place.
     const CliResult defaults = harness.Run({"version"});
     EXPECT_EQ(defaults.Exit, 1);
-    EXPECT_EQ(defaults.Err.rfind(said, 0), 0u) << defaults.Err;
-    EXPECT_EQ(defaults.Err.find(said, 1), std::string::npos) << defaults.Err;
+    EXPECT_EQ(defaults.Err, "tavlik-cli: Port not opened: profile " + harness.ProfilePath +
+                                " not read: a named pipe, not a file\n");
+    EXPECT_TRUE(harness.Devices.OpenedNames.empty());
     // Through the shared output of --json too, once.
     const CliResult json = harness.Run({"-p", "virtual", "--json", "version", "fuses"});
     EXPECT_EQ(json.Exit, 0) << json.Err;
@@ -103,6 +104,57 @@ TEST_F(CommandLineRun, ARefusedProfileIsNamedOnceWithItsReason)
     // Nothing that needs no port reads it, so nothing is said.
     const std::string file = HexFileOf("p.hex", VariedBytes(16));
     EXPECT_EQ(harness.Run({"hex-info", file}).Err, "");
+}
+
+// Without a port of its own, a run takes the profile's, and only a setting that names
+// one: anything else stops it with the key's name, and nothing is opened.
+TEST_F(CommandLineRun, AProfileThatNamesNoUsablePortOrRateOpensNothingAndSaysWhichKey)
+{
+    struct Case {
+        std::string Text;   // the whole profile
+        std::string Said;   // after "tavlik-cli: Port not opened: profile PATH"
+    };
+    const std::string rates = "2400 to 115200, or 230400, 250000, 460800, 500000, 1000000";
+    const Case cases[] = {
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=300\n", ": BaudRate=300 is not a line rate (" + rates + ")"},
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=4000000\n",
+         ": BaudRate=4000000 is not a line rate (" + rates + ")"},
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=123456\n",
+         ": BaudRate=123456 is not a line rate (" + rates + ")"},
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=4294982496\n",
+         ": BaudRate=4294982496 is not a line rate (" + rates + ")"},
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=115200abc\n",
+         ": BaudRate=115200abc is not a line rate (" + rates + ")"},
+        {"[RS-232]\nComPortNumber=4294967296\nPortName=virtual\n", ": ComPortNumber=4294967296 is not a port number"},
+        {"[RS-232]\nComPortNumber=-1\n", ": ComPortNumber=-1 names no port (1 to 256)"},
+        {"[RS-232]\nComPortNumber=0\n", ": ComPortNumber=0 names no port (1 to 256)"},
+        {"[RS-232]\rComPortNumber=0\rPortName=virtual\r", ": no ComPortNumber in [RS-232]"}, // CR-only lines
+        {"[RS-232]\n[RS-232]\nComPortNumber=0\nPortName=virtual\n", ": no ComPortNumber in [RS-232]"},
+        {"[RS-232]\nBaudRate=19200\n", ": no ComPortNumber in [RS-232]"},
+        {"[RS-232]\nComPortNumber=3x\n", ": ComPortNumber=3x is not a port number"},
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\n" + std::string(std::size_t(1) << 20, ';') + "\n",
+         " not read: larger than 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.substr(0, 80));
+        harness.Scratch.Write("tavlik.INI", c.Text);
+        harness.Devices.OpenedNames.clear();
+        const std::size_t sent = harness.Device.Received().size();
+        const CliResult result = harness.Run({"version"});
+        EXPECT_EQ(result.Exit, 1);
+        EXPECT_EQ(result.Err, "tavlik-cli: Port not opened: profile " + harness.ProfilePath + c.Said + "\n");
+        EXPECT_EQ(result.Out, "");
+        EXPECT_TRUE(harness.Devices.OpenedNames.empty());
+        EXPECT_EQ(harness.Device.Received().size(), sent);
+    }
+    // What --port and --baud replace is not looked at; the rest of the profile still is.
+    harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=-1\nBaudRate=300\n");
+    EXPECT_EQ(harness.Run({"-p", "virtual", "-b", "9600", "version"}).Exit, 0);
+    harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate= 19200 \n");
+    EXPECT_EQ(harness.Run({"version"}).Exit, 0);
+    harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=300\n");
+    const CliResult rateGiven = harness.Run({"-b", "9600", "version"});
+    EXPECT_EQ(rateGiven.Exit, 0) << rateGiven.Err;
 }
 
 TEST_F(CommandLineRun, APortThatDoesNotOpenIsReportedOnceAndTheCommandsFail)

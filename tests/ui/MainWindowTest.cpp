@@ -416,7 +416,7 @@ private slots:
             std::vector<std::string>{}, "", [&profilePath](test::PortFixture& fixture, const std::string& path) {
                 profilePath = path;
                 QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
-                fixture.Devices.Refuse = true; // the defaults' COM1 is not there
+                fixture.Devices.Refuse = true; // the defaults' COM1 is never tried
             });
         window_ = std::make_unique<CTavlikDlg>(fixture_->Port.get());
         window_->SetBoxRunner(boxes_.Runner());
@@ -424,10 +424,10 @@ private slots:
 
         window_->RunCommand(IDC_LINK_TEST);
         const std::string log = window_->LogText();
-        const std::string said = "Profile " + profilePath + " not read: a named pipe, not a file\r\n" +
-                                 "Error Init Com Port COM1\r\nSystem: ";
-        QVERIFY2(log.rfind(said, 0) == 0, log.c_str());
-        QVERIFY2(log.size() > said.size() && log.substr(log.size() - 17) == "\r\nErrorExchange\r\n", log.c_str());
+        // No port in its place: nothing is opened, and the line says which setting failed.
+        const std::string said = "Port not opened: profile " + profilePath + " not read: a named pipe, not a file\r\n";
+        QCOMPARE(log, said + "ErrorExchange\r\n");
+        QVERIFY(fixture_->Devices.Opened.empty());
         // Once: the next job says only its own text.
         window_->RunCommand(IDC_LINK_TEST);
         QCOMPARE(window_->LogText(), log + "ErrorExchange\r\n");
