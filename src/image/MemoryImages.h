@@ -33,9 +33,9 @@ struct MemoryImages {
     std::string ProgramFileName;
     std::string EepromFileName;
     int ProgramNumBytes = 0;
-    int ProgramMaxAddress = 0;
+    std::int64_t ProgramMaxAddress = 0;
     int EepromNumBytes = 0;
-    int EepromMaxAddress = 0;
+    std::int64_t EepromMaxAddress = 0;
     // How many data bytes the last program file load stored in each kFileMarkSize piece
     // of flash (none after a failed load): the pages the jobs cover when asked for the
     // file's pages only are those with any.

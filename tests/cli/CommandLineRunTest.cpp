@@ -222,11 +222,11 @@ TEST_F(CommandLineRun, EveryInputFileLoadsBeforeThePortOpens)
     const std::string broken = harness.Scratch.Write("broken.hex", ":10000000zz\n");
     const std::string tooLarge = HexFileOf("large.hex", VariedBytes(16), 0x1000);
     const std::vector<InputFailure> cases = {
-        {{"write-program", missing}, "Error open " + missing + "\n"},
-        {{"version", "fuses", "verify-program", good, "write-eeprom", missing}, "Error open " + missing + "\n"},
+        {{"write-program", missing}, "Error open " + missing + "\nSystem: No such file or directory (errno 2)\n"},
+        {{"version", "fuses", "verify-program", good, "write-eeprom", missing}, "Error open " + missing + "\nSystem: No such file or directory (errno 2)\n"},
         {{"test-buffer", "verify-eeprom", broken}, "\nError read hex file\n"},
         {{"write-eeprom", good, "write-eeprom", tooLarge, "start"}, "\nError read hex file\n"},
-        {{"read-eeprom", harness.Scratch.File("out.hex"), "hex-info", missing}, "Error open " + missing + "\n"},
+        {{"read-eeprom", harness.Scratch.File("out.hex"), "hex-info", missing}, "Error open " + missing + "\nSystem: No such file or directory (errno 2)\n"},
     };
     for (const InputFailure& failure : cases) {
         SCOPED_TRACE(failure.Commands.front() + " ... " + failure.OutEnd);
