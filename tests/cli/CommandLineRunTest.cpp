@@ -371,6 +371,38 @@ TEST_F(CommandLineRun, WriteLockAsksAndOnlyYesWrites)
     }
 }
 
+// The self tests exercise the classic commands and never probe, on a loader that would
+// answer the probe; a job the user declines sends nothing at all, the probe included.
+TEST_F(CommandLineRun, SelfTestsNeverProbeAndADeclinedJobSendsNothing)
+{
+    harness.Device.OfferLink2(true);
+    const std::vector<std::uint8_t> probe = link2::RequestFrame(link2::Command::Identify);
+    const auto probed = [&] {
+        const auto& received = harness.Device.Received();
+        return std::search(received.begin(), received.end(), probe.begin(), probe.end()) != received.end();
+    };
+    for (const char* test : {"test-buffer", "test-flash", "test-eeprom"}) {
+        SCOPED_TRACE(test);
+        const std::size_t before = harness.Device.Received().size();
+        const CliResult result = harness.Run({"-p", "virtual", test});
+        EXPECT_EQ(result.Exit, 0) << result.Out << result.Err;
+        EXPECT_GT(harness.Device.Received().size(), before);
+        EXPECT_FALSE(probed());
+        EXPECT_EQ(result.Out.find("Protocol: Link 2"), std::string::npos) << result.Out;
+    }
+    // The same loader is probed for a job that may use Link 2.
+    EXPECT_EQ(harness.Run({"-p", "virtual", "fuses"}).Exit, 0);
+    EXPECT_TRUE(probed());
+
+    CliHarness fresh;
+    fresh.Device.OfferLink2(true);
+    const CliResult declined = fresh.Run({"-p", "virtual", "write-lock", "blb11"});
+    EXPECT_EQ(declined.Exit, 1);
+    EXPECT_NE(declined.Err.find("Вы точно хотите записать биты блокировок? No"), std::string::npos) << declined.Err;
+    EXPECT_TRUE(fresh.Device.Received().empty());
+    EXPECT_EQ(declined.Out, "");
+}
+
 TEST_F(CommandLineRun, ReadingToAnExistingFileNeedsForce)
 {
     for (const char* command : {"read-program", "read-eeprom"}) {
