@@ -4,6 +4,7 @@
 #include "HexFile.h"
 #include "UsageErrorCases.h"
 #include "cli/DescriptorStream.h"
+#include "protocol/BootLink.h"
 #include "protocol/Link2Frame.h"
 #include "support/IdleApplication.h"
 
@@ -401,6 +402,30 @@ TEST_F(CommandLineRun, SelfTestsNeverProbeAndADeclinedJobSendsNothing)
     EXPECT_NE(declined.Err.find("Вы точно хотите записать биты блокировок? No"), std::string::npos) << declined.Err;
     EXPECT_TRUE(fresh.Device.Received().empty());
     EXPECT_EQ(declined.Out, "");
+}
+
+// A device that never stops sending gives no version and no identity: the run says the
+// line never went quiet and fails, in either timing, with Link 2 offered or not.
+TEST_F(CommandLineRun, ABabblingLineGivesNoAnswerAndTheRunSaysSo)
+{
+    for (const bool fast : {false, true}) {
+        for (const bool link2 : {false, true}) {
+            SCOPED_TRACE(std::string(fast ? "fast" : "standard") + (link2 ? ", Link 2" : ""));
+            CliHarness fresh;
+            fresh.Device.OfferLink2(link2);
+            fresh.Device.Faults().Babble = true;
+            std::vector<std::string> args = {"-p", "virtual", "version"};
+            if (fast)
+                args.insert(args.begin(), "--fast");
+            const CliResult result = fresh.Run(args);
+            EXPECT_EQ(result.Exit, 1);
+            EXPECT_EQ(result.Out.find("Boot:"), std::string::npos) << result.Out;
+            EXPECT_EQ(result.Out.find("Protocol: Link 2"), std::string::npos) << result.Out;
+            EXPECT_NE(result.Err.find("The line never went quiet: "), std::string::npos) << result.Err;
+            // The job's drain, its command's and the purge after it: each gives up in time.
+            EXPECT_LT(fresh.Clock.NowMicros(), 3 * kDrainBoundMicros + 100'000);
+        }
+    }
 }
 
 TEST_F(CommandLineRun, ReadingToAnExistingFileNeedsForce)
