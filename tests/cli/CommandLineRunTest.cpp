@@ -334,20 +334,31 @@ TEST_F(CommandLineRun, EveryLogTextEndsAtItsLineWithoutCarriageReturns)
 struct LockCase {
     std::vector<std::string> Args;
     int Exit;
-    int LockByte; // -1: nothing sent
+    int LockByte; // after 'L'; -1: no 'L' sent
     std::string Answer;
+    std::string Out;
+    bool Link2 = false;     // the loader answers Link 2's probe
+    std::uint8_t Lock = 0xEF; // the device's lock byte afterwards
 };
 
 TEST_F(CommandLineRun, WriteLockAsksAndOnlyYesWrites)
 {
+    const std::string refused = "Error WriteBlbBits End Status=-(45)\nThe loader programs BLB01 and BLB02 (AppLock) "
+                                "only through Link 2's framed lock request: the classic 'L' has no check, and noise "
+                                "that programmed them would lock the application for good\n";
     const std::vector<LockCase> cases = {
-        {{"--yes", "write-lock", "blb01", "blb12"}, 0, 0xDB, "Yes"},
-        {{"--yes", "write-lock"}, 0, 0xFF, "Yes"},
-        {{"--yes", "write-lock", "blb02", "blb11"}, 0, 0xE7, "Yes"},
-        {{"write-lock", "blb01"}, 1, -1, "No"},
+        {{"--yes", "write-lock", "blb11", "blb12"}, 0, 0xCF, "Yes", "WriteBlbBits OK\n", false, 0xCF},
+        {{"--yes", "write-lock"}, 0, 0xFF, "Yes", "WriteBlbBits OK\n"},
+        // The application lock: refused through 'L', and the job says why.
+        {{"--yes", "write-lock", "blb01", "blb12"}, 1, 0xDB, "Yes", refused},
+        {{"--yes", "write-lock", "blb02", "blb11"}, 1, 0xE7, "Yes", refused},
+        // Through Link 2's framed request it is programmed.
+        {{"--yes", "write-lock", "blb01", "blb02"}, 0, -1, "Yes", "Protocol: Link 2\nWriteBlbBits OK\n", true, 0xE3},
+        {{"write-lock", "blb01"}, 1, -1, "No", ""},
     };
     for (const LockCase& lock : cases) {
         CliHarness fresh;
+        fresh.Device.OfferLink2(lock.Link2);
         std::vector<std::string> args = {"-p", "virtual"};
         args.insert(args.end(), lock.Args.begin(), lock.Args.end());
         std::string line;
@@ -358,16 +369,16 @@ TEST_F(CommandLineRun, WriteLockAsksAndOnlyYesWrites)
         EXPECT_EQ(result.Exit, lock.Exit);
         EXPECT_NE(result.Err.find("Вы точно хотите записать биты блокировок? " + lock.Answer), std::string::npos)
             << result.Err;
+        EXPECT_EQ(result.Out, lock.Out);
+        EXPECT_EQ(fresh.Device.Memory().FuseBytes[1], lock.Lock);
         const auto& received = fresh.Device.Received();
         const auto letter = std::find(received.begin(), received.end(), 'L');
-        if (lock.LockByte < 0) {
+        if (lock.LockByte < 0 && !lock.Link2) {
             EXPECT_EQ(letter, received.end());
-            EXPECT_EQ(result.Out, "");
-        } else {
+        } else if (lock.LockByte >= 0) {
             ASSERT_NE(letter, received.end());
             ASSERT_NE(letter + 1, received.end());
             EXPECT_EQ(*(letter + 1), lock.LockByte);
-            EXPECT_EQ(result.Out, "WriteBlbBits OK\n");
         }
     }
 }

@@ -541,19 +541,41 @@ private slots:
 
     void theTickedLockBoxesAreWhatTheLockWriteProgramsAfterItsQuestion()
     {
-        window_->CheckItem(IDC_BLB01, true);
         window_->CheckItem(IDC_BLB12, true);
         QVERIFY(window_->RunCommand(IDC_WRITE_LOCK)); // answered Yes
         QCOMPARE(boxes_.Texts().front(), QStringLiteral("Вы точно хотите записать биты блокировок?"));
         QCOMPARE(window_->LogText(), std::string("WriteBlbBits OK\r\n"));
-        // 0xDB over the device's 0xEF: BLB11 was programmed already.
-        window_->CheckItem(IDC_BLB01, false);
+        // 0xDF over the device's 0xEF: BLB11 was programmed already.
         window_->CheckItem(IDC_BLB12, false);
         window_->RunCommand(IDC_READ_FUSES);
-        QVERIFY(window_->IsItemChecked(IDC_BLB01));
+        QVERIFY(!window_->IsItemChecked(IDC_BLB01));
         QVERIFY(!window_->IsItemChecked(IDC_BLB02));
         QVERIFY(window_->IsItemChecked(IDC_BLB11));
         QVERIFY(window_->IsItemChecked(IDC_BLB12));
+    }
+
+    // AppLock (BLB01, BLB02) stops the loader writing the application: a classic
+    // loader refuses it, and the job says why; Link 2's framed request programs it.
+    void theApplicationLockGoesOnlyThroughLink2sFramedRequest()
+    {
+        window_->CheckItem(IDC_BLB01, true);
+        QVERIFY(window_->RunCommand(IDC_WRITE_LOCK));
+        const std::string refused = "Error WriteBlbBits End Status=-(45)\nThe loader programs BLB01 and BLB02 "
+                                    "(AppLock) only through Link 2's framed lock request";
+        QVERIFY2(window_->LogText().rfind(refused, 0) == 0, window_->LogText().c_str());
+        window_->RunCommand(IDC_CLEAR_LOG);
+        window_->RunCommand(IDC_READ_FUSES);
+        QVERIFY(!window_->IsItemChecked(IDC_BLB01)); // nothing was programmed
+
+        fixture_->Devices.LastDevice->OfferLink2(true);
+        window_->CheckItem(IDC_BLB01, true);
+        window_->RunCommand(IDC_CLEAR_LOG);
+        QVERIFY(window_->RunCommand(IDC_WRITE_LOCK));
+        QVERIFY2(window_->LogText().find("WriteBlbBits OK\r\n") != std::string::npos, window_->LogText().c_str());
+        window_->CheckItem(IDC_BLB01, false);
+        window_->RunCommand(IDC_READ_FUSES);
+        QVERIFY(window_->IsItemChecked(IDC_BLB01));
+        fixture_->Devices.LastDevice->OfferLink2(false);
     }
 
     void theSaveDialogsQuestionLetsTheSaveReplaceALinkButNotWriteThroughIt()
