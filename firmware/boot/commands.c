@@ -177,7 +177,8 @@ enum request_outcome command_run(uint8_t letter)
     case CLASSIC_WRITE_EEPROM: return write_eeprom(parameter);
     case CLASSIC_READ_EEPROM: return read_eeprom(parameter);
     case CLASSIC_READ_FUSES: return read_fuses();
-    case CLASSIC_WRITE_LOCK: return answered(CLASSIC_WRITE_LOCK, lock_bits_write(parameter));
+    case CLASSIC_WRITE_LOCK:
+        return answered(CLASSIC_WRITE_LOCK, !CLASSIC_LOCK_REFUSED(parameter) && lock_bits_write(parameter));
     case CLASSIC_START: return start();
     default: return REQUEST_IGNORED;
     }

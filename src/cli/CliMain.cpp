@@ -37,8 +37,9 @@ int RunCommandLine(int argc, char* argv[], PortSystem& system, ConsoleStreams st
         }
     }
     // Once for the run, however many ports read it: a profile that is there but was
-    // refused would otherwise leave the user wondering why the port is COM1.
-    if (NeedsDevice(options)) {
+    // refused would otherwise leave the user wondering where the parity came from.
+    // Without --port the refusal ends the run, and the port's own text says so.
+    if (NeedsDevice(options) && !options.Ports.empty()) {
         if (const std::string notRead = ProfileNotReadText(Profile(system.ProfilePath())); !notRead.empty())
             streams.Err << kProgramName << ": " << notRead << '\n' << std::flush;
     }

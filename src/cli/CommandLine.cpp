@@ -78,18 +78,9 @@ std::optional<int> ParseBaud(const char* text)
     const auto [stop, error] = std::from_chars(text, end, value);
     if (error != std::errc() || stop != end || stop == text)
         return std::nullopt;
-    if ((value >= kMinBaudRate && value <= kMaxBaudRate) || std::ranges::find(kFasterBauds, value) != kFasterBauds.end())
+    if (IsAcceptedLineRate(value))
         return value;
     return std::nullopt;
-}
-
-// "2400 to 115200, or 230400, 250000, ...": for the help and the usage error.
-std::string AcceptedBauds()
-{
-    std::string text = std::to_string(kMinBaudRate) + " to " + std::to_string(kMaxBaudRate) + ", or ";
-    for (std::size_t i = 0; i < kFasterBauds.size(); ++i)
-        text += (i > 0 ? ", " : "") + std::to_string(kFasterBauds[i]);
-    return text;
 }
 
 std::string Quoted(const std::string& word)
@@ -267,7 +258,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
         case 'b': {
             const std::optional<int> baud = ParseBaud(optarg);
             if (!baud)
-                return UsageError("bad baud rate " + Quoted(optarg) + " (" + AcceptedBauds() + ")");
+                return UsageError("bad baud rate " + Quoted(optarg) + " (" + AcceptedLineRates() + ")");
             options.Baud = baud;
             break;
         }
@@ -401,7 +392,7 @@ std::string HelpText()
          << "                     (a port served on another machine) or 'virtual'; default: the\n"
          << "                     profile's. Repeat it, or give NAME,NAME,..., to run on several\n"
          << "                     ports at once\n"
-         << "  -b, --baud N       line speed, " << AcceptedBauds() << ";\n"
+         << "  -b, --baud N       line speed, " << AcceptedLineRates() << ";\n"
          << "                     default: the profile's\n"
          << "      --fast         fast link timing: no quiet wait after a command ended with '+',\n"
          << "                     one write per request, replies taken in one read\n"

@@ -15,8 +15,6 @@
 
 namespace tavlik::cli {
 
-// Beyond the range: rates that AVR clocks reach exactly and USB adapters carry.
-inline constexpr std::array<int, 5> kFasterBauds = {230400, 250000, 460800, 500000, 1000000};
 inline constexpr int kMaxResetMillis = 10000;
 // --job-baud: what a USART and a USB adapter may make.
 inline constexpr int kMinJobBaud = kMinBaudRate;

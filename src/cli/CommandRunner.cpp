@@ -157,16 +157,20 @@ bool CommandRunner::RunCommand(std::size_t index)
     inputs_.ApplyTo(index, images_);
     if (entry.RunJob == nullptr)
         return true;
-    BootLoader& loader =
-        entry.NeedsDevice ? loaders_.ForJob(entry.Needs, [this](const std::string& line) { events_.Log(line); })
-                          : loaders_.Current();
+    // A job the user declines sends nothing, not even the probe that chooses its loader.
+    if (entry.NeedsDevice && !ConfirmJob(entry, loaders_.Current(), events_))
+        return false;
+    BootLoader& loader = entry.NeedsDevice ? loaders_.ForJob(
+                                                 entry.Needs, [this](const std::string& line) { events_.Log(line); },
+                                                 !entry.ClassicCommandsOnly)
+                                           : loaders_.Current();
     // The Arduino loaders are there to program what the file holds, and no more.
     JobContext job{loader,
                    events_,
                    images_,
                    random_,
                    {entry.SavesFile ? command.File : std::string(), command.LockBoxes,
-                    options_.OnlyFilePages || IsStk500Loader(options_.Loader)},
+                    options_.OnlyFilePages || IsStk500Loader(options_.Loader), entry.Question != nullptr},
                    [this] { return StopSignal() != 0; }};
     if (tavlik::RunJob(entry, job) != 0)
         return true;

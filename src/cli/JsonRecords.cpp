@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <vector>
 
 namespace tavlik::cli {
 namespace {
@@ -21,11 +24,103 @@ double Rounded(double seconds)
     return std::round(seconds * 1000.0) / 1000.0;
 }
 
-std::string OneLine(const json& object)
+// The length of the valid UTF-8 sequence at text[at], 0 when the byte there begins none
+// (a stray byte, an overlong form, a surrogate, beyond U+10FFFF, cut short).
+std::size_t Utf8Length(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    const auto follows = [&](std::size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
+        return byte(i) >= low && byte(i) <= high;
+    };
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return follows(at + 1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+        return follows(at + 1, low, high) && follows(at + 2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+        return follows(at + 1, low, high) && follows(at + 2) && follows(at + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8Length(text, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// A text as a JSON string in which nothing is lost: valid UTF-8 as it stands, and each
+// byte that belongs to no UTF-8 sequence (a file name in another encoding) as the
+// escape \udcNN, the lone surrogate that stands for byte NN in Python's
+// "surrogateescape" (PEP 383), so that a script gets the exact name back.
+std::string LosslessString(std::string_view text)
+{
+    std::string out = "\"";
+    char escape[8];
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8Length(text, at);
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (length == 0) {
+            std::snprintf(escape, sizeof escape, "\\udc%02x", unsigned(c));
+            out += escape;
+            ++at;
+            continue;
+        }
+        if (length == 1 && (c < 0x20 || c == '"' || c == '\\')) {
+            const std::string quoted = json(std::string(1, char(c))).dump(); // as the dump escapes it
+            out.append(quoted, 1, quoted.size() - 2);
+        } else {
+            out.append(text.substr(at, length));
+        }
+        at += length;
+    }
+    return out + "\"";
+}
+
+// Every string of the object that is not UTF-8, as a placeholder that the dump keeps
+// apart: the strings themselves, in the order of their placeholders.
+void HoldBack(json& value, std::vector<std::string>& held)
+{
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        // A string that begins with the placeholder's mark goes the same way, so that
+        // no text of a file or device can pass for a placeholder.
+        if (!IsUtf8(text) || (!text.empty() && text.front() == '\x01')) {
+            held.push_back(text);
+            value = "\x01" + std::to_string(held.size() - 1) + "\x01";
+        }
+    } else if (value.is_structured()) {
+        for (json& element : value)
+            HoldBack(element, held);
+    }
+}
+
+std::string OneLine(json object)
 {
     // Texts come from files, devices and the command line: whatever they hold, the line
-    // stays valid UTF-8 and one line.
-    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+    // is one line, and the bytes of a text that is not UTF-8 are escaped, not replaced.
+    std::vector<std::string> held;
+    HoldBack(object, held);
+    std::string line = object.dump(-1, ' ', false, json::error_handler_t::strict);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const std::string placeholder = "\"\\u0001" + std::to_string(i) + "\\u0001\"";
+        const std::size_t at = line.find(placeholder);
+        if (at != std::string::npos)
+            line.replace(at, placeholder.size(), LosslessString(held[i]));
+    }
+    return line;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The objects of --json, one per line (JSON Lines): one per finished command, one
-// summary per port. Every text is made valid UTF-8 (a bad sequence becomes U+FFFD).
+// summary per port. A text's bytes that are no UTF-8 (a file name in another encoding)
+// are written as \udcNN escapes, one per byte, so that nothing is lost.
 
 #include <optional>
 #include <string>

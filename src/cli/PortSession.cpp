@@ -94,6 +94,12 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
     std::unique_ptr<CRs232> port = system.MakePort(options, deviceName, needsDevice, streams.Err);
     if (hooks.Named && !portName)
         hooks.Named(port->PortName);
+    // The profile names no port, or not one that can be opened: nothing is opened.
+    if (needsDevice && !port->SettingsProblem().empty()) {
+        streams.Err << kProgramName << ": " << port->SettingsProblem() << '\n' << std::flush;
+        Ended(hooks, "open", port->PortName, false);
+        return 1;
+    }
     while (needsDevice && !port->IsOpen() && clock.NowMicros() < portDeadline && !Stopped(streams)) {
         clock.SleepForMillis(kPortPollMillis);
         port->Open(0);

@@ -160,6 +160,12 @@ ClassicResult Execute(std::uint8_t letter, std::span<const std::uint8_t> paramet
         AddEnd(reply, CLASSIC_READ_FUSES, CLASSIC_ACCEPTED);
         break;
     case CLASSIC_WRITE_LOCK: {
+        // Noise could send 'L' and a byte: what would stop the loader writing the
+        // application is refused here, and programmed only by the framed request.
+        if (CLASSIC_LOCK_REFUSED(parameters[0])) {
+            AddEnd(reply, CLASSIC_WRITE_LOCK, CLASSIC_REFUSED);
+            break;
+        }
         // Lock bits can only be programmed (cleared), never erased by the bootloader.
         const std::uint8_t lock = memory.FuseBytes[1] & parameters[0];
         reply.MemoryChanged = lock != memory.FuseBytes[1];

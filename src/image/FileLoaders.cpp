@@ -3,6 +3,8 @@
 #include "image/IntelHex.h"
 #include "image/PartFit.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,12 +28,12 @@ struct LoaderSide {
     int Size;     // the part's memory: what the file may fill
     HexAddressRecords Records;
     int& NumBytes;
-    int& MaxAddress;
+    std::int64_t& MaxAddress;
     HexPageMarks Marks;   // the program side counts the bytes of each piece of its file
     int UnwrittenFrom = 0; // where the range that no job writes begins; 0: none
     const Part& ForPart;
     // Why the loaded file does not fit the part; empty when it does.
-    std::string (*FitProblem)(int numBytes, int maxAddress, const Part& part);
+    std::string (*FitProblem)(int numBytes, std::int64_t maxAddress, const Part& part);
 };
 
 // How many of the file's bytes lie where no job writes them, in pages counted by Marks.
@@ -58,7 +60,7 @@ void ReportUnwritten(JobEvents& events, const LoaderSide& side)
     events.Log(line);
 }
 
-void SetJobs(JobEvents& events, const LoaderSide& side, bool enable, int numBytes, int maxAddress)
+void SetJobs(JobEvents& events, const LoaderSide& side, bool enable, int numBytes, std::int64_t maxAddress)
 {
     events.InputLoaded(side.File, enable);
     side.NumBytes = numBytes;
@@ -80,8 +82,11 @@ std::FILE* OpenToRead(const std::string& path)
     if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* stream = ::fdopen(fd, "r");
-    if (stream == nullptr)
+    if (stream == nullptr) {
+        const int reason = errno;
         ::close(fd);
+        errno = reason;
+    }
     return stream;
 }
 
@@ -109,7 +114,10 @@ int LoadHexFile(const LoaderSide& side, const std::string& path, JobEvents& even
 
     std::FILE* stream = OpenToRead(chosen);
     if (stream == nullptr) {
-        events.Result(LoaderResult(false, "Error open " + chosen));
+        // The system's reason on a line of its own: the text before it stays as it is.
+        const int reason = errno;
+        events.Result(LoaderResult(false, "Error open " + chosen + "\nSystem: " + std::strerror(reason) + " (errno " +
+                                              std::to_string(reason) + ")"));
         SetJobs(events, side, false, 0, 0);
         return 0;
     }
@@ -120,7 +128,7 @@ int LoadHexFile(const LoaderSide& side, const std::string& path, JobEvents& even
     if (side.Marks.Pages != nullptr)
         std::fill_n(side.Marks.Pages, side.Capacity / side.Marks.PageSize, 0);
     int numBytes = 0;
-    int maxAddress = 0;
+    std::int64_t maxAddress = 0;
     // The classic part's files end at its memory with the text of old; another part's
     // are read whole, so that one beyond the part gets the text that names its limit.
     const HexBeyondImage beyond = side.ForPart == kClassicPart ? HexBeyondImage::Fail : HexBeyondImage::Count;

@@ -47,7 +47,7 @@ enum class HexBeyondImage {
 struct HexReadOutcome {
     std::optional<HexFailure> Failure;
     int ByteCount = 0;
-    int MaxAddress = 0;
+    std::int64_t MaxAddress = 0; // a linear address reaches beyond an int
     // For a failure: the file's line it met (from 1), and the text there ("" at the end
     // of the file).
     int FailedLine = 0;
@@ -67,7 +67,7 @@ HexReadOutcome ParseHex(std::FILE* stream, std::uint8_t* image, int size, const 
 // ParseHex, then its outcome reported as a result: success as "Max Real Data Address
 // = ...", a failure with its text. Writes byteCount and maxAddress only on success.
 // Returns 1 on success, 0 on failure.
-int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
+int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, std::int64_t& maxAddress,
             JobEvents& events, const HexPageMarks& marks = {},
             HexAddressRecords records = HexAddressRecords::Segment, HexBeyondImage beyond = HexBeyondImage::Fail);
 

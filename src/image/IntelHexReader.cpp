@@ -290,13 +290,13 @@ private:
         if (marks_.Pages != nullptr)
             ++marks_.Pages[position / marks_.PageSize];
         if (position > highest_)
-            highest_ = static_cast<int>(position);
+            highest_ = position;
         ++numBytes_;
     }
 
     void CountBeyond(long position)
     {
-        highest_ = static_cast<int>(std::min<long>(std::max<long>(position, highest_), INT_MAX));
+        highest_ = std::max<std::int64_t>(position, highest_);
         ++numBytes_;
     }
 
@@ -311,7 +311,7 @@ private:
     // beyond the image.
     long base_ = 0;
     int numBytes_ = 0;
-    int highest_ = 0;
+    std::int64_t highest_ = 0;
     bool ended_ = false;
 };
 
@@ -337,7 +337,7 @@ std::string HexFailurePlace(const HexReadOutcome& outcome)
     return line + "\"" + shown + (outcome.FailedText.size() > kShown ? "...\"" : "\"");
 }
 
-int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, int& maxAddress,
+int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, std::int64_t& maxAddress,
             JobEvents& events, const HexPageMarks& marks, HexAddressRecords records, HexBeyondImage beyond)
 {
     const HexReadOutcome outcome = ParseHex(stream, image, size, marks, records, beyond);
@@ -352,9 +352,9 @@ int ReadHex(std::FILE* stream, std::uint8_t* image, int size, int& byteCount, in
     }
     byteCount = outcome.ByteCount;
     maxAddress = outcome.MaxAddress;
-    char report[64];
-    std::snprintf(report, sizeof report, "Max Real Data Address = %d (%x h)", outcome.MaxAddress,
-                  static_cast<unsigned>(outcome.MaxAddress));
+    char report[80];
+    std::snprintf(report, sizeof report, "Max Real Data Address = %lld (%llx h)", static_cast<long long>(outcome.MaxAddress),
+                  static_cast<unsigned long long>(outcome.MaxAddress));
     events.Result(TextResult(true, report, MB_ICONINFORMATION));
     return 1;
 }

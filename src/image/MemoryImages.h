@@ -14,9 +14,11 @@ namespace tavlik {
 constexpr int kFlashCapacity = std::ranges::max(kParts, {}, &Part::FlashSize).FlashSize;
 constexpr int kEepromCapacity = std::ranges::max(kParts, {}, &Part::EepromSize).EepromSize;
 
-// The program file's data is counted in pieces this large: the smallest flash page of
-// the parts, so that the counts say which pages of any part the file covers.
-constexpr int kFileMarkSize = std::ranges::min(kParts, {}, &Part::PageSize).PageSize;
+// The program file's data is counted in pieces this large: the smallest flash page an
+// AVR has, not only those of the table, so that the counts say which pages of any part
+// a loader may name the file covers (every page size is a power of two from it up).
+constexpr int kFileMarkSize = 32;
+static_assert(std::ranges::min(kParts, {}, &Part::PageSize).PageSize % kFileMarkSize == 0);
 
 struct MemoryImages {
     std::uint8_t FlashImage[kFlashCapacity];
@@ -33,9 +35,9 @@ struct MemoryImages {
     std::string ProgramFileName;
     std::string EepromFileName;
     int ProgramNumBytes = 0;
-    int ProgramMaxAddress = 0;
+    std::int64_t ProgramMaxAddress = 0;
     int EepromNumBytes = 0;
-    int EepromMaxAddress = 0;
+    std::int64_t EepromMaxAddress = 0;
     // How many data bytes the last program file load stored in each kFileMarkSize piece
     // of flash (none after a failed load): the pages the jobs cover when asked for the
     // file's pages only are those with any.
@@ -48,12 +50,22 @@ inline const Part& FilePart(const MemoryImages& images)
     return images.NamedPart != nullptr ? *images.NamedPart : *images.UnnamedPart;
 }
 
+// How many data bytes the last program load stored from address from up to to (both
+// multiples of kFileMarkSize, within the flash image).
+inline int FileBytesBetween(const MemoryImages& images, std::int64_t from, std::int64_t to)
+{
+    int bytes = 0;
+    for (std::int64_t piece = from / kFileMarkSize; piece < to / kFileMarkSize; ++piece)
+        bytes += images.ProgramFilePages[piece];
+    return bytes;
+}
+
 // Whether the last program load stored data in page (of pageSize bytes, a multiple of
 // kFileMarkSize).
 inline bool FileCoversPage(const MemoryImages& images, int page, int pageSize)
 {
-    const int* first = images.ProgramFilePages + page * pageSize / kFileMarkSize;
-    return std::any_of(first, first + pageSize / kFileMarkSize, [](int bytes) { return bytes > 0; });
+    const std::int64_t start = std::int64_t(page) * pageSize;
+    return FileBytesBetween(images, start, start + pageSize) > 0;
 }
 
 } // namespace tavlik

@@ -5,6 +5,7 @@
 
 #include "parts/Part.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tavlik {
@@ -12,8 +13,8 @@ namespace tavlik {
 // Why a program file of numBytes data bytes up to maxAddress does not fit part, in one
 // text; empty when it fits. On the classic part, data in its boot section loads (the
 // loader says how much of it no job writes) and is no reason to refuse.
-std::string ProgramFitProblem(int numBytes, int maxAddress, const Part& part);
+std::string ProgramFitProblem(int numBytes, std::int64_t maxAddress, const Part& part);
 // The same for an EEPROM file and part's EEPROM.
-std::string EepromFitProblem(int numBytes, int maxAddress, const Part& part);
+std::string EepromFitProblem(int numBytes, std::int64_t maxAddress, const Part& part);
 
 } // namespace tavlik

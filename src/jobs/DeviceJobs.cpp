@@ -63,7 +63,7 @@ int ReadBlbBits(JobContext& job)
 int WriteLockBits(JobContext& job)
 {
     job.Loader.DrainInput();
-    if (!job.Events.Ask("Вы точно хотите записать биты блокировок?"))
+    if (!job.Input.Confirmed && !job.Events.Ask(kWriteLockQuestion))
         return 0;
     std::string error;
     if (!job.Loader.WriteLockBits(LockByteOf(job.Input.LockBits), error))

@@ -16,7 +16,7 @@ namespace {
 int LoadedEepromEnd(const JobContext& job)
 {
     const int size = std::min(kEepromCapacity, job.Loader.Target().EepromSize);
-    return std::clamp(job.Images.EepromMaxAddress, 0, size - 1);
+    return int(std::clamp<std::int64_t>(job.Images.EepromMaxAddress, 0, size - 1));
 }
 
 // Runs command(address, block, errorText) over the blocks from address 0 up to and

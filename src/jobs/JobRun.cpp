@@ -40,6 +40,14 @@ std::string PartProblem(const JobEntry& entry, const MemoryImages& images, const
 
 } // namespace
 
+bool ConfirmJob(const JobEntry& entry, BootLoader& current, JobEvents& events)
+{
+    if (entry.Question == nullptr)
+        return true;
+    current.DrainInput();
+    return events.Ask(entry.Question);
+}
+
 int RunJob(const JobEntry& entry, JobContext& job)
 {
     if (!entry.NeedsDevice)

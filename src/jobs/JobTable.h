@@ -51,6 +51,11 @@ struct JobEntry {
     Job RunJob;              // null: the entry is its load alone (or the port listing)
     const char* Help;        // one line for tavlik-cli --help
     Abilities Needs = {};    // what the job asks of the device's loader
+    // A self test of the classic commands: its loader is never probed for another
+    // protocol.
+    bool ClassicCommandsOnly = false;
+    // Asked before a byte goes out, the probe for the loader included (ConfirmJob).
+    const char* Question = nullptr;
 };
 
 // Every entry, in the order tavlik-cli --help lists its commands.
@@ -62,5 +67,11 @@ const JobEntry& EntryOf(JobKind kind);
 // report), then runs between the loader's Begin and End; a part whose memories the
 // images cannot hold ends it the same way. Returns the job's result.
 int RunJob(const JobEntry& entry, JobContext& job);
+
+// Before the host chooses the loader for a job with a question: the line drained by
+// the loader that served last (which sends nothing), then the question. False when the
+// user declined: the job does not run, and nothing has been sent. True for a job
+// without a question.
+bool ConfirmJob(const JobEntry& entry, BootLoader& current, JobEvents& events);
 
 } // namespace tavlik

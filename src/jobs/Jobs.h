@@ -26,7 +26,13 @@ struct JobInput {
     // WriteProgram and VerifyProgram cover only the pages the program file stored
     // data in, not the whole application area.
     bool FilePagesOnly = false;
+    // The job's question was asked and answered Yes before the loader was chosen
+    // (ConfirmJob); the job does not ask again.
+    bool Confirmed = false;
 };
+
+// What WriteLockBits asks before anything is sent.
+inline constexpr const char* kWriteLockQuestion = "Вы точно хотите записать биты блокировок?";
 
 struct JobContext {
     // The device's loader; the jobs work on its Target() part.

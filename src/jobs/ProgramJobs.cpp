@@ -6,6 +6,7 @@
 #include "jobs/JobConventions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace tavlik {
@@ -98,12 +99,34 @@ bool ProgramFits(JobContext& job)
     return false;
 }
 
+// The load said which bytes of the file lie in the classic part's boot section and are
+// not written; a device whose own section begins higher takes the bytes below it, and
+// the log must not go on saying otherwise. (Data at or above a section that begins
+// lower does not fit, and ProgramFits refused it.)
+void ReportBootSectionOfTheDevice(JobContext& job)
+{
+    const Part& filePart = FilePart(job.Images);
+    const Part& device = job.Loader.Target();
+    if (filePart != kClassicPart || device.BootStart <= filePart.BootStart)
+        return;
+    const std::int64_t end = std::min<std::int64_t>(device.BootStart, filePart.FlashSize);
+    const int bytes = FileBytesBetween(job.Images, filePart.BootStart, end);
+    if (bytes == 0)
+        return;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "%d bytes of the file in %x-%x h lie below the device's own boot section (%x h) and are written\r\n",
+                  bytes, unsigned(filePart.BootStart), unsigned(end - 1), unsigned(device.BootStart));
+    job.Events.Log(line);
+}
+
 } // namespace
 
 int WriteProgram(JobContext& job)
 {
     if (!ProgramFits(job))
         return 0;
+    ReportBootSectionOfTheDevice(job);
     const std::vector<int> covered = CoveredPages(job);
     std::vector<int> pages;
     if (!PagesToSend(job, covered, pages))

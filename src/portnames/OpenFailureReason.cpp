@@ -3,7 +3,7 @@
 #include "portnames/AccountNames.h"
 #include "portnames/PortNames.h"
 #include "portnames/RemotePortName.h"
-#include "portnames/SimulatorLink.h"
+#include "portnames/TerminalCheck.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -109,7 +109,7 @@ std::string Advice(const std::string& portName, int errorCode, const OpeningUser
     std::string device = DevicePathForPort(portName);
     if (device.empty())
         device = portName;
-    if (const auto refused = SimulatorLinkRefused(device, user.Uid); refused && refused->Error == errorCode)
+    if (const auto refused = PortPathRefused(device, user.Uid); refused && refused->Error == errorCode)
         return refused->Reason;
     switch (errorCode) {
     case EACCES:

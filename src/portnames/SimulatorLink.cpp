@@ -65,9 +65,13 @@ bool IsSimulatorLink(const std::string& path)
     const std::size_t slash = path.find_last_of('/');
     struct stat link {};
     struct stat lock {};
-    return IsLinkName(slash == std::string::npos ? path : path.substr(slash + 1)) &&
-           lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-           lstat(SimulatorLockPath(path).c_str(), &lock) == 0 && S_ISREG(lock.st_mode);
+    if (!IsLinkName(slash == std::string::npos ? path : path.substr(slash + 1)) || lstat(path.c_str(), &link) != 0 ||
+        !S_ISLNK(link.st_mode))
+        return false;
+    // A link to a pseudo-terminal whose lock is gone is a registration all the same,
+    // and no simulator holds it.
+    return (lstat(SimulatorLockPath(path).c_str(), &lock) == 0 && S_ISREG(lock.st_mode)) ||
+           LinkTarget(path).starts_with("/dev/pts/");
 }
 
 std::optional<SimulatorLinkRefusal> SimulatorLinkRefused(const std::string& path, uid_t user)

@@ -17,7 +17,7 @@ std::string SimulatorLockPath(const std::string& link);
 bool SimulatorLockHeld(const std::string& lockPath);
 
 // True when path names a registration link: "sim<N>", a symbolic link, with its lock
-// file beside it.
+// file beside it or leading to a pseudo-terminal.
 bool IsSimulatorLink(const std::string& path);
 
 struct SimulatorLinkRefusal {

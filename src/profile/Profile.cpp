@@ -220,12 +220,7 @@ bool ReplaceFile(const std::string& profilePath, const std::string& content)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path target = profilePath;
-    if (fs::is_symlink(target, ec)) {
-        target = fs::weakly_canonical(target, ec);
-        if (ec)
-            return false;
-    }
+    const fs::path target = profilePath;
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
     fs::create_directories(directory, ec);
     if (ec)
@@ -236,13 +231,26 @@ bool ReplaceFile(const std::string& profilePath, const std::string& content)
     if (fd < 0)
         return false;
     struct stat old {};
-    const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const mode_t mode = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : 0644;
     bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(tempName.c_str(), target.c_str()) == 0;
     if (!ok)
         unlink(tempName.c_str());
     return ok;
+}
+
+// Why the profile's name is no place to write to; empty when it is. A link is never
+// written through: whoever planted it would choose the file that the settings replace
+// (under sudo -E, any file of the machine's).
+std::string WhyNotWritable(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode))
+        return "a symbolic link, which is not written through";
+    return {};
 }
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
@@ -300,6 +308,24 @@ const std::string& Profile::Refusal() const
     return refusal_;
 }
 
+const std::string& Profile::WriteRefusal() const
+{
+    writeRefusal_ = path_.empty() ? std::string() : WhyNotWritable(path_);
+    return writeRefusal_;
+}
+
+std::string ProfileNotWrittenText(const Profile& profile)
+{
+    const std::string& refusal = profile.WriteRefusal();
+    return refusal.empty() ? refusal : "Profile " + profile.Path() + " not written: " + refusal;
+}
+
+bool Profile::Exists() const
+{
+    Contents();
+    return state_ == State::Read;
+}
+
 std::string ProfileNotReadText(const Profile& profile)
 {
     const std::string& refusal = profile.Refusal();
@@ -339,6 +365,8 @@ bool Profile::WriteString(const std::string& section, const std::string& key, co
     // What could not be read is not replaced: it may be someone else's, or too big.
     IniText ini = Contents();
     if (state_ == State::Unusable)
+        return false;
+    if (writeRefusal_ = WhyNotWritable(path_); !writeRefusal_.empty())
         return false;
 
     const KeyPlace place = Find(ini, section, key);

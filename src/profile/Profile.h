@@ -38,6 +38,11 @@ public:
     // Why the file was not read ("a named pipe, not a file", "larger than 1 MiB", the
     // system's reason); empty when it was read or does not exist. Reads it first.
     const std::string& Refusal() const;
+    // Why the file would not be written ("a symbolic link, which is not written
+    // through"); empty when it would. Looks again at each call.
+    const std::string& WriteRefusal() const;
+    // The file was there and read. Reads it first.
+    bool Exists() const;
 
     // The file split into lines, each without its '\n' (a '\r' before it stays, so that
     // untouched lines are written back exactly).
@@ -55,11 +60,16 @@ private:
     mutable State state_ = State::NotRead;
     mutable Text text_;
     mutable std::string refusal_;
+    mutable std::string writeRefusal_;
 };
 
 // "Profile PATH not read: REASON" for a profile that exists but was refused; empty
 // otherwise. One line for the user, who would else wonder why the port is COM1.
 std::string ProfileNotReadText(const Profile& profile);
+
+// "Profile PATH not written: REASON" for a profile that writing refuses; empty
+// otherwise.
+std::string ProfileNotWrittenText(const Profile& profile);
 
 // "<configuration directory>/<title>.INI", the directory being $XDG_CONFIG_HOME or
 // ~/.config.

@@ -31,11 +31,12 @@ BoardLoaders::BoardLoaders(LoaderKind kind, ClassicLink& link, std::function<voi
     current_ = classic_.get();
 }
 
-BootLoader& BoardLoaders::ForJob(Abilities needs, const LoaderLog& log)
+BootLoader& BoardLoaders::ForJob(Abilities needs, const LoaderLog& log, bool mayProbe)
 {
     if (!link2_)
         return *current_;
-    const bool classicOnly = own_.Protocol == ProtocolChoice::Classic || needs.Has(Ability::PageBuffer);
+    const bool classicOnly =
+        own_.Protocol == ProtocolChoice::Classic || needs.Has(Ability::PageBuffer) || !mayProbe;
     current_ = classicOnly ? classic_.get() : &link2_->Probe(*classic_, log);
     return *current_;
 }

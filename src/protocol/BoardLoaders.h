@@ -27,9 +27,9 @@ public:
 
     // Once per job on the device, before its Begin: the loader that serves a job that
     // needs needs. Our own loader is probed for Link 2 here, unless the user chose the
-    // classic commands or the job is a self test of the classic page buffer; log takes
-    // the line that says Link 2 answered.
-    BootLoader& ForJob(Abilities needs, const LoaderLog& log);
+    // classic commands, the job is a self test of the classic page buffer or mayProbe
+    // is false (the self tests); log takes the line that says Link 2 answered.
+    BootLoader& ForJob(Abilities needs, const LoaderLog& log, bool mayProbe = true);
     // The loader that served the last job (before the first, the one a job would
     // begin on without a probe).
     BootLoader& Current() { return *current_; }

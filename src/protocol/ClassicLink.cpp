@@ -16,18 +16,31 @@ namespace {
 // device sent before it passes it on.
 constexpr std::int64_t kServerHoldMicros = 20'000;
 
-// Takes whatever the port holds, waiting each time at most waitMicros for more, and
-// adds it to kept when given (the first wait lasts at least firstWaitMicros); true when
-// a wait ended quiet, false when the line kept talking until giveUpAt.
+// What a drain took: up to kDrainKeptBytes of it when asked to keep it, and how much.
+struct Taken {
+    std::vector<std::uint8_t>* Kept;
+    std::size_t Count = 0;
+
+    void Add(const std::uint8_t* bytes, std::size_t n)
+    {
+        Count += n;
+        if (Kept && Kept->size() < kDrainKeptBytes)
+            Kept->insert(Kept->end(), bytes, bytes + std::min(n, kDrainKeptBytes - Kept->size()));
+    }
+    bool TooMany() const { return Count >= kDrainBoundBytes; }
+};
+
+// Takes whatever the port holds, waiting each time at most waitMicros for more (the
+// first wait lasts at least firstWaitMicros); true when a wait ended quiet, false when
+// the line kept talking until giveUpAt or past the byte bound.
 bool TakeUntilQuiet(CRs232& port, std::int64_t waitMicros, std::int64_t firstWaitMicros, std::int64_t giveUpAt,
-                    std::vector<std::uint8_t>* kept)
+                    Taken& taken)
 {
-    std::uint8_t taken[256];
-    for (int n; (n = port.ReadPending(taken, sizeof taken, std::max(waitMicros, firstWaitMicros))) > 0;) {
+    std::uint8_t bytes[256];
+    for (int n; (n = port.ReadPending(bytes, sizeof bytes, std::max(waitMicros, firstWaitMicros))) > 0;) {
         firstWaitMicros = 0;
-        if (kept)
-            kept->insert(kept->end(), taken, taken + n);
-        if (LinkNowMicros(port) >= giveUpAt)
+        taken.Add(bytes, std::size_t(n));
+        if (LinkNowMicros(port) >= giveUpAt || taken.TooMany())
             return false;
     }
     return true;
@@ -55,19 +68,37 @@ void ClassicLink::DrainInput()
 
 void ClassicLink::Drain(std::vector<std::uint8_t>* kept, std::int64_t firstWaitMicros)
 {
-    // Both ways end once the line has been quiet, or after kDrainBoundMicros of
-    // continuous input from a device that never stops sending.
-    const std::int64_t giveUpAt = LinkNowMicros(port_) + kDrainBoundMicros;
+    // Both ways end once the line has been quiet, or after kDrainBoundMicros (or
+    // kDrainBoundBytes) of continuous input from a device that never stops sending.
+    const std::int64_t startedAt = LinkNowMicros(port_);
+    const std::int64_t giveUpAt = startedAt + kDrainBoundMicros;
+    Taken taken{kept};
+    bool quiet = true;
     if (timing_ == LinkTiming::Fast) {
-        settled_ = TakeUntilQuiet(port_, FastQuietMicros(port_), firstWaitMicros, giveUpAt, kept);
-        return;
+        quiet = TakeUntilQuiet(port_, FastQuietMicros(port_), firstWaitMicros, giveUpAt, taken);
+        settled_ = quiet;
+    } else {
+        for (int reply = port_.GetByte(); !TimedOut(reply); reply = port_.GetByte()) {
+            const std::uint8_t byte = std::uint8_t(reply);
+            taken.Add(&byte, 1);
+            if (LinkNowMicros(port_) >= giveUpAt || taken.TooMany()) {
+                quiet = false;
+                break;
+            }
+        }
     }
-    for (int reply = port_.GetByte(); !TimedOut(reply); reply = port_.GetByte()) {
-        if (kept)
-            kept->push_back(std::uint8_t(reply));
-        if (LinkNowMicros(port_) >= giveUpAt)
-            break;
-    }
+    notQuiet_ = !quiet;
+    notQuietBytes_ = taken.Count;
+    notQuietMicros_ = LinkNowMicros(port_) - startedAt;
+}
+
+std::string ClassicLink::NotQuietText() const
+{
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The line never went quiet: %zu bytes in %.1f s, so nothing on it is taken for an answer",
+                  notQuietBytes_, double(notQuietMicros_) / 1e6);
+    return text;
 }
 
 std::vector<std::uint8_t> ClassicLink::DrainAfter(std::span<const std::uint8_t> request, int replyCharacters)
@@ -83,6 +114,9 @@ std::vector<std::uint8_t> ClassicLink::DrainAfter(std::span<const std::uint8_t> 
                                             TransferMicros(std::int64_t(request.size()) + replyCharacters, frame));
     std::vector<std::uint8_t> kept;
     Drain(&kept, firstWait);
+    // What a line that never went quiet carried is no answer, however it looks.
+    if (notQuiet_)
+        return {};
     drained_ = true;
     return kept;
 }
@@ -123,6 +157,11 @@ int ClassicLink::ReadVersion(std::uint8_t version[4])
     // 'V' answers the bootloader's version, 'v' the program's: two bytes each, with
     // no checksum or end of command. The caller purges and reports.
     DrainBeforeCommand();
+    if (notQuiet_) {
+        if (showReport_)
+            showReport_(NotQuietText());
+        return 0;
+    }
     std::uint8_t received[4];
     int count = 0;
     for (const std::uint8_t letter : {std::uint8_t(CLASSIC_BOOT_VERSION), std::uint8_t(CLASSIC_PROGRAM_VERSION)}) {

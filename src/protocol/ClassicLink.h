@@ -29,6 +29,12 @@ enum class LinkTiming {
 constexpr int kPageSize = CLASSIC_PAGE_SIZE;
 constexpr int kEepromBlockSize = CLASSIC_EEPROM_BLOCK_SIZE;
 
+// A drain gives up after this many bytes of input that never stops, as after
+// kDrainBoundMicros of it (protocol/LineClearing.h).
+constexpr std::size_t kDrainBoundBytes = 64 * 1024;
+// What a drain that keeps what it reads (the probe's) keeps at most: an answer is a
+// few dozen bytes, and a flood must not fill the memory.
+constexpr std::size_t kDrainKeptBytes = 4096;
 // How late the answer to a probe may begin with fast timing: a loaded host or a USB
 // adapter's latency timer can hold a reply back for tens of milliseconds.
 constexpr std::int64_t kLateAnswerMicros = 50'000;
@@ -70,6 +76,12 @@ public:
     void NoteCommandEnded(bool succeeded) { settled_ = succeeded; }
     // text may be null: the report then has no text in its header.
     void PurgeInput(const char* text = nullptr);
+    // The last drain gave up on a line that never went quiet: until one ends quiet, no
+    // byte on it is taken for an answer, and every command fails with NotQuietText.
+    bool LineNotQuiet() const { return notQuiet_; }
+    // "The line never went quiet: N bytes in S s, so nothing on it is taken for an
+    // answer".
+    std::string NotQuietText() const;
     int ReadVersion(std::uint8_t version[4]);
 
     int WriteBuffer(const std::uint8_t data[kPageSize], std::string* errorText = nullptr);
@@ -89,7 +101,8 @@ private:
     CRs232& port_;
     std::function<void(const std::string&)> showReport_;
     LinkTiming timing_;
-    // Waits for a quiet line, adding what it takes to kept when given.
+    // Waits for a quiet line, adding what it takes to kept when given (up to
+    // kDrainKeptBytes); notes whether it gave up instead.
     void Drain(std::vector<std::uint8_t>* kept, std::int64_t firstWaitMicros = 0);
     // DrainAfter has just found the line quiet: true unless something has come since.
     bool JustDrained();
@@ -99,6 +112,10 @@ private:
     bool settled_ = false;
     // DrainAfter found the line quiet and nothing was sent since.
     bool drained_ = false;
+    // The last drain gave up, after so many bytes and microseconds.
+    bool notQuiet_ = false;
+    std::size_t notQuietBytes_ = 0;
+    std::int64_t notQuietMicros_ = 0;
 };
 
 // The byte that makes the 8-bit sum of data and checksum zero.

@@ -1,6 +1,9 @@
 #include "protocol/ClassicLoader.h"
 
 #include "parts/PartTable.h"
+#include "protocol/ClassicTexts.h"
+#include "protocol/CommandFrame.h"
+#include "wire/ClassicWire.h"
 
 #include <algorithm>
 
@@ -81,7 +84,14 @@ bool ClassicLoader::ReadFuseBytes(std::array<std::uint8_t, 4>& fuses, std::strin
 
 bool ClassicLoader::WriteLockBits(std::uint8_t lock, std::string& error)
 {
-    return link_.WriteBlbBits(lock, &error) != 0;
+    if (link_.WriteBlbBits(lock, &error) != 0)
+        return true;
+    // Our loader refuses these through the classic request on purpose: the user must
+    // learn why, and what does take them.
+    if (CLASSIC_LOCK_REFUSED(lock) && error == WithByte(kWriteBlbBitsTexts.StatusWrong, CLASSIC_REFUSED))
+        error += "\nThe loader programs BLB01 and BLB02 (AppLock) only through Link 2's framed lock request: "
+                 "the classic 'L' has no check, and noise that programmed them would lock the application for good";
+    return false;
 }
 
 bool ClassicLoader::StartProgram(std::string& error)

@@ -54,6 +54,8 @@ std::optional<std::string> ExchangeCommand(ClassicLink& link, const Command& com
 {
     const CommandTexts& texts = command.Texts;
     link.DrainBeforeCommand();
+    if (link.LineNotQuiet())
+        return link.NotQuietText();
     if (command.BeforeRequest) {
         std::string failure;
         if (!command.BeforeRequest(failure))

@@ -103,11 +103,6 @@ std::optional<Identity> ParseIdentity(std::span<const std::uint8_t> data)
     id.OwnDoubleSpeed = (ReadU16(data, 24) & LINK2_OWN_UBRR_DOUBLE_SPEED) != 0;
     id.WriteWindow = data[26];
     id.Abilities = ReadU16(data, 27);
-    const bool pageOk = id.PageSize >= 2 && (id.PageSize & (id.PageSize - 1)) == 0;
-    const bool sizesOk = pageOk && id.FlashSize % id.PageSize == 0 && id.BootStart % id.PageSize == 0 &&
-                         id.BootStart > 0 && id.BootStart <= id.FlashSize;
-    if (!sizesOk || id.WriteWindow == 0)
-        return std::nullopt;
     return id;
 }
 

@@ -123,8 +123,9 @@ struct Identity {
 
 constexpr std::size_t kIdentitySize = LINK2_IDENTITY_SIZE;
 
-// The identity in an IDENTIFY reply's data; nothing when the data cannot be one (too
-// short, a page size that is no power of two, sizes that do not fit together).
+// The identity in an IDENTIFY reply's data (a later revision's fields after the first
+// revision's are not read); nothing when the data is too short to be one. Whether its
+// figures are those of an AVR is IdentityProblem's (Link2Identity.h).
 std::optional<Identity> ParseIdentity(std::span<const std::uint8_t> data);
 // A whole, good IDENTIFY reply anywhere in bytes (what arrived while the line was
 // drained after the probe); nothing when there is none.

@@ -2,6 +2,7 @@
 
 #include "parts/PartTable.h"
 #include "protocol/CommandFrame.h"
+#include "protocol/Link2Identity.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +98,14 @@ BootLoader& Link2Loader::Probe(BootLoader& otherwise, const LoaderLog& log)
     const std::optional<link2::Identity> identity = link2::FindIdentity(drained);
     if (!identity)
         return otherwise;
+    // An identity that is no AVR's is not built on: this loader then ends the job in
+    // its Begin, with the reason, and sends nothing more.
+    if (const std::string problem = link2::IdentityProblem(*identity); !problem.empty()) {
+        identity_ = {};
+        part_ = otherwise.Target();
+        refusal_ = "Link 2 identity refused: " + problem;
+        return *this;
+    }
     Adopt(*identity);
     log("Protocol: Link 2\r\n");
     return *this;
@@ -105,6 +114,7 @@ BootLoader& Link2Loader::Probe(BootLoader& otherwise, const LoaderLog& log)
 void Link2Loader::Adopt(const link2::Identity& identity)
 {
     identity_ = identity;
+    refusal_.clear();
     const Part* known = FindPartBySignature(identity.Signature);
     const bool sameSizes = known && known->FlashSize == int(identity.FlashSize) &&
                            known->PageSize == int(identity.PageSize) && known->EepromSize == int(identity.EepromSize);
@@ -123,9 +133,24 @@ void Link2Loader::Adopt(const link2::Identity& identity)
 
 Abilities Link2Loader::Can() const
 {
-    return {Ability::ReadVersion, Ability::WriteFlash, Ability::ReadFlash,    Ability::WriteEeprom,
-            Ability::ReadEeprom,  Ability::ReadFuses,  Ability::WriteLock,    Ability::StartProgram,
-            Ability::PageChecksums};
+    // What the identity offers. A refused identity's job ends in Begin, with its reason,
+    // whatever it needs.
+    if (!refusal_.empty())
+        return {Ability::ReadVersion, Ability::WriteFlash, Ability::ReadFlash,    Ability::WriteEeprom,
+                Ability::ReadEeprom,  Ability::ReadFuses,  Ability::WriteLock,    Ability::StartProgram,
+                Ability::PageChecksums};
+    Abilities can = {Ability::ReadVersion, Ability::WriteFlash};
+    const std::pair<link2::AbilityBit, Ability> offered[] = {
+        {link2::kPageChecksums, Ability::PageChecksums}, {link2::kReadingPages, Ability::ReadFlash},
+        {link2::kEepromAccess, Ability::WriteEeprom},    {link2::kEepromAccess, Ability::ReadEeprom},
+        {link2::kFuseReading, Ability::ReadFuses},       {link2::kLockWriting, Ability::WriteLock},
+        {link2::kStarting, Ability::StartProgram},
+    };
+    for (const auto& [bit, ability] : offered) {
+        if (identity_.Has(bit))
+            can = can.With({ability});
+    }
+    return can;
 }
 
 int Link2Loader::EepromBlockSize() const
@@ -135,8 +160,12 @@ int Link2Loader::EepromBlockSize() const
     return kEepromBlockSize;
 }
 
-bool Link2Loader::Begin(const LoaderLog& log, std::string&)
+bool Link2Loader::Begin(const LoaderLog& log, std::string& error)
 {
+    if (!refusal_.empty()) {
+        error = refusal_;
+        return false;
+    }
     log_ = log;
     rateTried_ = false;
     return true;
@@ -205,12 +234,38 @@ bool Link2Loader::WritePages(std::span<const int> pages, std::span<const std::ui
         pages, [&](std::size_t index) { return image.data() + std::size_t(pages[index]) * pageSize; }, done, error);
 }
 
+bool Link2Loader::OutsideFlash(std::span<const int> pages, std::string& error) const
+{
+    for (const int page : pages) {
+        // A page number travels in 16 bits: one beyond them would be cut to another page.
+        if (page < 0 || page >= part_.FlashPages() || page > 0xFFFF) {
+            error = "Link 2 loader: page " + std::to_string(page) + " is not one of the " +
+                    std::to_string(part_.FlashPages()) + " pages of the flash";
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Link2Loader::OutsideEeprom(int address, std::size_t count, std::string& error) const
+{
+    if (address >= 0 && std::size_t(address) + count <= std::size_t(part_.EepromSize))
+        return false;
+    error = "Link 2 loader: EEPROM address " + std::to_string(address) + " is not inside the " +
+            std::to_string(part_.EepromSize) + " bytes of EEPROM";
+    return true;
+}
+
 bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<const std::uint8_t*(std::size_t)>& dataOf,
                               const PageDone& done, std::string& error)
 {
+    if (OutsideFlash(pages, error))
+        return false;
     UseJobRate();
     const std::size_t pageSize = std::size_t(part_.PageSize);
-    const std::size_t window = std::max<std::size_t>(1, identity_.WriteWindow);
+    // Streaming only where the loader offers it: else one page at a time.
+    const std::size_t window =
+        identity_.Has(link2::kStreamingWrites) ? std::max<std::size_t>(1, identity_.WriteWindow) : 1;
     std::vector<int> tries(pages.size(), 0);
     std::deque<std::size_t> unanswered;
     std::size_t next = 0;
@@ -265,7 +320,8 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
 
 bool Link2Loader::ReadPage(int page, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(*this, data.size(), part_.PageSize, "a page", error))
+    const int pages[] = {page};
+    if (WrongSize(*this, data.size(), part_.PageSize, "a page", error) || OutsideFlash(pages, error))
         return false;
     UseJobRate();
     Reply reply;
@@ -280,6 +336,10 @@ bool Link2Loader::ReadPage(int page, std::span<std::uint8_t> data, std::string& 
 bool Link2Loader::ReadPageChecksums(std::span<const int> pages, std::span<std::uint32_t> checksums,
                                     std::string& error)
 {
+    if (OutsideFlash(pages, error))
+        return false;
+    if (!identity_.Has(link2::kPageChecksums))
+        return BootLoader::ReadPageChecksums(pages, checksums, error);
     UseJobRate();
     std::size_t first = 0;
     while (first < pages.size()) {
@@ -304,7 +364,7 @@ bool Link2Loader::ReadPageChecksums(std::span<const int> pages, std::span<std::u
 
 bool Link2Loader::WriteEeprom(int address, std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(*this, data.size(), EepromBlockSize(), "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), EepromBlockSize(), "an EEPROM block", error) || OutsideEeprom(address, data.size(), error))
         return false;
     UseJobRate();
     Bytes args;
@@ -318,7 +378,7 @@ bool Link2Loader::WriteEeprom(int address, std::span<const std::uint8_t> data, s
 
 bool Link2Loader::ReadEeprom(int address, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(*this, data.size(), EepromBlockSize(), "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), EepromBlockSize(), "an EEPROM block", error) || OutsideEeprom(address, data.size(), error))
         return false;
     UseJobRate();
     Reply reply;

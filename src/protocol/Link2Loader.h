@@ -61,6 +61,10 @@ private:
                  std::int64_t loaderMicros, const CommandTexts& texts, link2::Reply& reply, std::string& error,
                  int attempts = 3);
     bool Fail(const CommandTexts& texts, link2::Failure failure, std::string& error);
+    // A page that is not one of the flash's, or does not fit the wire's 16 bits: true,
+    // with error, before anything is sent.
+    bool OutsideFlash(std::span<const int> pages, std::string& error) const;
+    bool OutsideEeprom(int address, std::size_t count, std::string& error) const;
     // pages in order, the bytes of pages[i] at dataOf(i), back to back.
     bool StreamPages(std::span<const int> pages, const std::function<const std::uint8_t*(std::size_t)>& dataOf,
                      const PageDone& done, std::string& error);
@@ -80,6 +84,8 @@ private:
     link2::Identity identity_;
     Part part_{};
     std::string partName_;
+    // Why the identity the probe found is not built on; empty when it is.
+    std::string refusal_;
     LoaderLog log_;
     bool rateTried_ = false;
     int baseBaud_ = 0;     // the rate the job began at, while another one is in use

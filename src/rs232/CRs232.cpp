@@ -1,5 +1,7 @@
 #include "rs232/CRs232.h"
 
+#include "rs232/SettingsCheck.h"
+
 #include "portnames/OpenFailureReason.h"
 #include "portnames/PortListing.h"
 #include "portnames/PortNames.h"
@@ -74,6 +76,8 @@ std::string DcbLine(const char* title, const SerialConfig& dcb)
 CRs232::CRs232(PortEnvironment environment) : env_(std::move(environment))
 {
     LoadSettings();
+    settingsProblem_ = ProfileSettingsProblem(loadedProfile_, env_.PortNameOverride.has_value(),
+                                              env_.BaudRateOverride.has_value());
     if (env_.PortNameOverride)
         PortName = *env_.PortNameOverride;
     if (env_.BaudRateOverride)
@@ -101,6 +105,14 @@ int CRs232::Open(int showMessages)
     StatusText.clear();
     hCom.reset();
     ForgetInput();
+    if (!settingsProblem_.empty()) {
+        // Not the machine's own COM1 in place of a port the profile meant and failed to name.
+        StatusText = settingsProblem_;
+        if (showMessages && env_.ShowStatus)
+            env_.ShowStatus(StatusText);
+        bReady = 0;
+        return 0;
+    }
 
     int openError = 0;
     if (env_.Devices)
@@ -175,6 +187,8 @@ std::string CRs232::OpenFailureLog() const
 {
     static constexpr std::string_view kTail = "\nError Init Com Port ";
     const std::size_t tail = StatusText.rfind(kTail);
+    if (!IsOpen() && !settingsProblem_.empty())
+        return settingsProblem_ + "\r\n";
     if (IsOpen() || tail == std::string::npos)
         return {};
     std::string log;
@@ -190,12 +204,14 @@ int CRs232::OpenPort(int portNumber, int showMessages)
 {
     ComPortNumber = portNumber;
     PortName = ComName(portNumber);
+    settingsProblem_.clear();
     return Open(showMessages);
 }
 
 int CRs232::OpenPortByName(const std::string& name, int showMessages)
 {
     PortName = name;
+    settingsProblem_.clear();
     return Open(showMessages);
 }
 
@@ -209,6 +225,7 @@ int CRs232::Reconfigure(int comPortNumber, int baudRate, int parityCheck, int pa
     NumStopBits = numStopBits;
     EnbMsg = enbMsg;
     PortName = ComName(comPortNumber);
+    settingsProblem_.clear();
     Close();
     return Open(EnbMsg);
 }

@@ -6,6 +6,7 @@
 #include "line/Clock.h"
 #include "profile/Profile.h"
 #include "line/SerialDevice.h"
+#include "rs232/LineRates.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,10 +22,6 @@ class PortLister;
 
 // Bit 15 of a GetByte result: no byte arrived within the attempts.
 constexpr int RX_TIMEOUT = 0x8000;
-
-// The line rates that the port settings accept.
-constexpr int kMinBaudRate = 2400;
-constexpr int kMaxBaudRate = 115200;
 
 // What the port object needs from its surroundings. Nothing here is owned.
 struct PortEnvironment {
@@ -126,6 +123,11 @@ public:
     // The profile as LoadSettings last read it, for the keys a host keeps beside the
     // port settings: a run reads the file once.
     const Profile& LoadedProfile() const { return loadedProfile_; }
+    // Why the profile's settings give no port to open (a refused profile, a missing or
+    // wrong ComPortNumber, a BaudRate that is no line rate), naming the key; empty when
+    // they do, or when the host's own choice replaced them. While it is set, Open opens
+    // nothing; choosing a port (OpenPort, OpenPortByName, Reconfigure) clears it.
+    const std::string& SettingsProblem() const { return settingsProblem_; }
 
     // Fields, in the order of the original record.
     SerialTimeouts Timeouts;
@@ -160,6 +162,7 @@ private:
 
     PortEnvironment env_;
     Profile loadedProfile_{std::string()};
+    std::string settingsProblem_;
     bool lowLatency_ = false;
     int awaitedBytes_ = 0;            // of the awaited reply, not yet read from the device
     std::vector<std::uint8_t> taken_; // read from the device, not yet served

@@ -5,7 +5,7 @@
 #include "line/PosixSerialDevice.h"
 #include "remote/RemoteSerialDevice.h"
 #include "portnames/RemotePortName.h"
-#include "portnames/SimulatorLink.h"
+#include "portnames/TerminalCheck.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -36,10 +36,10 @@ std::unique_ptr<SerialDevice> StandardDeviceFactory::Open(const std::string& por
         return nullptr;
     }
     // A simulator's link outlives a killed simulator, and its terminal's number may be
-    // someone else's by now: asked before the open, and again once it is open, in case
-    // the simulator ended in between.
+    // someone else's by now; a terminal may be no serial port at all: asked before the
+    // open, and again once it is open, in case the simulator ended in between.
     const auto refused = [&] {
-        const std::optional<SimulatorLinkRefusal> refusal = SimulatorLinkRefused(path, geteuid());
+        const std::optional<SimulatorLinkRefusal> refusal = PortPathRefused(path, geteuid());
         if (refusal)
             errorCode = refusal->Error;
         return refusal.has_value();

@@ -37,7 +37,30 @@ SimulatorRegistration::~SimulatorRegistration()
 
 bool SimulatorRegistration::AddLink(const std::string& path, std::string& error)
 {
-    return PlaceLink(path, false, error);
+    // Its lock beside it, held for the run like the known link's: hosts take a link
+    // named like a registration only while a simulator holds its lock.
+    const std::string lock = SimulatorLockPath(path);
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = Describe(lock, "cannot open the lock");
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        // Another simulator's link: the link's own check names where it leads.
+        if (PlaceLink(path, false, error)) {
+            unlink(path.c_str());
+            links_.pop_back();
+            error = path + ": its lock " + lock + " is held by another tavlik-sim; stop that one";
+        }
+        return false;
+    }
+    if (!PlaceLink(path, false, error)) {
+        close(fd);
+        return false;
+    }
+    linkLocks_.push_back(fd);
+    return true;
 }
 
 bool SimulatorRegistration::PlaceLink(const std::string& path, bool replaceLive, std::string& error)
@@ -113,6 +136,9 @@ void SimulatorRegistration::Release()
             unlink(link.c_str());
     links_.clear();
     knownLink_.clear();
+    for (const int fd : linkLocks_)
+        close(fd);
+    linkLocks_.clear();
     if (lockFd_ >= 0) {
         close(lockFd_);
         lockFd_ = -1;

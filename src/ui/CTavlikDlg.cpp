@@ -200,6 +200,8 @@ void CTavlikDlg::OnInitDialog()
     // at the first job or when a ticked item is lost.
     if (const std::string notRead = ProfileNotReadText(port_->LoadedProfile()); !notRead.empty())
         AppendLog(notRead + "\r\n");
+    if (const std::string notWritten = ProfileNotWrittenText(port_->LoadedProfile()); !notWritten.empty())
+        AppendLog(notWritten + "\r\n");
     if (!mode_.UnknownPart.empty())
         AppendLog("Part=" + mode_.UnknownPart + " in the profile names no part known (" + PartNames() +
                   "); the files load for the classic part\r\n");
@@ -284,10 +286,14 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
             RememberLoadedFile(entry.Kind);
         return;
     }
+    // A job the user declines sends nothing and resets nothing.
+    if (entry.NeedsDevice && !ConfirmJob(entry, loaders_->Current(), events))
+        return;
     // The Arduino loaders pulse the lines themselves when they begin a session.
     if (entry.NeedsDevice && mode_.ResetBeforeJob && !IsStk500Loader(mode_.Family))
         PulseResetBeforeJob();
-    const JobInput input = events.Input();
+    JobInput input = events.Input();
+    input.Confirmed = entry.Question != nullptr;
     const int done = RunJobReportingGoneDevice(entry, events, input);
     // The device has answered: the title names what is at the other end.
     if (entry.NeedsDevice && done == 1)
@@ -334,9 +340,10 @@ void CTavlikDlg::ShowWhatTheLoaderCannotDo()
 int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobEvents& events, const JobInput& input)
 {
     BeginJobStatus(entry);
-    BootLoader& loader = entry.NeedsDevice
-                             ? loaders_->ForJob(entry.Needs, [&events](const std::string& line) { events.Log(line); })
-                             : loaders_->Current();
+    BootLoader& loader = entry.NeedsDevice ? loaders_->ForJob(
+                                                 entry.Needs, [&events](const std::string& line) { events.Log(line); },
+                                                 !entry.ClassicCommandsOnly)
+                                           : loaders_->Current();
     JobContext job{loader, events, *images_, random_, input};
     const int done = tavlik::RunJob(entry, job);
     if (!done) {

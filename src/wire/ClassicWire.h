@@ -30,6 +30,15 @@
 #define CLASSIC_EEPROM_BLOCK_SIZE 16u
 #define CLASSIC_FUSE_BLOCK_SIZE 4u /* fuse low, lock, fuse extended, fuse high */
 
+/* The lock bits BLB01 and BLB02 (bits 2 and 3 of the lock byte, programmed at 0):
+ * with either programmed the loader can no longer write the application, and only an
+ * ISP programmer brings the board back. 'L' and its byte carry no check, so two bytes
+ * of noise could send them: the loader refuses through 'L' ('-', nothing programmed)
+ * any lock byte that would program one, and programs them only through Link 2's framed
+ * lock request, whose CRC noise does not pass. */
+#define CLASSIC_APPLICATION_LOCK_BITS 0x0Cu
+#define CLASSIC_LOCK_REFUSED(lock) ((~(unsigned)(lock) & CLASSIC_APPLICATION_LOCK_BITS) != 0u)
+
 /* The loader's own section, to the end of the 64 KB: its pages refuse writes. */
 #define CLASSIC_BOOT_START 0xF800u
 #define CLASSIC_FIRST_BOOT_PAGE (CLASSIC_BOOT_START / CLASSIC_PAGE_SIZE) /* 248 */

@@ -176,6 +176,11 @@ private:
             break;
         case 'L': {
             const std::uint8_t wanted = std::uint8_t(~parameter & 0x3C);
+            // BLB01 and BLB02 (bits 2 and 3) are refused through 'L': nothing is programmed.
+            if (wanted & 0x0C) {
+                End('L', false);
+                break;
+            }
             lock_ &= std::uint8_t(~wanted);
             End('L', (lock_ & wanted) == 0);
             break;

@@ -4,6 +4,7 @@
 #include "HexFile.h"
 #include "UsageErrorCases.h"
 #include "cli/DescriptorStream.h"
+#include "protocol/ClassicLink.h"
 #include "protocol/Link2Frame.h"
 #include "support/IdleApplication.h"
 
@@ -53,7 +54,10 @@ TEST_F(CommandLineRun, QuietTwiceLeavesTheResultLinesAndAllOfAFailure)
 
     const CliResult missing = harness.Run({"-p", "virtual", "-qq", "write-program", harness.Scratch.File("none.hex")});
     EXPECT_EQ(missing.Exit, 1);
-    EXPECT_EQ(missing.Out, "Error open " + harness.Scratch.File("none.hex") + "\n");
+    // The Part's text, then the system's reason on its own line.
+    const std::string said = "Error open " + harness.Scratch.File("none.hex") + "\nSystem: ";
+    EXPECT_EQ(missing.Out.rfind(said, 0), 0u) << missing.Out;
+    EXPECT_EQ(std::count(missing.Out.begin(), missing.Out.end(), '\n'), 2) << missing.Out;
 
     harness.Device.Faults().Silent = true;
     const CliResult silent = harness.Run({"-p", "virtual", "-b", "115200", "--fast", "-qq", "--protocol", "classic",
@@ -116,11 +120,12 @@ TEST_F(CommandLineRun, ARefusedProfileIsNamedOnceWithItsReason)
 {
     ASSERT_EQ(::mkfifo(harness.ProfilePath.c_str(), 0600), 0);
     const std::string said = "tavlik-cli: Profile " + harness.ProfilePath + " not read: a named pipe, not a file\n";
-    // Its port would have been the profile's; the defaults' COM1 is not there.
+    // Its port would have been the profile's: no other port is opened in its place.
     const CliResult defaults = harness.Run({"version"});
     EXPECT_EQ(defaults.Exit, 1);
-    EXPECT_EQ(defaults.Err.rfind(said, 0), 0u) << defaults.Err;
-    EXPECT_EQ(defaults.Err.find(said, 1), std::string::npos) << defaults.Err;
+    EXPECT_EQ(defaults.Err, "tavlik-cli: Port not opened: profile " + harness.ProfilePath +
+                                " not read: a named pipe, not a file\n");
+    EXPECT_TRUE(harness.Devices.OpenedNames.empty());
     // Through the shared output of --json too, once.
     const CliResult json = harness.Run({"-p", "virtual", "--json", "version", "fuses"});
     EXPECT_EQ(json.Exit, 0) << json.Err;
@@ -128,6 +133,57 @@ TEST_F(CommandLineRun, ARefusedProfileIsNamedOnceWithItsReason)
     // Nothing that needs no port reads it, so nothing is said.
     const std::string file = HexFileOf("p.hex", VariedBytes(16));
     EXPECT_EQ(harness.Run({"hex-info", file}).Err, "");
+}
+
+// Without a port of its own, a run takes the profile's, and only a setting that names
+// one: anything else stops it with the key's name, and nothing is opened.
+TEST_F(CommandLineRun, AProfileThatNamesNoUsablePortOrRateOpensNothingAndSaysWhichKey)
+{
+    struct Case {
+        std::string Text;   // the whole profile
+        std::string Said;   // after "tavlik-cli: Port not opened: profile PATH"
+    };
+    const std::string rates = "2400 to 115200, or 230400, 250000, 460800, 500000, 1000000";
+    const Case cases[] = {
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=300\n", ": BaudRate=300 is not a line rate (" + rates + ")"},
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=4000000\n",
+         ": BaudRate=4000000 is not a line rate (" + rates + ")"},
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=123456\n",
+         ": BaudRate=123456 is not a line rate (" + rates + ")"},
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=4294982496\n",
+         ": BaudRate=4294982496 is not a line rate (" + rates + ")"},
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=115200abc\n",
+         ": BaudRate=115200abc is not a line rate (" + rates + ")"},
+        {"[RS-232]\nComPortNumber=4294967296\nPortName=virtual\n", ": ComPortNumber=4294967296 is not a port number"},
+        {"[RS-232]\nComPortNumber=-1\n", ": ComPortNumber=-1 names no port (1 to 256)"},
+        {"[RS-232]\nComPortNumber=0\n", ": ComPortNumber=0 names no port (1 to 256)"},
+        {"[RS-232]\rComPortNumber=0\rPortName=virtual\r", ": no ComPortNumber in [RS-232]"}, // CR-only lines
+        {"[RS-232]\n[RS-232]\nComPortNumber=0\nPortName=virtual\n", ": no ComPortNumber in [RS-232]"},
+        {"[RS-232]\nBaudRate=19200\n", ": no ComPortNumber in [RS-232]"},
+        {"[RS-232]\nComPortNumber=3x\n", ": ComPortNumber=3x is not a port number"},
+        {"[RS-232]\nComPortNumber=0\nPortName=virtual\n" + std::string(std::size_t(1) << 20, ';') + "\n",
+         " not read: larger than 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.substr(0, 80));
+        harness.Scratch.Write("tavlik.INI", c.Text);
+        harness.Devices.OpenedNames.clear();
+        const std::size_t sent = harness.Device.Received().size();
+        const CliResult result = harness.Run({"version"});
+        EXPECT_EQ(result.Exit, 1);
+        EXPECT_EQ(result.Err, "tavlik-cli: Port not opened: profile " + harness.ProfilePath + c.Said + "\n");
+        EXPECT_EQ(result.Out, "");
+        EXPECT_TRUE(harness.Devices.OpenedNames.empty());
+        EXPECT_EQ(harness.Device.Received().size(), sent);
+    }
+    // What --port and --baud replace is not looked at; the rest of the profile still is.
+    harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=-1\nBaudRate=300\n");
+    EXPECT_EQ(harness.Run({"-p", "virtual", "-b", "9600", "version"}).Exit, 0);
+    harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate= 19200 \n");
+    EXPECT_EQ(harness.Run({"version"}).Exit, 0);
+    harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=0\nPortName=virtual\nBaudRate=300\n");
+    const CliResult rateGiven = harness.Run({"-b", "9600", "version"});
+    EXPECT_EQ(rateGiven.Exit, 0) << rateGiven.Err;
 }
 
 TEST_F(CommandLineRun, APortThatDoesNotOpenIsReportedOnceAndTheCommandsFail)
@@ -195,11 +251,11 @@ TEST_F(CommandLineRun, EveryInputFileLoadsBeforeThePortOpens)
     const std::string broken = harness.Scratch.Write("broken.hex", ":10000000zz\n");
     const std::string tooLarge = HexFileOf("large.hex", VariedBytes(16), 0x1000);
     const std::vector<InputFailure> cases = {
-        {{"write-program", missing}, "Error open " + missing + "\n"},
-        {{"version", "fuses", "verify-program", good, "write-eeprom", missing}, "Error open " + missing + "\n"},
+        {{"write-program", missing}, "Error open " + missing + "\nSystem: No such file or directory (errno 2)\n"},
+        {{"version", "fuses", "verify-program", good, "write-eeprom", missing}, "Error open " + missing + "\nSystem: No such file or directory (errno 2)\n"},
         {{"test-buffer", "verify-eeprom", broken}, "\nError read hex file\n"},
         {{"write-eeprom", good, "write-eeprom", tooLarge, "start"}, "\nError read hex file\n"},
-        {{"read-eeprom", harness.Scratch.File("out.hex"), "hex-info", missing}, "Error open " + missing + "\n"},
+        {{"read-eeprom", harness.Scratch.File("out.hex"), "hex-info", missing}, "Error open " + missing + "\nSystem: No such file or directory (errno 2)\n"},
     };
     for (const InputFailure& failure : cases) {
         SCOPED_TRACE(failure.Commands.front() + " ... " + failure.OutEnd);
@@ -306,20 +362,31 @@ TEST_F(CommandLineRun, EveryLogTextEndsAtItsLineWithoutCarriageReturns)
 struct LockCase {
     std::vector<std::string> Args;
     int Exit;
-    int LockByte; // -1: nothing sent
+    int LockByte; // after 'L'; -1: no 'L' sent
     std::string Answer;
+    std::string Out;
+    bool Link2 = false;     // the loader answers Link 2's probe
+    std::uint8_t Lock = 0xEF; // the device's lock byte afterwards
 };
 
 TEST_F(CommandLineRun, WriteLockAsksAndOnlyYesWrites)
 {
+    const std::string refused = "Error WriteBlbBits End Status=-(45)\nThe loader programs BLB01 and BLB02 (AppLock) "
+                                "only through Link 2's framed lock request: the classic 'L' has no check, and noise "
+                                "that programmed them would lock the application for good\n";
     const std::vector<LockCase> cases = {
-        {{"--yes", "write-lock", "blb01", "blb12"}, 0, 0xDB, "Yes"},
-        {{"--yes", "write-lock"}, 0, 0xFF, "Yes"},
-        {{"--yes", "write-lock", "blb02", "blb11"}, 0, 0xE7, "Yes"},
-        {{"write-lock", "blb01"}, 1, -1, "No"},
+        {{"--yes", "write-lock", "blb11", "blb12"}, 0, 0xCF, "Yes", "WriteBlbBits OK\n", false, 0xCF},
+        {{"--yes", "write-lock"}, 0, 0xFF, "Yes", "WriteBlbBits OK\n"},
+        // The application lock: refused through 'L', and the job says why.
+        {{"--yes", "write-lock", "blb01", "blb12"}, 1, 0xDB, "Yes", refused},
+        {{"--yes", "write-lock", "blb02", "blb11"}, 1, 0xE7, "Yes", refused},
+        // Through Link 2's framed request it is programmed.
+        {{"--yes", "write-lock", "blb01", "blb02"}, 0, -1, "Yes", "Protocol: Link 2\nWriteBlbBits OK\n", true, 0xE3},
+        {{"write-lock", "blb01"}, 1, -1, "No", ""},
     };
     for (const LockCase& lock : cases) {
         CliHarness fresh;
+        fresh.Device.OfferLink2(lock.Link2);
         std::vector<std::string> args = {"-p", "virtual"};
         args.insert(args.end(), lock.Args.begin(), lock.Args.end());
         std::string line;
@@ -330,16 +397,72 @@ TEST_F(CommandLineRun, WriteLockAsksAndOnlyYesWrites)
         EXPECT_EQ(result.Exit, lock.Exit);
         EXPECT_NE(result.Err.find("Вы точно хотите записать биты блокировок? " + lock.Answer), std::string::npos)
             << result.Err;
+        EXPECT_EQ(result.Out, lock.Out);
+        EXPECT_EQ(fresh.Device.Memory().FuseBytes[1], lock.Lock);
         const auto& received = fresh.Device.Received();
         const auto letter = std::find(received.begin(), received.end(), 'L');
-        if (lock.LockByte < 0) {
+        if (lock.LockByte < 0 && !lock.Link2) {
             EXPECT_EQ(letter, received.end());
-            EXPECT_EQ(result.Out, "");
-        } else {
+        } else if (lock.LockByte >= 0) {
             ASSERT_NE(letter, received.end());
             ASSERT_NE(letter + 1, received.end());
             EXPECT_EQ(*(letter + 1), lock.LockByte);
-            EXPECT_EQ(result.Out, "WriteBlbBits OK\n");
+        }
+    }
+}
+
+// The self tests exercise the classic commands and never probe, on a loader that would
+// answer the probe; a job the user declines sends nothing at all, the probe included.
+TEST_F(CommandLineRun, SelfTestsNeverProbeAndADeclinedJobSendsNothing)
+{
+    harness.Device.OfferLink2(true);
+    const std::vector<std::uint8_t> probe = link2::RequestFrame(link2::Command::Identify);
+    const auto probed = [&] {
+        const auto& received = harness.Device.Received();
+        return std::search(received.begin(), received.end(), probe.begin(), probe.end()) != received.end();
+    };
+    for (const char* test : {"test-buffer", "test-flash", "test-eeprom"}) {
+        SCOPED_TRACE(test);
+        const std::size_t before = harness.Device.Received().size();
+        const CliResult result = harness.Run({"-p", "virtual", test});
+        EXPECT_EQ(result.Exit, 0) << result.Out << result.Err;
+        EXPECT_GT(harness.Device.Received().size(), before);
+        EXPECT_FALSE(probed());
+        EXPECT_EQ(result.Out.find("Protocol: Link 2"), std::string::npos) << result.Out;
+    }
+    // The same loader is probed for a job that may use Link 2.
+    EXPECT_EQ(harness.Run({"-p", "virtual", "fuses"}).Exit, 0);
+    EXPECT_TRUE(probed());
+
+    CliHarness fresh;
+    fresh.Device.OfferLink2(true);
+    const CliResult declined = fresh.Run({"-p", "virtual", "write-lock", "blb11"});
+    EXPECT_EQ(declined.Exit, 1);
+    EXPECT_NE(declined.Err.find("Вы точно хотите записать биты блокировок? No"), std::string::npos) << declined.Err;
+    EXPECT_TRUE(fresh.Device.Received().empty());
+    EXPECT_EQ(declined.Out, "");
+}
+
+// A device that never stops sending gives no version and no identity: the run says the
+// line never went quiet and fails, in either timing, with Link 2 offered or not.
+TEST_F(CommandLineRun, ABabblingLineGivesNoAnswerAndTheRunSaysSo)
+{
+    for (const bool fast : {false, true}) {
+        for (const bool link2 : {false, true}) {
+            SCOPED_TRACE(std::string(fast ? "fast" : "standard") + (link2 ? ", Link 2" : ""));
+            CliHarness fresh;
+            fresh.Device.OfferLink2(link2);
+            fresh.Device.Faults().Babble = true;
+            std::vector<std::string> args = {"-p", "virtual", "version"};
+            if (fast)
+                args.insert(args.begin(), "--fast");
+            const CliResult result = fresh.Run(args);
+            EXPECT_EQ(result.Exit, 1);
+            EXPECT_EQ(result.Out.find("Boot:"), std::string::npos) << result.Out;
+            EXPECT_EQ(result.Out.find("Protocol: Link 2"), std::string::npos) << result.Out;
+            EXPECT_NE(result.Err.find("The line never went quiet: "), std::string::npos) << result.Err;
+            // The job's drain, its command's and the purge after it: each gives up in time.
+            EXPECT_LT(fresh.Clock.NowMicros(), 3 * kDrainBoundMicros + 100'000);
         }
     }
 }

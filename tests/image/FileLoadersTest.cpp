@@ -96,7 +96,7 @@ const LoadStep kSteps[] = {
      {MB_ICONINFORMATION, MB_OK}, "@small.hex", 3, 18, "small"},
     {"cancel keeps the load", Side::Program, "", 0, "@small.hex", {kProgramTitle}, {}, "@small.hex", 3, 18, "small"},
     {"file that does not open", Side::Program, "missing.hex", 0, "@small.hex",
-     {kProgramTitle, "box:Error open @missing.hex", "log:Error open @missing.hex\r\n", "enable:1007:0",
+     {kProgramTitle, "box:Error open @missing.hex\nSystem: No such file or directory (errno 2)", "log:Error open @missing.hex\nSystem: No such file or directory (errno 2)\r\n", "enable:1007:0",
       "enable:1008:0"},
      {MB_OK}, "@missing.hex", 0, 0, "small"},
     {"next dialog starts at the failed path", Side::Program, "small.hex", 1, "@missing.hex",
@@ -131,7 +131,7 @@ const LoadStep kSteps[] = {
       "enable:1008:1"},
      {MB_ICONINFORMATION, MB_OK}, "@flash-readback.hex", 65536, 65535, "flash readback"},
     {"EEPROM file that does not open", Side::Eeprom, "gone/eeprom.hex", 0, "@eeprom-readback.hex",
-     {kEepromTitle, "box:Error open @gone/eeprom.hex", "log:Error open @gone/eeprom.hex\r\n", "enable:1009:0",
+     {kEepromTitle, "box:Error open @gone/eeprom.hex\nSystem: No such file or directory (errno 2)", "log:Error open @gone/eeprom.hex\nSystem: No such file or directory (errno 2)\r\n", "enable:1009:0",
       "enable:1010:0"},
      {MB_OK}, "@gone/eeprom.hex", 0, 0, "eeprom readback"},
 };

@@ -31,7 +31,7 @@ inline constexpr int kUnwritten = -7; // out parameters before the call
 struct ReadOutcome {
     int Result = 0;
     int ByteCount = kUnwritten;
-    int MaxAddress = kUnwritten;
+    std::int64_t MaxAddress = kUnwritten;
     RecordingWindow Window;
 };
 

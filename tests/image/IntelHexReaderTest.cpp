@@ -23,10 +23,11 @@ std::string Lower(std::string text)
 
 std::string PadTo(std::string text, std::size_t length) { return text.append(length - text.size(), ' '); }
 
-std::string MaxAddressReport(int address)
+std::string MaxAddressReport(std::int64_t address)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "Max Real Data Address = %d (%x h)", address, static_cast<unsigned>(address));
+    char text[80];
+    std::snprintf(text, sizeof text, "Max Real Data Address = %lld (%llx h)", static_cast<long long>(address),
+                  static_cast<unsigned long long>(address));
     return text;
 }
 
@@ -39,7 +40,7 @@ struct HexCase {
     // Success: the counts. Failure: the box text (and the log text where it differs).
     bool Succeeds;
     int ByteCount;
-    int MaxAddress;
+    std::int64_t MaxAddress;
     std::string Failure;
     std::string FailureLog;
     std::map<int, int> Stored; // every other byte of the image must be 0xFF
@@ -65,7 +66,7 @@ HexCase LinearCountingBeyond(HexCase c)
 constexpr int k128K = 0x20000;
 constexpr int k256K = 0x40000;
 
-HexCase Ok(const char* name, std::string input, int size, int byteCount, int maxAddress,
+HexCase Ok(const char* name, std::string input, int size, int byteCount, std::int64_t maxAddress,
            std::map<int, int> stored = {})
 {
     return {name, std::move(input), size, true, byteCount, maxAddress, "", "", std::move(stored)};
@@ -187,8 +188,11 @@ std::vector<HexCase> Cases()
         LinearCountingBeyond(Ok("BeyondImageCounted",
                                 one + ":020000040002F8\n" + Rec("020001005566") + "\n" + kEnd, k128K, 3,
                                 0x20002, {{0, 0x12}})),
+        // The linear address as it is, beyond what an int holds.
         LinearCountingBeyond(Ok("FarBeyondImageCounted", ":02000004FFFFFC\n" + Rec("0100000055") + "\n" + kEnd,
-                                k128K, 1, 0x7FFFFFFF)),
+                                k128K, 1, 0xFFFF0000)),
+        LinearCountingBeyond(Ok("TopOfTheLinearSpaceCounted", ":02000004FFFFFC\n" + Rec("01FFF00055") + "\n" + kEnd,
+                                k128K, 1, 0xFFFFFFF0)),
         Fails("SegmentBeyond128K", Rec("020000022000") + "\n" + Rec("0100000055") + "\n" + kEnd, k128K,
               "ReadHex:Error max num data"),
         Linear(Fails("LinearChecksumWrong", ":020000040001F8\n" + kEnd, k128K, "ReadHex:Error record CRS")),
@@ -320,7 +324,7 @@ TEST(ReadHex, LeavesStreamAfterEndRecord)
     ASSERT_NE(stream, nullptr);
     RecordingWindow ui;
     int count = 0;
-    int max = 0;
+    std::int64_t max = 0;
     EXPECT_EQ(ReadHex(stream, image, 16, count, max, ui), 1);
     char rest[16] = {};
     EXPECT_NE(std::fgets(rest, sizeof rest, stream), nullptr);

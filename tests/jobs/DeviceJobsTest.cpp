@@ -133,6 +133,7 @@ struct LockCase {
     const char* Name;
     std::set<int> Ticked;
     std::uint8_t Sent;
+    bool Taken = true; // false: the loader refuses BLB01 and BLB02 through 'L'
 };
 
 class WriteLockBitsTest : public DeviceJobsTest, public ::testing::WithParamInterface<LockCase> {};
@@ -141,21 +142,34 @@ TEST_P(WriteLockBitsTest, AsksThenSendsTheLockByteOfTheTickedBoxes)
 {
     for (int id : GetParam().Ticked)
         window.Checked[id] = true;
+    const std::uint8_t before = DeviceMemory().FuseBytes[1];
 
-    EXPECT_EQ(Run(WriteLockBits), 1);
+    EXPECT_EQ(Run(WriteLockBits), GetParam().Taken ? 1 : 0);
 
     EXPECT_EQ(Received(), (std::vector<std::uint8_t>{'L', GetParam().Sent}));
+    if (GetParam().Taken) {
+        EXPECT_EQ(window.Boxes, (std::vector<ShownBox>{{"Вы точно хотите записать биты блокировок?", MB_YESNO},
+                                                       {"OK", MB_ICONINFORMATION}}));
+        EXPECT_EQ(window.LogText, "WriteBlbBits OK\r\n");
+        return;
+    }
+    // The classic request has no check: the loader takes no application lock through it.
+    const std::string refused = "Error WriteBlbBits End Status=-(45)\nThe loader programs BLB01 and BLB02 (AppLock) "
+                                "only through Link 2's framed lock request: the classic 'L' has no check, and noise "
+                                "that programmed them would lock the application for good";
     EXPECT_EQ(window.Boxes, (std::vector<ShownBox>{{"Вы точно хотите записать биты блокировок?", MB_YESNO},
-                                                   {"OK", MB_ICONINFORMATION}}));
-    EXPECT_EQ(window.LogText, "WriteBlbBits OK\r\n");
+                                                   {refused, MB_ICONWARNING}}));
+    EXPECT_EQ(window.LogText, refused + "\r\n");
+    EXPECT_EQ(DeviceMemory().FuseBytes[1], before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriteLockBitsTest,
-                         ::testing::Values(LockCase{"Blb01And12", {IDC_BLB01, IDC_BLB12}, 0xDB},
+                         ::testing::Values(LockCase{"Blb01And12", {IDC_BLB01, IDC_BLB12}, 0xDB, false},
                                            LockCase{"None", {}, 0xFF},
-                                           LockCase{"All", {IDC_BLB01, IDC_BLB02, IDC_BLB11, IDC_BLB12}, 0xC3},
-                                           LockCase{"Blb02", {IDC_BLB02}, 0xF7},
-                                           LockCase{"Blb11", {IDC_BLB11}, 0xEF}),
+                                           LockCase{"All", {IDC_BLB01, IDC_BLB02, IDC_BLB11, IDC_BLB12}, 0xC3, false},
+                                           LockCase{"Blb02", {IDC_BLB02}, 0xF7, false},
+                                           LockCase{"Blb11", {IDC_BLB11}, 0xEF},
+                                           LockCase{"Blb11And12", {IDC_BLB11, IDC_BLB12}, 0xCF}),
                          [](const auto& tested) { return std::string(tested.param.Name); });
 
 TEST_F(DeviceJobsTest, WriteLockBitsAnsweredNoSendsNothingAfterItsDrain)

@@ -229,7 +229,7 @@ protected:
         std::FILE* file = std::fopen(path.c_str(), "r");
         if (!file)
             return 0;
-        int maxAddress = 0;
+        std::int64_t maxAddress = 0;
         int result = ReadHex(file, image, size, byteCount, maxAddress, loaderWindow);
         std::fclose(file);
         return result;

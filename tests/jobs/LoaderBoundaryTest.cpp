@@ -5,6 +5,7 @@
 // and files that do not fit the device's part.
 
 #include "bootloader/Crc32.h"
+#include "cli/HexFile.h"
 #include "image/FileLoaders.h"
 #include "jobs/JobTable.h"
 #include "support/RecordingWindow.h"
@@ -225,11 +226,14 @@ TEST_F(LoaderBoundary, VerifyingAndReadingBackCountOverThePartsPages)
 
 TEST_F(LoaderBoundary, TheFilesPagesAreThePartsPagesThatHoldItsData)
 {
-    // Data at 0x80..0xFF and 0x280..0x2FF: pages 1 and 5 of 128 bytes, 0 and 2 of 256.
-    images->ProgramFilePages[1] = images->ProgramFilePages[5] = true;
+    // Data at 0x80..0x9F and 0x2A0..0x2BF: pages 1 and 5 of 128 bytes, 0 and 2 of 256,
+    // 2 and 10 of 64 (a part the table does not know, as a Link 2 loader may name it).
+    images->ProgramFilePages[0x80 / kFileMarkSize] = images->ProgramFilePages[0x2A0 / kFileMarkSize] = kFileMarkSize;
+    constexpr Part kSmallPages{"part 1E 93 0A", "part 1E 93 0A", {0x1E, 0x93, 0x0A}, 0x2000, 64, 0x1800, 0x200};
     const std::pair<const Part*, std::vector<std::string>> cases[] = {
         {&kATmega328P, {"loader:write 1", "loader:write 5"}},
         {&kATmega644, {"loader:write 0", "loader:write 2"}},
+        {&kSmallPages, {"loader:write 2", "loader:write 10"}},
     };
     for (const auto& [part, writes] : cases) {
         SCOPED_TRACE(part->Name);
@@ -395,6 +399,34 @@ TEST_F(LoaderBoundary, ADeviceOfAnotherPartThanTheNamedOneIsRefusedForItsMemorie
     // What reads no memory still runs; so does everything on the named part itself.
     EXPECT_EQ(Run(JobKind::Fuses, kATmega328P, kEveryAbility), 1);
     EXPECT_EQ(Run(JobKind::WriteProgram, WithBootStart(kATmega2560, 0x3E000), kEveryAbility), 1);
+}
+
+// The load speaks of the classic part's boot section; a device whose own section begins
+// higher is written up to it, and the log says so instead of leaving the load's word.
+TEST_F(LoaderBoundary, TheBootSectionNoteHoldsForTheDevicesOwnSection)
+{
+    TempDir dir;
+    const std::string path = dir.File("boot.hex");
+    WriteWholeFile(path, HexText(VariedBytes(32), 0xF7F0));
+    RecordingWindow loading;
+    ASSERT_EQ(LoadProgramFile(*images, loading, path), 1);
+    ASSERT_NE(loading.LogText.find("16 bytes of the file lie in the boot section (f800-ffff h) and are not written"),
+              std::string::npos)
+        << loading.LogText;
+
+    const Part higher = WithBootStart(kATmega644, 0xFC00);
+    EXPECT_EQ(Run(JobKind::WriteProgram, higher, kEveryAbility), 1);
+    EXPECT_NE(window.LogText.find("16 bytes of the file in f800-fbff h lie below the device's own boot section "
+                                  "(fc00 h) and are written\r\n"),
+              std::string::npos)
+        << window.LogText;
+    EXPECT_EQ(std::count(window.Events.begin(), window.Events.end(), "loader:write 248"), 1);
+    EXPECT_EQ(loader->Flash[0xF800], images->FlashImage[0xF800]);
+
+    // On the classic part's own section the load's note is the truth, and nothing is added.
+    window.LogText.clear();
+    EXPECT_EQ(Run(JobKind::WriteProgram, kATmega644, kEveryAbility), 1);
+    EXPECT_EQ(window.LogText.find("boot section"), std::string::npos) << window.LogText;
 }
 
 TEST_F(LoaderBoundary, ALoaderThatCannotBeReachedEndsTheJobWithItsText)

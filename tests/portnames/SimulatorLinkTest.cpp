@@ -160,17 +160,38 @@ TEST_F(SimulatorLink, OtherWaysALinkCannotBeTrusted)
     EXPECT_NE(refusal->Reason.find("which is not a terminal"), std::string::npos) << refusal->Reason;
 }
 
-TEST_F(SimulatorLink, OnlyASimLinkWithItsLockIsARegistration)
+TEST_F(SimulatorLink, OnlyASimLinkWithItsLockOrToAPseudoTerminalIsARegistration)
 {
     // Names and paths that are opened as they stand, whatever they lead to.
     const std::string other = folder_ + "/board";
     ASSERT_EQ(symlink(terminal_.Path().c_str(), other.c_str()), 0);
-    const std::string unlocked = folder_ + "/sim1";
-    ASSERT_EQ(symlink(terminal_.Path().c_str(), unlocked.c_str()), 0);
-    for (const std::string& path : {other, unlocked, terminal_.Path(), std::string("/dev/null"), folder_ + "/sim0.lock"}) {
+    const std::string toNull = folder_ + "/sim2";
+    ASSERT_EQ(symlink("/dev/null", toNull.c_str()), 0);
+    for (const std::string& path : {other, toNull, terminal_.Path(), std::string("/dev/null"), folder_ + "/sim0.lock"}) {
         EXPECT_FALSE(IsSimulatorLink(path)) << path;
         EXPECT_FALSE(SimulatorLinkRefused(path, geteuid())) << path;
     }
+}
+
+// A link whose lock file is gone is a simulator's that no longer runs: refused as one
+// whose lock is free, and nothing reaches the terminal it leads to.
+TEST_F(SimulatorLink, ALinkWhoseLockIsMissingIsRefusedLikeAnUnheldOne)
+{
+    const std::string unlocked = folder_ + "/sim1";
+    ASSERT_EQ(symlink(terminal_.Path().c_str(), unlocked.c_str()), 0);
+    EXPECT_TRUE(IsSimulatorLink(unlocked));
+    const std::optional<SimulatorLinkRefusal> refusal = SimulatorLinkRefused(unlocked, geteuid());
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->Error, ENODEV);
+    EXPECT_NE(refusal->Reason.find("no tavlik-sim runs behind " + unlocked + " any more"), std::string::npos)
+        << refusal->Reason;
+
+    SystemClock clock;
+    StandardDeviceFactory factory(clock, nullptr);
+    int error = 0;
+    EXPECT_FALSE(factory.Open(unlocked, error));
+    EXPECT_EQ(error, ENODEV);
+    EXPECT_EQ(terminal_.Waiting(), 0u);
 }
 
 } // namespace

@@ -179,19 +179,49 @@ TEST(Profile, WritingCreatesTheDirectoryAndLeavesNoTemporaryFiles)
     EXPECT_EQ(entries, 1);
 }
 
-TEST(Profile, WritingKeepsTheFileModeAndWritesThroughASymlink)
+TEST(Profile, WritingKeepsTheFileMode)
 {
     TempDir dir;
     const std::string real = dir / "real.ini";
     WriteFile(real, "[S]\nK=1\n");
     ASSERT_EQ(chmod(real.c_str(), 0600), 0);
-    std::filesystem::create_symlink(real, dir / "link.ini");
-    ASSERT_TRUE(Profile(dir / "link.ini").WriteInt("S", "K", 2));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+    ASSERT_TRUE(Profile(real).WriteInt("S", "K", 2));
     EXPECT_EQ(ReadFile(real), "[S]\nK=2\n");
     struct stat st {};
     ASSERT_EQ(stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A planted link would choose the file the settings replace: it is read, never written
+// through, whether it leads to a profile, to another file or nowhere.
+TEST(Profile, ALinkIsNeverWrittenThroughAndTheRefusalSaysWhy)
+{
+    TempDir dir;
+    const std::string real = dir / "real.ini";
+    const std::string other = dir / "other.txt";
+    WriteFile(real, "[S]\nK=1\n");
+    WriteFile(other, "someone else's file\n");
+    struct Case {
+        std::string Target;
+        const char* Link;
+    };
+    const Case cases[] = {{real, "profile.ini"}, {other, "planted.ini"}, {dir / "none.ini", "dangling.ini"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Link);
+        const std::string link = dir / c.Link;
+        std::filesystem::create_symlink(c.Target, link);
+        Profile profile(link);
+        EXPECT_FALSE(profile.WriteInt("S", "K", 2));
+        EXPECT_EQ(profile.WriteRefusal(), "a symbolic link, which is not written through");
+        EXPECT_EQ(ProfileNotWrittenText(profile), "Profile " + link + " not written: a symbolic link, which is not written through");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+    EXPECT_EQ(Profile(dir / "profile.ini").GetInt("S", "K", 0), 1) << "reading follows the link";
+    EXPECT_EQ(ReadFile(real), "[S]\nK=1\n");
+    EXPECT_EQ(ReadFile(other), "someone else's file\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.ini"));
+    EXPECT_EQ(Profile(real).WriteRefusal(), "");
+    EXPECT_EQ(ProfileNotWrittenText(Profile(dir / "absent.ini")), "");
 }
 
 TEST(Profile, WhatCannotBeWrittenIsRefused)

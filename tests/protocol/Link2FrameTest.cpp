@@ -4,6 +4,7 @@
 
 #include "protocol/Link2Crc.h"
 #include "protocol/Link2Frame.h"
+#include "protocol/Link2Identity.h"
 
 #include <gtest/gtest.h>
 
@@ -127,15 +128,25 @@ TEST(Link2Identity, NamesThePartAndWhatTheLoaderCanDo)
     EXPECT_EQ(id->WriteWindow, 2);
     EXPECT_TRUE(id->Has(kRateSwitch));
 
-    // Sizes that do not fit together are no identity: the host would cut pages wrongly.
+    EXPECT_EQ(IdentityProblem(*id), "");
+
+    // Sizes that do not fit together are read as they are, and refused by the check.
     Bytes odd = IdentityOf644();
-    odd[12] = 200; // a page of 200 bytes
-    EXPECT_FALSE(ParseIdentity(odd));
+    odd[12] = 200; // a page of 456 bytes (0x1C8)
+    ASSERT_TRUE(ParseIdentity(odd));
+    EXPECT_EQ(IdentityProblem(*ParseIdentity(odd)), "page size 456, not a power of two from 32 to 512");
     Bytes beyond = IdentityOf644();
     beyond[16] = 0x02; // boot section past the flash
-    EXPECT_FALSE(ParseIdentity(beyond));
+    ASSERT_TRUE(ParseIdentity(beyond));
+    EXPECT_EQ(IdentityProblem(*ParseIdentity(beyond)), "boot section at 0x2F800, not on a page inside the 65536 bytes of flash");
     const Bytes whole = IdentityOf644();
     EXPECT_FALSE(ParseIdentity(std::span(whole).first(kIdentitySize - 1)));
+    // A later revision's identity is longer; its first fields are read the same.
+    Bytes longer = IdentityOf644();
+    longer[0] = 2;
+    longer.insert(longer.end(), {1, 2, 3, 4, 5});
+    ASSERT_TRUE(ParseIdentity(longer));
+    EXPECT_EQ(IdentityProblem(*ParseIdentity(longer)), "");
 }
 
 TEST(Link2Identity, IsFoundAmongWhatTheDrainCollected)

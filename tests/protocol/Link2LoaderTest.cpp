@@ -256,6 +256,33 @@ TEST_F(Link2Host, StreamsPagesAtTheWiresPace)
     EXPECT_LT(took, WireMicros(248 * 256) * 106 / 100);
 }
 
+// A page number travels in 16 bits: one outside the flash, and so one beyond them, is
+// refused before a byte goes out, never cut to another page (0x10000 would be page 0).
+TEST_F(Link2Host, APageOrAddressOutsideThePartIsRefusedNotCut)
+{
+    BootLoader& chosen = Job();
+    const std::size_t before = device.Received().size();
+    std::string error;
+    const Bytes page(256, 0x00);
+    for (const int outside : {0x10000, 256, -1}) {
+        SCOPED_TRACE(outside);
+        const int pages[] = {outside};
+        EXPECT_FALSE(chosen.WritePage(outside, page, error));
+        EXPECT_EQ(error, "Link 2 loader: page " + std::to_string(outside) + " is not one of the 256 pages of the flash");
+        EXPECT_FALSE(chosen.WritePages(pages, image, [](std::size_t) { return true; }, error));
+        Bytes back(256);
+        EXPECT_FALSE(chosen.ReadPage(outside, back, error));
+        std::uint32_t checksum = 0;
+        EXPECT_FALSE(chosen.ReadPageChecksums(pages, {&checksum, 1}, error));
+    }
+    Bytes block(std::size_t(chosen.EepromBlockSize()));
+    EXPECT_FALSE(chosen.WriteEeprom(0x800, block, error));
+    EXPECT_EQ(error, "Link 2 loader: EEPROM address 2048 is not inside the 2048 bytes of EEPROM");
+    EXPECT_FALSE(chosen.ReadEeprom(-16, block, error));
+    EXPECT_EQ(device.Received().size(), before);
+    EXPECT_EQ(device.Memory().Flash[0], 0xFF);
+}
+
 TEST_F(Link2Host, StopsAtAPageThatFailsInTheMiddle)
 {
     device.Faults().FailingPage = 100;

@@ -181,6 +181,60 @@ TEST_F(LinkConventions, FastDrainGivesUpOnALineThatNeverGoesQuiet)
     EXPECT_LE(line.Now() - start, kDrainBoundMicros + 1'000);
 }
 
+// A line that never goes quiet gives no answer: once the drain has given up (after its
+// time, or after its count of bytes from a fast flood), a command takes nothing that
+// follows for its reply, and a probe's drain keeps a bounded part and returns nothing.
+TEST(LineThatNeverGoesQuiet, IsNoAnswerToAnyCommandOrProbe)
+{
+    struct Case {
+        LinkTiming Timing;
+        std::int64_t ByteEvery;
+        std::int64_t MostMicros; // what the give-up may take, with a request's time on the line
+    };
+    const Case cases[] = {
+        {LinkTiming::Standard, 1'000, kDrainBoundMicros + 20'000},
+        {LinkTiming::Fast, 1'000, kDrainBoundMicros + 20'000},
+        {LinkTiming::Standard, 2, std::int64_t(kDrainBoundBytes) * 2 + 20'000},
+        {LinkTiming::Fast, 2, std::int64_t(kDrainBoundBytes) * 2 + 20'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Timing == LinkTiming::Fast ? "fast" : "standard") + ", a byte every " +
+                     std::to_string(c.ByteEvery) + " us");
+        ReactingPeer peer;
+        TestLink line{peer, c.Timing};
+        peer.Babble(0, c.ByteEvery, {0x55});
+
+        std::int64_t start = line.Now();
+        const std::vector<std::uint8_t> kept = line.link->DrainAfter(Text("probe"), 40);
+        EXPECT_LE(line.Now() - start, c.MostMicros);
+        EXPECT_TRUE(kept.empty());
+        EXPECT_TRUE(line.link->LineNotQuiet());
+        EXPECT_EQ(line.link->NotQuietText().rfind("The line never went quiet: ", 0), 0u) << line.link->NotQuietText();
+
+        start = line.Now();
+        std::uint8_t version[4] = {};
+        EXPECT_EQ(line.link->ReadVersion(version), 0) << int(version[0]) << "." << int(version[1]);
+        EXPECT_LE(line.Now() - start, c.MostMicros);
+        ASSERT_FALSE(line.reports.empty());
+        EXPECT_EQ(line.reports.back(), line.link->NotQuietText());
+
+        std::uint8_t fuses[4] = {};
+        std::string error;
+        EXPECT_EQ(line.link->ReadFuseBytes(fuses, &error), 0);
+        EXPECT_EQ(error, line.link->NotQuietText());
+    }
+}
+
+// A burst that ends is drained to its end, but only its first kDrainKeptBytes are kept.
+TEST_F(LinkConventions, TheProbesDrainKeepsABoundedPartOfABurst)
+{
+    peer.Waiting(Bytes(3 * kDrainKeptBytes, 0x55));
+    const std::vector<std::uint8_t> kept = line.link->DrainAfter(Text("probe"), 40);
+    EXPECT_EQ(kept.size(), kDrainKeptBytes);
+    EXPECT_FALSE(line.link->LineNotQuiet());
+    EXPECT_EQ(peer.Unread(), 0u);
+}
+
 // Fast timing counts the line quiet after 20 character times, at least 2 ms.
 TEST_F(LinkConventions, FastDrainEndsAfterTwentyQuietCharacterTimes)
 {

@@ -59,12 +59,14 @@ public:
     }
     // One byte arriving at a given time, before anything was sent.
     void Arriving(std::uint8_t byte, std::int64_t atMicros) { outgoing_.push_back({byte, atMicros}); }
-    // A line that never goes quiet: a byte every intervalMicros from startMicros on.
-    void Babble(std::int64_t startMicros, std::int64_t intervalMicros)
+    // A line that never goes quiet: a byte every intervalMicros from startMicros on, for ever: the bytes of pattern
+    // again and again, or when none is given a count that goes up by one.
+    void Babble(std::int64_t startMicros, std::int64_t intervalMicros, std::vector<std::uint8_t> pattern = {})
     {
         babbling_ = true;
         babbleNext_ = startMicros;
         babbleInterval_ = intervalMicros;
+        babblePattern_ = std::move(pattern);
     }
 
     const std::vector<std::uint8_t>& Sent() const { return sent_; }
@@ -94,7 +96,8 @@ public:
     bool Peek(std::uint8_t& byte, std::int64_t& arrivalMicros) override
     {
         if (babbling_) {
-            byte = static_cast<std::uint8_t>(babbleCount_);
+            byte = babblePattern_.empty() ? static_cast<std::uint8_t>(babbleCount_)
+                                          : babblePattern_[babbleCount_ % babblePattern_.size()];
             arrivalMicros = babbleNext_;
             return true;
         }
@@ -136,6 +139,7 @@ private:
     std::int64_t babbleNext_ = 0;
     std::int64_t babbleInterval_ = 0;
     std::uint64_t babbleCount_ = 0;
+    std::vector<std::uint8_t> babblePattern_;
 };
 
 } // namespace tavlik::test

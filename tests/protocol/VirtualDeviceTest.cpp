@@ -55,11 +55,15 @@ TEST_P(OnVirtualDevice, DeviceCommandsReachTheDevice)
     ASSERT_EQ(line.link->ReadVersion(version), 1);
     EXPECT_EQ(Bytes(version, version + 4), Bytes(device.Memory().Version.begin(), device.Memory().Version.end()));
 
-    ASSERT_EQ(line.link->WriteBlbBits(0xE3, &text), 1) << text;
+    ASSERT_EQ(line.link->WriteBlbBits(0xCF, &text), 1) << text;
     std::uint8_t fuses[4] = {};
     ASSERT_EQ(line.link->ReadFuseBytes(fuses, &text), 1) << text;
     EXPECT_EQ(Bytes(fuses, fuses + 4), Bytes(device.Memory().FuseBytes.begin(), device.Memory().FuseBytes.end()));
-    EXPECT_EQ(fuses[1], 0xE3 & 0xEF);
+    EXPECT_EQ(fuses[1], 0xCF & 0xEF);
+    // BLB01 or BLB02 through 'L': refused, and nothing programmed.
+    EXPECT_EQ(line.link->WriteBlbBits(0xCB, &text), 0);
+    EXPECT_EQ(text, "Error WriteBlbBits End Status=-(45)");
+    EXPECT_EQ(device.Memory().FuseBytes[1], 0xCF);
 
     EXPECT_FALSE(device.Started());
     ASSERT_EQ(line.link->StartProgram(&text), 1) << text;

@@ -60,7 +60,7 @@ TEST(CRs232Settings, TheProfileTakesTheFasterRates)
 {
     for (const int baud : {230400, 250000, 460800, 500000, 1000000}) {
         MemoryPortRig rig;
-        WriteFile(rig.env.ProfilePath, "[RS-232]\nBaudRate=" + std::to_string(baud) + "\n");
+        WriteFile(rig.env.ProfilePath, "[RS-232]\nComPortNumber=1\nBaudRate=" + std::to_string(baud) + "\n");
         CRs232 port(rig.env);
         ASSERT_TRUE(port.IsOpen()) << port.StatusText;
         EXPECT_EQ(port.BaudRate, baud);

@@ -418,7 +418,7 @@ private slots:
             std::vector<std::string>{}, "", [&profilePath](test::PortFixture& fixture, const std::string& path) {
                 profilePath = path;
                 QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
-                fixture.Devices.Refuse = true; // the defaults' COM1 is not there
+                fixture.Devices.Refuse = true; // the defaults' COM1 is never tried
             });
         window_ = std::make_unique<CTavlikDlg>(fixture_->Port.get());
         window_->SetBoxRunner(boxes_.Runner());
@@ -427,9 +427,10 @@ private slots:
 
         window_->RunCommand(IDC_LINK_TEST);
         const std::string log = window_->LogText();
-        const std::string said = notRead + "Error Init Com Port COM1\r\nSystem: ";
-        QVERIFY2(log.rfind(said, 0) == 0, log.c_str());
-        QVERIFY2(log.size() > said.size() && log.substr(log.size() - 17) == "\r\nErrorExchange\r\n", log.c_str());
+        // No port in its place: nothing is opened, and the line says which setting failed.
+        const std::string said = "Port not opened: profile " + profilePath + " not read: a named pipe, not a file\r\n";
+        QCOMPARE(log, notRead + said + "ErrorExchange\r\n");
+        QVERIFY(fixture_->Devices.Opened.empty());
         // Once: the next job says only its own text.
         window_->RunCommand(IDC_LINK_TEST);
         QCOMPARE(window_->LogText(), log + "ErrorExchange\r\n");
@@ -543,19 +544,41 @@ private slots:
 
     void theTickedLockBoxesAreWhatTheLockWriteProgramsAfterItsQuestion()
     {
-        window_->CheckItem(IDC_BLB01, true);
         window_->CheckItem(IDC_BLB12, true);
         QVERIFY(window_->RunCommand(IDC_WRITE_LOCK)); // answered Yes
         QCOMPARE(boxes_.Texts().front(), QStringLiteral("Вы точно хотите записать биты блокировок?"));
         QCOMPARE(window_->LogText(), std::string("WriteBlbBits OK\r\n"));
-        // 0xDB over the device's 0xEF: BLB11 was programmed already.
-        window_->CheckItem(IDC_BLB01, false);
+        // 0xDF over the device's 0xEF: BLB11 was programmed already.
         window_->CheckItem(IDC_BLB12, false);
         window_->RunCommand(IDC_READ_FUSES);
-        QVERIFY(window_->IsItemChecked(IDC_BLB01));
+        QVERIFY(!window_->IsItemChecked(IDC_BLB01));
         QVERIFY(!window_->IsItemChecked(IDC_BLB02));
         QVERIFY(window_->IsItemChecked(IDC_BLB11));
         QVERIFY(window_->IsItemChecked(IDC_BLB12));
+    }
+
+    // AppLock (BLB01, BLB02) stops the loader writing the application: a classic
+    // loader refuses it, and the job says why; Link 2's framed request programs it.
+    void theApplicationLockGoesOnlyThroughLink2sFramedRequest()
+    {
+        window_->CheckItem(IDC_BLB01, true);
+        QVERIFY(window_->RunCommand(IDC_WRITE_LOCK));
+        const std::string refused = "Error WriteBlbBits End Status=-(45)\nThe loader programs BLB01 and BLB02 "
+                                    "(AppLock) only through Link 2's framed lock request";
+        QVERIFY2(window_->LogText().rfind(refused, 0) == 0, window_->LogText().c_str());
+        window_->RunCommand(IDC_CLEAR_LOG);
+        window_->RunCommand(IDC_READ_FUSES);
+        QVERIFY(!window_->IsItemChecked(IDC_BLB01)); // nothing was programmed
+
+        fixture_->Devices.LastDevice->OfferLink2(true);
+        window_->CheckItem(IDC_BLB01, true);
+        window_->RunCommand(IDC_CLEAR_LOG);
+        QVERIFY(window_->RunCommand(IDC_WRITE_LOCK));
+        QVERIFY2(window_->LogText().find("WriteBlbBits OK\r\n") != std::string::npos, window_->LogText().c_str());
+        window_->CheckItem(IDC_BLB01, false);
+        window_->RunCommand(IDC_READ_FUSES);
+        QVERIFY(window_->IsItemChecked(IDC_BLB01));
+        fixture_->Devices.LastDevice->OfferLink2(false);
     }
 
     void theSaveDialogsQuestionLetsTheSaveReplaceALinkButNotWriteThroughIt()

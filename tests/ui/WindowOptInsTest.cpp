@@ -218,7 +218,7 @@ private slots:
     void theLoaderMenuChoosesTheLoaderAndKeepsIt()
     {
         emulator::EmulatedUno* uno = nullptr;
-        run_.Start({}, "[RS-232]\nBaudRate=115200\n", [&uno](test::PortFixture& fixture, const std::string&) {
+        run_.Start({}, "[RS-232]\nComPortNumber=1\nBaudRate=115200\n", [&uno](test::PortFixture& fixture, const std::string&) {
             fixture.Devices.MakeBoard = [&uno] {
                 auto board = std::make_unique<emulator::EmulatedUno>();
                 uno = board.get();
