@@ -75,7 +75,8 @@ bool AvrRig::Start(const RigOptions& options, std::string& error)
     if (!parts_->Line.Open(!options.ResetOnOpen, error))
         return false;
     avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), OnCoreSent, &parts_->Line);
-    parts_->Input = std::make_unique<LineRateInput>(avr_);
+    parts_->Input = std::make_unique<LineRateInput>(
+        avr_, options.DeepReceiveBuffer ? LineRateInput::Buffer::Deep : LineRateInput::Buffer::Chip);
     parts_->Chip = std::make_unique<SelfProgramming>(avr_, part, chip);
     parts_->Resets = std::make_unique<ResetCause>(avr_, options.StartAfter);
     // By default the simulated USART sleeps on every status poll, which slows a polling
@@ -117,6 +118,8 @@ std::optional<std::string> AvrRig::Answer(const std::string& request)
     }
     if (verb == "received")
         return std::to_string(parts_->Input->Received());
+    if (verb == "overruns")
+        return std::to_string(parts_->Input->Overruns());
     if (verb == "burst") {
         const auto count = number(first);
         if (!count)

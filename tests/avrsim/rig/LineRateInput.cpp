@@ -5,6 +5,7 @@ extern "C" {
 #include <sim_avr.h>
 #include <sim_cycle_timers.h>
 #include <sim_io.h>
+#include <sim_interrupts.h>
 #include <sim_irq.h>
 }
 
@@ -19,6 +20,8 @@ constexpr avr_io_addr_t kUcsr0b = 0xC1;
 constexpr avr_io_addr_t kUcsr0c = 0xC2;
 constexpr avr_io_addr_t kUbrr0l = 0xC4;
 constexpr avr_io_addr_t kUbrr0h = 0xC5;
+constexpr avr_io_addr_t kUdr0 = 0xC6;
+constexpr std::uint32_t kChipFifoSize = 2;
 constexpr std::uint8_t kRxen0 = 1 << 4;
 constexpr std::uint8_t kDor0 = 1 << 3;
 constexpr std::uint8_t kUpe0 = 1 << 2;
@@ -53,11 +56,13 @@ std::optional<LineError> LineErrorNamed(std::string_view name)
     return std::nullopt;
 }
 
-LineRateInput::LineRateInput(avr_t* avr) : avr_(avr), usart_(Usart0(avr)), usartInput_(UsartIrq(avr, UART_IRQ_INPUT))
+LineRateInput::LineRateInput(avr_t* avr, Buffer buffer)
+    : avr_(avr), usart_(Usart0(avr)), usartInput_(UsartIrq(avr, UART_IRQ_INPUT)), buffer_(buffer)
 {
     avr_irq_register_notify(UsartIrq(avr, UART_IRQ_OUT_XOFF), OnInputFull, this);
     avr_irq_register_notify(UsartIrq(avr, UART_IRQ_OUT_XON), OnInputFree, this);
     statusRead_ = ReplaceRead(avr, kUcsr0a, ReadStatus, this);
+    dataRead_ = ReplaceRead(avr, kUdr0, ReadData, this);
 }
 
 void LineRateInput::FromHost(std::uint8_t byte)
@@ -108,18 +113,24 @@ std::uint64_t LineRateInput::Deliver(avr_t* avr, std::uint64_t when, void* self)
     auto* input = static_cast<LineRateInput*>(self);
     if (input->pending_.empty())
         return 0;
-    // A real USART would overrun, or lose a byte that comes while its receiver is off
-    // (during a reset, before the firmware has set it up); simavr would drop it. The
-    // rig holds it instead, so that a test never races the firmware's start.
-    if (input->usartFull_ || !(avr->data[kUcsr0b] & kRxen0))
+    // A byte that comes while the receiver is off (during a reset, before the firmware
+    // has set it up) would be lost on the chip; the rig holds it, so that a test never
+    // races the firmware's start. The deep buffer also holds it while simavr's FIFO is full.
+    const bool deep = input->buffer_ == Buffer::Deep || input->usart_ == nullptr;
+    if (!(avr->data[kUcsr0b] & kRxen0))
+        input->shifted_.reset();
+    if ((deep && input->usartFull_) || !(avr->data[kUcsr0b] & kRxen0))
         return when + input->CharacterCycles();
+    // This byte's start bit came while the one before still waited in the shift register.
+    if (input->shifted_) {
+        input->shifted_.reset();
+        input->overrunPending_ = true;
+        ++input->overruns_;
+    }
     const auto [byte, index] = input->pending_.front();
     input->pending_.pop_front();
     input->lastDelivery_ = avr->cycle;
     std::uint16_t value = byte;
-    if (input->overrunPending_)
-        value |= kOverrunMark;
-    input->overrunPending_ = false;
     if (const auto error = input->errors_.find(index); error != input->errors_.end()) {
         const LineError kind = error->second;
         input->errors_.erase(error);
@@ -129,8 +140,46 @@ std::uint64_t LineRateInput::Deliver(avr_t* avr, std::uint64_t when, void* self)
         }
         value |= kind == LineError::Framing ? std::uint16_t(UART_INPUT_FE) : kParityMark;
     }
-    avr_raise_irq(input->usartInput_, value);
+    if (input->overrunPending_)
+        value |= kOverrunMark;
+    input->overrunPending_ = false;
+    if (deep || input->Unread() < kChipFifoSize)
+        input->Push(value);
+    else
+        input->shifted_ = value;
     return when + input->CharacterCycles();
+}
+
+std::uint32_t LineRateInput::Unread() const
+{
+    const uart_fifo_t& fifo = usart_->input;
+    return std::uint32_t(fifo.write - fifo.read) % uart_fifo_fifo_size;
+}
+
+void LineRateInput::Push(std::uint16_t value)
+{
+    avr_raise_irq(usartInput_, value);
+    // simavr raises RXC a character time after a byte enters an empty FIFO; the rig has
+    // already timed the byte's way over the line.
+    if (usart_ != nullptr && buffer_ == Buffer::Chip)
+        avr_raise_interrupt(avr_, &usart_->rxc);
+}
+
+// A read makes room: the byte in the shift register moves into the FIFO, and RXC0
+// stays set while a byte is unread (simavr would hold back a second byte read soon).
+std::uint8_t LineRateInput::ReadData(avr_t* avr, avr_io_addr_t address, void* self)
+{
+    auto* input = static_cast<LineRateInput*>(self);
+    const std::uint8_t value = input->dataRead_(avr, address);
+    if (input->buffer_ != Buffer::Chip || input->usart_ == nullptr)
+        return value;
+    if (input->shifted_ && input->Unread() < kChipFifoSize) {
+        input->Push(*input->shifted_);
+        input->shifted_.reset();
+    } else if (input->Unread() > 0) {
+        avr_raise_interrupt(avr, &input->usart_->rxc);
+    }
+    return value;
 }
 
 // simavr shows FE0 for the byte at the head of the receive FIFO; UPE0 and DOR0 the same way.

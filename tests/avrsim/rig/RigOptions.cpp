@@ -23,6 +23,9 @@ const char* const kUsage =
     "  --start-after KIND        the reset the chip starts from (default external): %RESETS%\n"
     "  --reset-on-open           an external reset whenever a host opens the terminal, as\n"
     "                            the DTR line of a board's USB serial adapter does\n"
+    "  --deep-receive-buffer     hold the line while simavr's 64-byte receive FIFO is full,\n"
+    "                            instead of the chip's two bytes and shift register, where\n"
+    "                            a byte the firmware reads too late is lost (DOR0)\n"
     "  --fuses LOW,HIGH,EXTENDED fuse bytes that the loader reads (default FF, a high fuse\n"
     "                            whose boot section starts at the loader, FF)\n"
     "  --lock BYTE               the lock byte (default FF); lock-bit writes program it, and\n"
@@ -35,6 +38,7 @@ const char* const kUsage =
     "                              line-error N KIND     the host's byte N (from 0) arrives with\n"
     "                                                    an error: framing, parity or overrun\n"
     "                              received              how many bytes the host has sent\n"
+    "                              overruns              how many bytes the receiver lost\n"
     "                              burst N               the core waits for the host's next N bytes\n"
     "                              quiet MS              answers once the line was quiet MS ms\n"
     "                              flash ADDRESS COUNT   flash bytes, in hexadecimal\n"
@@ -93,6 +97,8 @@ ParsedOptions ParseRigOptions(int argc, char** argv, std::uint32_t defaultFreque
             options.Chip.IgnoreLockWrites = true;
         } else if (arg == "--reset-on-open") {
             options.ResetOnOpen = true;
+        } else if (arg == "--deep-receive-buffer") {
+            options.DeepReceiveBuffer = true;
         } else if (!arg.empty() && arg[0] == '-' && !hasValue) {
             return Fail(arg.rfind("--", 0) == 0 ? arg + " needs a value or is unknown" : "unknown option " + arg);
         } else if (arg == "--frequency" || arg == "--corrupt-on-usr1" || arg == "--worn-byte") {

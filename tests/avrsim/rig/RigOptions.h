@@ -21,6 +21,7 @@ struct RigOptions {
     std::string ControlPath;                     // the control socket, when wanted
     ResetKind StartAfter = ResetKind::External;
     bool ResetOnOpen = false; // as a board whose DTR line resets it
+    bool DeepReceiveBuffer = false; // simavr's 64-byte FIFO instead of the chip's two bytes
     ChipSettings Chip;
     bool HighFuseGiven = false; // otherwise it follows the loader's start
 };
