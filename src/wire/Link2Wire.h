@@ -1,85 +1,99 @@
-/* Link 2 on the line (docs/LINK2.md): start bytes, command and status codes, SET_RATE's
- * flags, the identity's layout and ability bits. The one definition that the boot
- * loader (C and assembler), the emulated device and the host share. Plain C: macros
- * only. */
+/* Link 2 on the line (docs/LINK2.md): start bytes, frame sizes, command codes, status
+ * codes, the identity's ability bits and the flags of a rate switch, with the times
+ * both ends keep to. The one definition that the boot loader (C and assembler,
+ * avr-gcc), the emulated device and the host share. Plain C: macros only, with no
+ * suffixes, so that the assembler takes them too. */
 #ifndef TAVLIK_WIRE_LINK2_WIRE_H
 #define TAVLIK_WIRE_LINK2_WIRE_H
 
-#define LINK2_REQUEST_START 0xA5u
-#define LINK2_REPLY_START 0x5Au
+/* Frames. A request: LINK2_REQUEST_START, a 16-bit length, the command, its
+ * arguments, a CRC-16. A reply: LINK2_REPLY_START, the length, the command it answers,
+ * a status, its data, a CRC-16. Numbers travel least significant byte first. */
+#define LINK2_REQUEST_START 0xA5
+#define LINK2_REPLY_START 0x5A
+#define LINK2_HEADER_SIZE 3 /* the start byte and the length */
+#define LINK2_CRC_SIZE 2
+/* The longest request from the command on, for a part's page size: the command, a page
+ * number and a page. The loader drops a longer one at its length. */
+#define LINK2_MAX_REQUEST_BODY(page_size) (3 + (page_size))
 
-/* Commands. */
-#define LINK2_IDENTIFY 0x01u
-#define LINK2_PING 0x02u
-#define LINK2_WRITE_PAGE 0x10u
-#define LINK2_READ_PAGES 0x11u
-#define LINK2_PAGE_CRCS 0x12u
-#define LINK2_WRITE_EEPROM 0x20u
-#define LINK2_READ_EEPROM 0x21u
-#define LINK2_READ_FUSES 0x30u
-#define LINK2_WRITE_LOCK 0x31u
-#define LINK2_START 0x32u
-#define LINK2_SET_RATE 0x40u
+/* Commands. The comment names the arguments, then the reply's data. */
+#define LINK2_IDENTIFY 0x01     /* nothing; the identity */
+#define LINK2_PING 0x02         /* nothing; nothing */
+#define LINK2_WRITE_PAGE 0x10   /* page (2), the page; page (2) */
+#define LINK2_READ_PAGES 0x11   /* first page (2), count (2); one reply a page: page (2), the page */
+#define LINK2_PAGE_CRCS 0x12    /* first page (2), count (2); a CRC-32 (4) a page */
+#define LINK2_WRITE_EEPROM 0x20 /* address (2), 1 to page size bytes; nothing */
+#define LINK2_READ_EEPROM 0x21  /* address (2), count (2); the bytes */
+#define LINK2_READ_FUSES 0x30   /* nothing; fuse low, lock, fuse extended, fuse high */
+#define LINK2_WRITE_LOCK 0x31   /* lock byte; nothing */
+#define LINK2_START 0x32        /* nothing; nothing, then the application starts */
+#define LINK2_SET_RATE 0x40     /* UBRR (2), flags (1); nothing */
 
-/* Statuses. */
-#define LINK2_OK 0u
-#define LINK2_UNKNOWN 1u
-#define LINK2_REFUSED 2u
-#define LINK2_FAILED 3u
+/* Status of a reply. */
+#define LINK2_OK 0
+#define LINK2_UNKNOWN 1 /* a command the loader does not know; nothing done */
+#define LINK2_REFUSED 2 /* arguments out of range; nothing done */
+#define LINK2_FAILED 3  /* tried, and it did not take */
 
-/* SET_RATE: UBRR (2), then these flags. */
-#define LINK2_RATE_DOUBLE_SPEED 0x01u
-#define LINK2_RATE_8N1 0x02u /* the new rate's frame: 8 data bits, no parity, 1 stop bit */
-#define LINK2_RATE_OWN 0x80u /* the loader's own rate, in 8E2; the other bits do not count */
+/* SET_RATE's flags. */
+#define LINK2_RATE_DOUBLE_SPEED 0x01
+#define LINK2_RATE_8N1 0x02 /* the new rate's frame: 8 data bits, no parity, one stop bit; else 8E2 */
+#define LINK2_RATE_OWN 0x80 /* back to the loader's own rate in 8E2; the UBRR and other bits are not used */
 
-/* A UBRR in the identity: bits 0-11 the divider, bit 15 double speed. */
-#define LINK2_UBRR_MASK 0x0FFFu
-#define LINK2_UBRR_DOUBLE_SPEED 0x8000u
+/* The identity: what IDENTIFY answers. Revision 1 ends after the abilities; revision 2
+ * adds the rate this identity is answered at and what the loader measured of the
+ * probe. A host reads what it knows and ignores what follows. */
+#define LINK2_IDENTITY_REVISION 2
+#define LINK2_IDENTITY_SIZE_1 29
+#define LINK2_IDENTITY_SIZE 34
+/* Offsets of its fields; the comment gives the size. */
+#define LINK2_ID_REVISION 0        /* 1 */
+#define LINK2_ID_LOADER_VERSION 1  /* 2: major, minor */
+#define LINK2_ID_PROGRAM_VERSION 3 /* 2: major, minor */
+#define LINK2_ID_SIGNATURE 5       /* 3 */
+#define LINK2_ID_FLASH_SIZE 8      /* 4 */
+#define LINK2_ID_PAGE_SIZE 12      /* 2 */
+#define LINK2_ID_BOOT_START 14     /* 4 */
+#define LINK2_ID_EEPROM_SIZE 18    /* 2 */
+#define LINK2_ID_CLOCK 20          /* 4: the build's F_CPU in Hz */
+#define LINK2_ID_OWN_UBRR 24       /* 2: the loader's own rate */
+#define LINK2_ID_WRITE_WINDOW 26   /* 1 */
+#define LINK2_ID_ABILITIES 27      /* 2 */
+#define LINK2_ID_LINE_UBRR 29      /* 2: the rate this identity is answered at */
+#define LINK2_ID_BITS_TIMED 31     /* 1: bit times of the probe's first byte measured; 0 for none */
+#define LINK2_ID_CYCLES_TIMED 32   /* 2: the CPU cycles they took */
+/* In the identity's UBRRs: bits 0-11 the divider, bit 15 double speed. */
+#define LINK2_OWN_UBRR_DOUBLE_SPEED 0x8000
+#define LINK2_UBRR_MASK 0x0FFF
+/* The identity's abilities, one bit each. */
+#define LINK2_CAN_STREAM_WRITES (1 << 0)
+#define LINK2_CAN_PAGE_CRCS (1 << 1)
+#define LINK2_CAN_READ_PAGES (1 << 2)
+#define LINK2_CAN_EEPROM (1 << 3)
+#define LINK2_CAN_READ_FUSES (1 << 4)
+#define LINK2_CAN_WRITE_LOCK (1 << 5)
+#define LINK2_CAN_START (1 << 6)
+#define LINK2_CAN_SWITCH_RATE (1 << 7)
+#define LINK2_CAN_8N1 (1 << 8)          /* SET_RATE's LINK2_RATE_8N1 */
+#define LINK2_CAN_MEASURE_RATE (1 << 9) /* the probe answered at the rate it came at */
 
-/* The identity's revision and size. Revision 1 ended after the abilities. */
-#define LINK2_IDENTITY_REVISION 2u
-#define LINK2_IDENTITY_SIZE_1 29u
-#define LINK2_IDENTITY_SIZE 34u
-
-/* Offsets of the identity's fields. */
-#define LINK2_ID_REVISION 0u
-#define LINK2_ID_LOADER_VERSION 1u  /* major, minor */
-#define LINK2_ID_PROGRAM_VERSION 3u /* major, minor */
-#define LINK2_ID_SIGNATURE 5u       /* 3 bytes */
-#define LINK2_ID_FLASH_SIZE 8u      /* 4 */
-#define LINK2_ID_PAGE_SIZE 12u      /* 2 */
-#define LINK2_ID_BOOT_START 14u     /* 4 */
-#define LINK2_ID_EEPROM_SIZE 18u    /* 2 */
-#define LINK2_ID_CLOCK 20u          /* 4: the build's F_CPU in Hz */
-#define LINK2_ID_OWN_UBRR 24u       /* 2: the loader's own rate */
-#define LINK2_ID_WRITE_WINDOW 26u   /* 1 */
-#define LINK2_ID_ABILITIES 27u      /* 2 */
-#define LINK2_ID_LINE_UBRR 29u      /* 2: the rate this identity is answered at */
-#define LINK2_ID_BITS_TIMED 31u     /* 1: bit times of the probe's first byte measured, 0 for none */
-#define LINK2_ID_CYCLES_TIMED 32u   /* 2: the CPU cycles they took */
-
-/* Abilities. */
-#define LINK2_CAN_STREAM_WRITES 0x0001u
-#define LINK2_CAN_PAGE_CRCS 0x0002u
-#define LINK2_CAN_READ_PAGES 0x0004u
-#define LINK2_CAN_EEPROM 0x0008u
-#define LINK2_CAN_READ_FUSES 0x0010u
-#define LINK2_CAN_WRITE_LOCK 0x0020u
-#define LINK2_CAN_START 0x0040u
-#define LINK2_CAN_SWITCH_RATE 0x0080u
-#define LINK2_CAN_8N1 0x0100u
-#define LINK2_CAN_MEASURE_RATE 0x0200u
-
-/* The probe's first byte, 0xA5 in 8E2: its falling edges lie this many bit times after
- * the start bit's edge. */
+/* The probe's first byte, LINK2_REQUEST_START in 8E2: its falling edges lie this many
+ * bit times after the start bit's. */
 #define LINK2_PROBE_FALLING_EDGES 0, 2, 4, 7, 9
-/* A measured rate this close to the loader's own (in 1/100 %) keeps its own. */
-#define LINK2_MEASURED_RATE_SLACK 200u
+/* A measured rate within this much of the loader's own, in 1/100 %, keeps its own. */
+#define LINK2_MEASURED_RATE_SLACK 200
 
-/* Lengths of time on the line, in milliseconds. */
-#define LINK2_BYTE_TIMEOUT_MS 250u   /* a request's next byte */
-#define LINK2_QUIET_AFTER_BREAK_MS 20u
-#define LINK2_RATE_CONFIRM_MS 500u   /* a switched rate without a good frame */
-#define LINK2_RATE_IDLE_MS 2000u     /* another rate without a good request */
+/* Times, in milliseconds. A request whose next byte does not come within
+ * LINK2_BYTE_TIMEOUT_MS is broken; after a broken request the loader takes nothing
+ * until the line has been quiet for LINK2_BROKEN_QUIET_MS, and the host, after a reply
+ * that did not come, sends nothing for LINK2_HOST_QUIET_MS after its last byte. At a
+ * switched rate the loader goes back when no good frame comes within
+ * LINK2_RATE_CONFIRM_MS of the switch, or none for LINK2_RATE_IDLE_MS later on. */
+#define LINK2_BYTE_TIMEOUT_MS 250
+#define LINK2_BROKEN_QUIET_MS 20
+#define LINK2_HOST_QUIET_MS 50
+#define LINK2_RATE_CONFIRM_MS 500
+#define LINK2_RATE_IDLE_MS 2000
 
 #endif
