@@ -83,6 +83,7 @@ private:
     ClassicLoader& classic_;
     int jobBaud_;
     link2::Identity identity_;
+    std::uint32_t clockHz_ = 0; // the loader's clock, as the probe's measurement gives it
     Part part_{};
     std::string partName_;
     LoaderLog log_;

@@ -370,6 +370,21 @@ int CRs232::SetLineRate(int baudRate)
     return 1;
 }
 
+int CRs232::SetLineFrame(int baudRate, bool plain)
+{
+    if (!hCom)
+        return 0;
+    SerialConfig line = Dcb;
+    line.BaudRate = baudRate;
+    line.Parity = plain ? SerialConfig::NoParity : LineParity(ParityType);
+    line.StopBits = plain ? SerialConfig::OneStopBit : LineStopBits(NumStopBits);
+    if (!hCom->SetConfig(line))
+        return 0;
+    Dcb = line;
+    ForgetInput();
+    return 1;
+}
+
 int CRs232::PutBytes(const std::uint8_t* data, int count)
 {
     AwaitReply(0);

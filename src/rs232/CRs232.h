@@ -84,6 +84,9 @@ public:
     // left alone: the next Open is at BaudRate again. What was taken at the old rate and
     // not yet served is dropped. 0 when the device refuses the rate.
     int SetLineRate(int baudRate);
+    // As SetLineRate, in 8 data bits, no parity and one stop bit when plain, else in the
+    // settings' frame.
+    int SetLineFrame(int baudRate, bool plain);
     // The driver's low-latency flag, applied now and at every open where the driver
     // has one (fast link timing asks for it).
     void SetLowLatency(bool on);
