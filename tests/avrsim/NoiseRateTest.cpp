@@ -7,7 +7,10 @@
 //
 // Each case runs TAVLIK_NOISE_SECONDS of the chip's time (default 3) for each of
 // TAVLIK_NOISE_SEEDS seeds (default 1), so that the default run stays short;
-// scripts/noise-rates runs the minute per seed that gives the per-hour figures.
+// scripts/noise-rates runs the minute per seed that gives the per-hour figures. The
+// receiver is the chip's, which loses what comes while the loader is busy replying or
+// programming; TAVLIK_NOISE_BUFFER=deep takes every byte instead, as a loader that
+// never lost one would.
 
 #include "AvrRigFixture.h"
 #include "protocol/Link2Frame.h"
@@ -160,7 +163,10 @@ TEST_P(NoiseOnLoader, NeverChangesTheBootSectionAndLink2NoiseChangesNothing)
         Changes total;
         for (int seed = 0; seed < seeds; ++seed) {
             // Unpaced: the noise crosses the line in the chip's time, as fast as the rig runs.
-            StartRigAs({"--lock", "0xFF"}, loader, false);
+            std::vector<std::string> options = {"--lock", "0xFF"};
+            if (const char* buffer = std::getenv("TAVLIK_NOISE_BUFFER"); buffer && std::string(buffer) == "deep")
+                options.push_back("--deep-receive-buffer");
+            StartRigAs(options, loader, false);
             if (IsSkipped() || HasFailure())
                 return;
             RawLine line(Rig().Path());

@@ -130,5 +130,47 @@ TEST_F(LoaderOnRig, AHostAtAnotherRateOrFrameGetsNoAnswerFromTheClassicLoader)
     }
 }
 
+// The rig's bits on the pin, timed by a program on the core: the probe's first byte at
+// each rate has its edges where its bit pattern puts them.
+class PinAtRate : public LoaderOnRig, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(PinAtRate, CarriesTheProbesFirstByteBitByBit)
+{
+    const ProbeCase& c = GetParam();
+    const auto build = BuildOf(c.Mcu);
+    ASSERT_TRUE(build);
+    const auto [clock, ownRate] = *build;
+    StartRig({"--mcu", c.Mcu, "--frequency", std::to_string(clock), "--host-line"},
+             std::string(TAVLIK_PIN_TIMER_DIR) + "/pin-timer-" + c.Mcu + ".elf");
+    if (IsSkipped() || HasFailure())
+        return;
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    ASSERT_TRUE(line.SetLine(c.Baud, true));
+    ASSERT_TRUE(Control().Quiet(50, 10s));
+    EXPECT_TRUE(line.Exchange({LINK2_REQUEST_START}, 1, 20ms).empty());
+    // The report comes at the program's own rate a tenth of a second later.
+    ASSERT_TRUE(line.SetLine(ownRate, true));
+    const Bytes report = line.Read(2 + 2 * 9, 2s);
+    ASSERT_GE(report.size(), 2u);
+    ASSERT_EQ(report[0], 0x55);
+    ASSERT_EQ(report[1], 9) << "edges after the start bit's";
+    ASSERT_EQ(report.size(), 2u + 2 * 9);
+    // 0xA5 in 8E2: start 0, then 1 0 1 0 0 1 0 1, parity 0, stop 1.
+    const int bitTimes[] = {1, 2, 3, 4, 6, 7, 8, 9, 10};
+    const double bit = double(clock) / c.Baud;
+    for (int i = 0; i < 9; ++i) {
+        const int cycles = report[2 + 2 * i] | report[3 + 2 * i] << 8;
+        // The program polls the pin in a loop of a few cycles; the rig rounds a bit to a cycle.
+        EXPECT_NEAR(cycles, bitTimes[i] * bit, 8 + bitTimes[i]) << "edge " << i << " at " << c.Baud;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PinAtRate,
+                         ::testing::Values(ProbeCase{9600, "atmega644"}, ProbeCase{57600, "atmega644"},
+                                           ProbeCase{115200, "atmega644"}, ProbeCase{250000, "atmega328p"},
+                                           ProbeCase{1'000'000, "atmega328p"}),
+                         CaseName);
+
 } // namespace
 } // namespace tavlik::test
