@@ -27,7 +27,9 @@ protected:
         for (const std::string& elf : {kBootElf, FirmwareFile("tavlik-boot-atmega644-link2.elf")}) {
             if (stat(elf.c_str(), &info) != 0)
                 continue;
-            StartRig({}, elf);
+            // The host's line honoured: a loader that switched to 8N1 when the host did not,
+            // or the other way round, is not heard.
+            StartRig({"--host-line"}, elf);
             if (IsSkipped() || HasFailure())
                 return std::nullopt;
             const ProcessResult version = CliOnRig({"--fast", "version"});
