@@ -80,7 +80,7 @@ std::uint16_t UbrrFor(int baud)
 
 // The loader's own rate, as it tells the host: the UBRR of 115200 at normal speed. It
 // answers at the rate the probe came at, which it says it measured.
-Bytes Identity(const DeviceMemory& memory, int lineBaud)
+Bytes Identity(const DeviceMemory& memory, int lineBaud, std::uint32_t crystalHz)
 {
     Bytes id{LINK2_IDENTITY_REVISION, memory.Version[0], memory.Version[1], memory.Version[2], memory.Version[3]};
     id.insert(id.end(), kDeviceSignature.begin(), kDeviceSignature.end());
@@ -96,7 +96,7 @@ Bytes Identity(const DeviceMemory& memory, int lineBaud)
     const bool nearOwn = std::int64_t(std::abs(lineBaud - kOwnRate)) * 10000 <= std::int64_t(LINK2_MEASURED_RATE_SLACK) * kOwnRate;
     Put16(id, nearOwn ? own : UbrrFor(lineBaud));
     id.push_back(kBitsTimed);
-    Put16(id, std::uint32_t(std::min<std::uint64_t>(0xFFFF, (std::uint64_t(kBitsTimed) * kDeviceClockHz + lineBaud / 2) / lineBaud)));
+    Put16(id, std::uint32_t(std::min<std::uint64_t>(0xFFFF, (std::uint64_t(kBitsTimed) * crystalHz + lineBaud / 2) / lineBaud)));
     return id;
 }
 
@@ -150,13 +150,14 @@ bool EepromRangeOk(unsigned address, std::size_t count)
 
 } // namespace
 
-int RateOfSetting(std::uint16_t ubrr, bool doubleSpeed)
+int RateOfSetting(std::uint16_t ubrr, bool doubleSpeed, std::uint32_t clockHz)
 {
     const std::uint64_t divider = std::uint64_t(doubleSpeed ? 8 : 16) * (ubrr + 1u);
-    return int((kDeviceClockHz + divider / 2) / divider);
+    return int((clockHz + divider / 2) / divider);
 }
 
-Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memory, int failingPage, int lineBaud)
+Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memory, int failingPage, int lineBaud,
+                         std::uint32_t crystalHz)
 {
     const std::uint8_t command = body[0];
     const std::span<const std::uint8_t> args = body.subspan(1);
@@ -164,7 +165,7 @@ Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memor
     auto answer = [&](std::uint8_t status, const Bytes& data = {}) { result.Frames.push_back(Frame(command, status, data)); };
     switch (command) {
     case kIdentify:
-        answer(kOk, Identity(memory, lineBaud > 0 ? lineBaud : kOwnRate));
+        answer(kOk, Identity(memory, lineBaud > 0 ? lineBaud : kOwnRate, crystalHz));
         break;
     case kPing:
         answer(kOk);

@@ -56,11 +56,11 @@ struct Link2Result {
 
 // body: the command and its arguments. failingPage: a page that reads back other than
 // written (-1: none), as a worn page does. lineBaud: the rate the request came at,
-// which the identity reports as measured.
+// which the identity reports as measured with a crystal of crystalHz.
 Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memory, int failingPage = -1,
-                         int lineBaud = 115200);
+                         int lineBaud = 115200, std::uint32_t crystalHz = kDeviceClockHz);
 
-// The rate a UBRR and its double-speed bit make at the emulated loader's clock.
-int RateOfSetting(std::uint16_t ubrr, bool doubleSpeed);
+// The rate a UBRR and its double-speed bit make at a clock, the emulated loader's by default.
+int RateOfSetting(std::uint16_t ubrr, bool doubleSpeed, std::uint32_t clockHz = kDeviceClockHz);
 
 } // namespace tavlik::sim

@@ -104,7 +104,8 @@ Link2Session::Outcome Link2Session::Complete(std::int64_t atMicros, int lineBaud
     confirmed_ = true;
     lastGoodMicros_ = atMicros;
     const std::size_t body = std::size_t(frame_[0] | frame_[1] << 8);
-    const Link2Result result = ExecuteLink2(std::span(frame_).subspan(2, body), memory, faults.FailingPage, lineBaud);
+    const Link2Result result = ExecuteLink2(std::span(frame_).subspan(2, body), memory, faults.FailingPage, lineBaud,
+                                            faults.CrystalHz != 0 ? faults.CrystalHz : kDeviceClockHz);
     // Every reply waits for the page being programmed: replies keep the order of requests.
     const std::int64_t start = std::max(atMicros, programFreeMicros_);
     const std::int64_t ready = start + result.ProcessingMicros;
@@ -116,6 +117,7 @@ Link2Session::Outcome Link2Session::Complete(std::int64_t atMicros, int lineBaud
     outcome.Started = result.Started;
     for (const std::vector<std::uint8_t>& frame : result.Frames)
         outcome.Replies.push_back({frame, ready, false});
+    crystalHz_ = faults.CrystalHz != 0 ? faults.CrystalHz : kDeviceClockHz;
     if (result.Rate && !outcome.Replies.empty()) {
         outcome.Replies.back().SwitchRateAfter = true;
         pendingRate_ = result.Rate;
@@ -133,7 +135,8 @@ void Link2Session::SwitchRate(std::int64_t atMicros, const UsartLine& host)
         own_ = {host.Baud, false}; // the rate the board was found at, in the loader's 8E2
     previous_ = line_.value_or(own_);
     line_ = pendingRate_->Own ? own_
-                              : UsartLine{RateOfSetting(pendingRate_->Ubrr, pendingRate_->DoubleSpeed), pendingRate_->Plain};
+                              : UsartLine{RateOfSetting(pendingRate_->Ubrr, pendingRate_->DoubleSpeed, crystalHz_),
+                                          pendingRate_->Plain};
     pendingRate_.reset();
     confirmed_ = false;
     switchedMicros_ = atMicros;

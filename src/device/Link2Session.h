@@ -77,6 +77,7 @@ private:
     UsartLine own_;
     UsartLine previous_;
     std::optional<RateRequest> pendingRate_;
+    std::uint32_t crystalHz_ = kDeviceClockHz; // what the pending rate's UBRR makes
     bool confirmed_ = true;
     std::int64_t switchedMicros_ = 0;
     std::int64_t lastGoodMicros_ = 0;

@@ -393,5 +393,22 @@ TEST_F(Link2Host, ComesBackToTheRateTheProbeWasMeasuredAtNotToTheLoadersOwn)
     EXPECT_EQ(line.link->ReadVersion(version), 1);
 }
 
+TEST_F(Link2Host, ReachesTheFasterLineOfALoaderWhoseCrystalIsNotTheClockItNames)
+{
+    // Built for 18.432 MHz, running on 16 MHz: 1000000 is UBRR 0 at 16 MHz, and 15 %
+    // off at the named clock, where no UBRR makes it.
+    device.Faults().CrystalHz = 16'000'000;
+    BootLoader& chosen = Job({ProtocolChoice::Auto, 1'000'000});
+    std::string error;
+    const std::vector<int> pages = {0, 1, 2, 3};
+    ASSERT_TRUE(chosen.WritePages(pages, image.data(), [](std::size_t) {}, error)) << error;
+    EXPECT_EQ(log.back(), "Line rate for the job: 1000000\r\n");
+    ASSERT_TRUE(device.DeviceLine());
+    EXPECT_EQ(device.DeviceLine()->Baud, 1'000'000);
+    EXPECT_TRUE(FlashHoldsImage(0, 4));
+    End(chosen);
+    EXPECT_EQ(line.port->Dcb.BaudRate, 115200);
+}
+
 } // namespace
 } // namespace tavlik::test
