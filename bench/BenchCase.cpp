@@ -143,8 +143,7 @@ void RunCommandLine(const CaseSettings& settings, const std::string& pty, const 
     JobFigures job;
     job.Job = "write+verify";
     job.Pages = pages;
-    job.Floor = FloorOf(FlashJob::Write, pages, LinkTiming::Fast, settings.BaudRate) +
-                FloorOf(FlashJob::Verify, pages, LinkTiming::Fast, settings.BaudRate);
+    job.Floor = WriteVerifyFloor(run.Out, pages, settings.BaudRate);
     job.Succeeded = run.ExitCode == 0;
     job.Failure = job.Succeeded ? "" : run.Out + run.Err;
     job.WallSeconds = Seconds(run.Elapsed);
@@ -159,6 +158,15 @@ double HostCpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return CpuSeconds(usage);
+}
+
+LinkFloor WriteVerifyFloor(const std::string& log, int pages, int baudRate)
+{
+    if (log.find("Protocol: Link 2") != std::string::npos)
+        return Link2FloorOf(FlashJob::Write, pages, pages, baudRate, false, EmulatedLink2PageTimes()) +
+               Link2FloorOf(FlashJob::Verify, pages, pages, baudRate, false, EmulatedLink2PageTimes());
+    return FloorOf(FlashJob::Write, pages, LinkTiming::Fast, baudRate) +
+           FloorOf(FlashJob::Verify, pages, LinkTiming::Fast, baudRate);
 }
 
 bool WriteProgramFile(const std::string& path, int pages)

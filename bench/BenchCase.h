@@ -52,6 +52,11 @@ struct BenchPaths {
     std::string Scratch;     // a directory of the run's own
 };
 
+// The floor of a write and verify of pages on tavlik-sim with fast timing, on the
+// protocol the job's log names: Link 2's when it says "Protocol: Link 2", else the
+// classic commands'.
+LinkFloor WriteVerifyFloor(const std::string& log, int pages, int baudRate);
+
 // The benchmark's program, pages 0 to pages - 1 of it, as an Intel HEX file.
 bool WriteProgramFile(const std::string& path, int pages);
 

@@ -18,17 +18,21 @@ using namespace std::chrono_literals;
 
 constexpr int kBaud = 115200;
 constexpr int kJobBaud = 1'152'000;
-// The program's bytes alone on the wire: 12 bits each (8E2).
+// The program's bytes alone on the wire: 12 bits each (8E2), or 10 (8N1).
 double WireSeconds(int bytes) { return bytes * 12.0 / kBaud; }
+double PlainWireSeconds(int bytes) { return bytes * 10.0 / kBaud; }
 // optiboot's ATmega328P: 32 KB of flash less its 512-byte section.
 constexpr int kOptibootBytes = 32 * 1024 - 512;
+// Our loader's: less its 2048-byte section.
+constexpr int kUnoBytes = 32 * 1024 - 2048;
+constexpr std::uint32_t kUnoClock = 16'000'000;
 
 // The goals.
 constexpr double kWireRatioLimit = 1.15;
 constexpr double kClassicRatioLimit = 0.45;
-constexpr double kAgainLimit = 0.6;
+constexpr double kAgainLimit = 0.5;
 constexpr double kVerifyLimit = 0.5;
-constexpr double kFasterLineLimit = 2.0;
+constexpr double kFasterLineLimit = 1.5;
 constexpr double kAvrdudeFactor = 3.0;
 constexpr double kCpuShareLimit = 0.02;
 
@@ -129,7 +133,9 @@ bool RunLink2Bench(const Link2BenchSettings& settings, const BenchPaths& paths)
     const int programBytes = pages * 256;
     const std::string file = paths.Scratch + "/link2-program.hex";
     const std::string smallFile = paths.Scratch + "/link2-optiboot.hex";
-    if (!WriteProgramFile(file, pages) || !WriteProgramFile(smallFile, kOptibootBytes / 256)) {
+    const std::string unoFile = paths.Scratch + "/link2-uno.hex";
+    if (!WriteProgramFile(file, pages) || !WriteProgramFile(smallFile, kOptibootBytes / 256) ||
+        !WriteProgramFile(unoFile, kUnoBytes / 256)) {
         std::printf("link2 could not run: cannot write its files in %s\n", paths.Scratch.c_str());
         return false;
     }
@@ -149,6 +155,8 @@ bool RunLink2Bench(const Link2BenchSettings& settings, const BenchPaths& paths)
     Series again{"Link 2: the same file again"};
     Series verify{"Link 2: verify alone"};
     Series faster{"Link 2 at 1152000: write+verify"};
+    Series plain{"Link 2 in 8N1 at 115200: write+verify"};
+    Series uno{"Link 2 on the Uno's 328P at 115200: write+verify"};
     Series avrdude{"avrdude -c arduino, optiboot: write+verify"};
     std::string avrdudeMissing;
     if (settings.Optiboot.empty() || settings.Avrdude.empty() || settings.Avrsim.empty())
@@ -185,6 +193,27 @@ bool RunLink2Bench(const Link2BenchSettings& settings, const BenchPaths& paths)
         } else {
             faster.Failure = "the board did not start: " + boardArgv.front();
         }
+        if (auto board = fresh()) {
+            // The same rate again: the switch only to 8N1.
+            const std::vector<std::string> options = {"-p", board->Pty, "--job-baud", std::to_string(kBaud)};
+            plain.Add(Run(cli(options), paths), "Line rate for the job: " + std::to_string(kBaud));
+        } else {
+            plain.Failure = "the board did not start: " + boardArgv.front();
+        }
+        if (avrdudeMissing.empty() && !settings.UnoFirmware.empty()) {
+            // Our loader on the Uno, reached at 115200 whatever its own rate, on a rig that
+            // honours the host's line.
+            Board board = StartBoard({settings.Avrsim, "--pace", "--host-line", "--mcu", "atmega328p", "--frequency",
+                                      std::to_string(kUnoClock), settings.UnoFirmware},
+                                     paths);
+            if (board.Pty.empty())
+                uno.Failure = "the Uno board did not start";
+            else
+                uno.Add(Run({paths.CommandLine, "-q", "--fast", "-b", std::to_string(kBaud), "-p", board.Pty,
+                             "--only-file-pages", "write-program", unoFile, "verify-program", unoFile},
+                            paths),
+                        "Protocol: Link 2");
+        }
         if (avrdudeMissing.empty()) {
             Board board = StartBoard({settings.Avrsim, "--pace", "--reset-on-open", "--mcu", "atmega328p",
                                       "--frequency", "16000000", settings.Optiboot},
@@ -202,8 +231,8 @@ bool RunLink2Bench(const Link2BenchSettings& settings, const BenchPaths& paths)
 
     bool allWithin = true;
     std::printf("\n  %-44s %9s %11s\n", "", "median s", "host CPU");
-    for (const Series* series : {&classic, &link2, &again, &verify, &faster, &avrdude}) {
-        if (series == &avrdude && !avrdudeMissing.empty()) {
+    for (const Series* series : {&classic, &link2, &again, &verify, &faster, &plain, &uno, &avrdude}) {
+        if ((series == &avrdude || series == &uno) && !avrdudeMissing.empty()) {
             std::printf("  %-44s not measured: %s\n", series->Name, avrdudeMissing.c_str());
             continue;
         }
@@ -225,6 +254,12 @@ bool RunLink2Bench(const Link2BenchSettings& settings, const BenchPaths& paths)
             PrintLimit("Link 2 write+verify / classic --fast write+verify", link2.Seconds() / classic.Seconds(), " x",
                        kClassicRatioLimit, allWithin);
     }
+    if (plain.Measured()) {
+        char wire[96];
+        std::snprintf(wire, sizeof wire, "Link 2 in 8N1 write+verify / the 8N1 wire time %.2f s",
+                      PlainWireSeconds(programBytes));
+        PrintLimit(wire, plain.Seconds() / PlainWireSeconds(programBytes), " x", kWireRatioLimit, allWithin);
+    }
     if (again.Measured())
         PrintLimit("the same file written and verified again", again.Seconds(), " s", kAgainLimit, allWithin);
     if (verify.Measured())
@@ -239,11 +274,20 @@ bool RunLink2Bench(const Link2BenchSettings& settings, const BenchPaths& paths)
         PrintLimit("avrdude's time per byte / Link 2's, at least 3 (shown inverted)", ours / theirs, " x",
                    1.0 / kAvrdudeFactor, allWithin);
     }
+    if (uno.Measured() && avrdude.Measured()) {
+        // The same chip, rig and rate: our loader's application area against optiboot's.
+        const double ours = uno.Seconds() / kUnoBytes;
+        const double theirs = avrdude.Seconds() / kOptibootBytes;
+        std::printf("  per byte on the Uno's 328P: Link 2 %.1f us, avrdude with optiboot %.1f us (%.2f x)\n",
+                    ours * 1e6, theirs * 1e6, theirs / ours);
+        PrintLimit("on the Uno, avrdude's time per byte / Link 2's, at least 3 (inverted)", ours / theirs, " x",
+                   1.0 / kAvrdudeFactor, allWithin);
+    }
     // Over every Link 2 run: a run of a third of a second spends most of its CPU time
     // on starting the program.
     double cpu = 0;
     double wall = 0;
-    for (const Series* series : {&link2, &again, &verify, &faster}) {
+    for (const Series* series : {&link2, &again, &verify, &faster, &plain}) {
         cpu += series->Cpu;
         wall += series->Wall;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Link 2 against the classic commands in one run: tavlik-cli writing and verifying 248
 // random pages at 115200 on a fresh board each way, the same file a second time, a
-// verify alone, the job on the faster line, and avrdude with optiboot on the rig for
-// the time per byte. Several runs of each; the medians are judged against the goals.
+// verify alone, the job on the faster line, the job in 8N1 at the same rate, and
+// avrdude with optiboot on the rig for the time per byte, beside our loader on the
+// same Uno. Several runs of each; the medians are judged against the goals.
 
 #include "bench/BenchCase.h"
 
@@ -19,6 +20,8 @@ struct Link2BenchSettings {
     // avrdude with optiboot on the rig; skipped (saying why) where a path is empty.
     std::string Optiboot; // optiboot for the ATmega328P
     std::string Avrdude;
+    // Our default loader for the ATmega328P, against optiboot on the same rig and rate.
+    std::string UnoFirmware;
 };
 
 // Prints the figures; false when a job failed or a goal was missed.

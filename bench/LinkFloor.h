@@ -33,4 +33,20 @@ struct LinkFloor {
 // with fast timing only the job's first.
 LinkFloor FloorOf(FlashJob job, int pages, LinkTiming timing, int baudRate);
 
+// What a Link 2 loader takes for a page beyond the line.
+struct Link2PageTimes {
+    double ProgramSeconds = 0; // a page written (erase included where the flash holds data)
+    double ChecksumSeconds = 0; // a page's CRC-32
+};
+
+// The emulated loader's: a fresh flash is erased, so a page is only written.
+Link2PageTimes EmulatedLink2PageTimes();
+
+// One Link 2 job with fast timing, as the host runs it: the probe and its answer, the
+// page checksums of all pages, then for a write the pagesSent pages that differ,
+// streamed while the loader programs the one before (the line or the programming,
+// whichever is slower), at baudRate in 8N1 when plain, else 8E2. A faster line's switch
+// and its way back are not counted.
+LinkFloor Link2FloorOf(FlashJob job, int pages, int pagesSent, int baudRate, bool plain, const Link2PageTimes& device);
+
 } // namespace tavlik::bench

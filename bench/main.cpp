@@ -137,10 +137,16 @@ bool PrintRig(const RigFigures& figures)
         return false;
     }
     const char* way = figures.Way == RigWay::Shipped ? "" : figures.Way == RigWay::Link2 ? "-link2" : "-link2-faster";
+    // The goals on the faster line: the 644's application area in 1.5 s, the 2560's in 8.
+    std::string goal = figures.Way == RigWay::Link2 ? " (at most 1.2)" : "";
+    if (figures.Way == RigWay::Link2Faster && figures.Mcu == "atmega644")
+        goal = figures.WriteVerifySeconds <= 1.5 ? " (at most 1.5 s: ok)" : " (at most 1.5 s: MISSED)";
+    if (figures.Way == RigWay::Link2Faster && figures.Mcu == "atmega2560")
+        goal = figures.WriteVerifySeconds <= 8.0 ? " (at most 8 s: ok)" : " (at most 8 s: MISSED)";
     std::printf("parts-%s%s: %s at %d, %d bytes: write and verify %.2f s, the bytes' wire time %.2f s, ratio %.3f%s",
                 figures.Mcu.c_str(), way, figures.Protocol.c_str(), figures.Rate, figures.Bytes,
                 figures.WriteVerifySeconds, figures.WireSeconds, figures.WriteVerifySeconds / figures.WireSeconds,
-                figures.Way == RigWay::Link2 ? " (at most 1.2)" : "");
+                goal.c_str());
     if (figures.AvrdudeSeconds > 0)
         std::printf("; avrdude on the stock loader at 115200, %d bytes of the same program, %.2f s",
                     figures.AvrdudeBytes, figures.AvrdudeSeconds);
@@ -302,6 +308,7 @@ int main(int argc, char* argv[])
         link2Settings.Avrsim = existing(built + "/tests/avrsim/tavlik-avrsim");
         link2Settings.Optiboot = existing(built + "/tests/avrsim/optiboot/optiboot_atmega328.hex");
         link2Settings.Avrdude = existing("/usr/bin/avrdude");
+        link2Settings.UnoFirmware = existing(built + "/firmware/tavlik-boot-atmega328p.elf");
         if (rig) {
             // The loader's build with Link 2 where there is one.
             link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644-link2.elf");

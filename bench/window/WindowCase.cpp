@@ -67,8 +67,6 @@ void RunWindowCase(const std::string& pty, const std::string& hexFile, const Ben
     JobFigures job;
     job.Job = "write+verify";
     job.Pages = kProgramPages;
-    job.Floor = FloorOf(FlashJob::Write, kProgramPages, LinkTiming::Fast, 115200) +
-                FloorOf(FlashJob::Verify, kProgramPages, LinkTiming::Fast, 115200);
     const double cpuBefore = HostCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     window.RunCommand(IDC_LOAD_PROGRAM);
@@ -77,6 +75,7 @@ void RunWindowCase(const std::string& pty, const std::string& hexFile, const Ben
     job.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     job.HostCpuSeconds = HostCpuSeconds() - cpuBefore;
     const std::string& log = window.LogText();
+    job.Floor = WriteVerifyFloor(log, kProgramPages, 115200);
     job.Succeeded = window.Mode().FastLink && log.find("WriteProgramOK") != std::string::npos &&
                     log.find("VerifyProgram OK") != std::string::npos;
     job.Failure = job.Succeeded ? "" : log;

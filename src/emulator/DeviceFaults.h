@@ -48,6 +48,9 @@ struct DeviceFaults {
     // A framed rate switch goes to a rate next to the one asked for, which the host's
     // end cannot meet: the new rate never answers.
     bool RateSwitchUnanswered = false;
+    // The loader's crystal, when it is not the clock its identity names (0: the same):
+    // what it measures of the probe and the rates its UBRRs make follow the crystal.
+    std::uint32_t CrystalHz = 0;
 };
 
 } // namespace tavlik::emulator

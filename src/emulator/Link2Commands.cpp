@@ -3,6 +3,7 @@
 #include "emulator/Link2Checksums.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tavlik::emulator {
 namespace {
@@ -25,7 +26,12 @@ enum : std::uint8_t { kOk = LINK2_OK, kUnknown = LINK2_UNKNOWN, kRefused = LINK2
 constexpr int kFlashPages = kDeviceFlashSize / kDevicePageSize;
 constexpr std::uint16_t kAllAbilities = LINK2_CAN_STREAM_WRITES | LINK2_CAN_PAGE_CRCS | LINK2_CAN_READ_PAGES |
                                         LINK2_CAN_EEPROM | LINK2_CAN_READ_FUSES | LINK2_CAN_WRITE_LOCK |
-                                        LINK2_CAN_START | LINK2_CAN_SWITCH_RATE;
+                                        LINK2_CAN_START | LINK2_CAN_SWITCH_RATE | LINK2_CAN_8N1 |
+                                        LINK2_CAN_MEASURE_RATE;
+constexpr int kOwnRate = 115200;
+// The emulated loader times the probe's first byte from its start bit's edge to the
+// parity bit's, nine bit times.
+constexpr std::uint32_t kBitsTimed = 9;
 constexpr std::uint8_t kWriteWindow = 2;
 constexpr std::int64_t kEepromByteMicros = kDevicePart.EepromByteMicros;
 
@@ -61,8 +67,20 @@ std::span<std::uint8_t> Page(DeviceMemory& memory, unsigned page)
     return std::span(memory.Flash).subspan(std::size_t(page) * kDevicePageSize, kDevicePageSize);
 }
 
-// The loader's own rate, as it tells the host: the UBRR of 115200 at normal speed.
-Bytes Identity(const DeviceMemory& memory)
+// A rate's UBRR at the loader's clock, with bit 15 for double speed where that comes closer.
+std::uint16_t UbrrFor(int baud)
+{
+    const std::uint16_t normal = std::uint16_t(std::max<std::int64_t>(0, (kDeviceClockHz + 8 * baud) / (16 * baud) - 1));
+    const std::uint16_t fast = std::uint16_t(std::max<std::int64_t>(0, (kDeviceClockHz + 4 * baud) / (8 * baud) - 1));
+    const auto off = [baud](int made) { return std::abs(made - baud); };
+    if (off(RateOfSetting(fast, true)) < off(RateOfSetting(normal, false)))
+        return std::uint16_t(fast | LINK2_OWN_UBRR_DOUBLE_SPEED);
+    return normal;
+}
+
+// The loader's own rate, as it tells the host: the UBRR of 115200 at normal speed. It
+// answers at the rate the probe came at, which it says it measured.
+Bytes Identity(const DeviceMemory& memory, int lineBaud, std::uint32_t crystalHz)
 {
     Bytes id{LINK2_IDENTITY_REVISION, memory.Version[0], memory.Version[1], memory.Version[2], memory.Version[3]};
     id.insert(id.end(), kDeviceSignature.begin(), kDeviceSignature.end());
@@ -71,9 +89,14 @@ Bytes Identity(const DeviceMemory& memory)
     Put32(id, std::uint32_t(kFirstBootPage) * kDevicePageSize);
     Put16(id, kDeviceEepromSize);
     Put32(id, kDeviceClockHz);
-    Put16(id, kDeviceClockHz / 16 / 115200 - 1);
+    const std::uint16_t own = kDeviceClockHz / 16 / kOwnRate - 1;
+    Put16(id, own);
     id.push_back(kWriteWindow);
     Put16(id, kAllAbilities);
+    const bool nearOwn = std::int64_t(std::abs(lineBaud - kOwnRate)) * 10000 <= std::int64_t(LINK2_MEASURED_RATE_SLACK) * kOwnRate;
+    Put16(id, nearOwn ? own : UbrrFor(lineBaud));
+    id.push_back(kBitsTimed);
+    Put16(id, std::uint32_t(std::min<std::uint64_t>(0xFFFF, (std::uint64_t(kBitsTimed) * crystalHz + lineBaud / 2) / lineBaud)));
     return id;
 }
 
@@ -127,13 +150,14 @@ bool EepromRangeOk(unsigned address, std::size_t count)
 
 } // namespace
 
-int RateOfSetting(std::uint16_t ubrr, bool doubleSpeed)
+int RateOfSetting(std::uint16_t ubrr, bool doubleSpeed, std::uint32_t clockHz)
 {
     const std::uint64_t divider = std::uint64_t(doubleSpeed ? 8 : 16) * (ubrr + 1u);
-    return int((kDeviceClockHz + divider / 2) / divider);
+    return int((clockHz + divider / 2) / divider);
 }
 
-Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memory, int failingPage)
+Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memory, int failingPage, int lineBaud,
+                         std::uint32_t crystalHz)
 {
     const std::uint8_t command = body[0];
     const std::span<const std::uint8_t> args = body.subspan(1);
@@ -141,7 +165,7 @@ Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memor
     auto answer = [&](std::uint8_t status, const Bytes& data = {}) { result.Frames.push_back(Frame(command, status, data)); };
     switch (command) {
     case kIdentify:
-        answer(kOk, Identity(memory));
+        answer(kOk, Identity(memory, lineBaud > 0 ? lineBaud : kOwnRate, crystalHz));
         break;
     case kPing:
         answer(kOk);
@@ -233,8 +257,9 @@ Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memor
             answer(kRefused);
             break;
         }
-        const bool doubleSpeed = args.size() == 3 && (args[2] & LINK2_RATE_DOUBLE_SPEED) != 0;
-        result.Rate = RateRequest{own, std::uint16_t(ubrr), doubleSpeed};
+        const std::uint8_t flags = args.size() == 3 ? args[2] : 0;
+        result.Rate = RateRequest{own, std::uint16_t(ubrr), (flags & LINK2_RATE_DOUBLE_SPEED) != 0,
+                                  !own && (flags & LINK2_RATE_8N1) != 0};
         answer(kOk);
         break;
     }

@@ -38,9 +38,10 @@ constexpr std::int64_t kPageCrcMicros = 850;
 
 // A change of the line rate that SET_RATE asked for, made once its reply has left.
 struct RateRequest {
-    bool Own = false; // back to the rate the board was found at
+    bool Own = false; // back to the rate the board was found at, in 8E2
     std::uint16_t Ubrr = 0;
     bool DoubleSpeed = false;
+    bool Plain = false; // 8N1 at the new rate
 };
 
 struct Link2Result {
@@ -54,10 +55,12 @@ struct Link2Result {
 };
 
 // body: the command and its arguments. failingPage: a page that reads back other than
-// written (-1: none), as a worn page does.
-Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memory, int failingPage = -1);
+// written (-1: none), as a worn page does. lineBaud: the rate the request came at,
+// which the identity reports as measured with a crystal of crystalHz.
+Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memory, int failingPage = -1,
+                         int lineBaud = 115200, std::uint32_t crystalHz = kDeviceClockHz);
 
-// The rate a UBRR and its double-speed bit make at the emulated loader's clock.
-int RateOfSetting(std::uint16_t ubrr, bool doubleSpeed);
+// The rate a UBRR and its double-speed bit make at a clock, the emulated loader's by default.
+int RateOfSetting(std::uint16_t ubrr, bool doubleSpeed, std::uint32_t clockHz = kDeviceClockHz);
 
 } // namespace tavlik::emulator

@@ -18,28 +18,34 @@ bool RatesMatch(int a, int b)
     return std::int64_t(std::abs(a - b)) * 1000 <= std::int64_t(kRateToleranceTenthsPercent) * std::max(a, b);
 }
 
+bool LinesMatch(const UsartLine& a, const UsartLine& b)
+{
+    return RatesMatch(a.Baud, b.Baud) && a.Plain == b.Plain;
+}
+
 void Link2Session::Advance(std::int64_t atMicros)
 {
-    if (!rate_)
+    if (!line_)
         return;
     if (!confirmed_ && atMicros - switchedMicros_ > kLink2ConfirmMicros) {
-        rate_ = previousRate_;
+        line_ = previous_;
         confirmed_ = true;
         lastGoodMicros_ = switchedMicros_ + kLink2ConfirmMicros;
     }
-    if (confirmed_ && *rate_ != ownRate_ && atMicros - lastGoodMicros_ > kLink2IdleMicros)
-        rate_ = ownRate_;
+    const bool own = line_->Baud == own_.Baud && line_->Plain == own_.Plain;
+    if (confirmed_ && !own && atMicros - lastGoodMicros_ > kLink2IdleMicros)
+        line_ = own_;
 }
 
-Link2Session::Outcome Link2Session::Receive(std::uint8_t byte, std::int64_t atMicros, bool classicIdle, int hostBaud,
-                                            DeviceMemory& memory, const DeviceFaults& faults)
+Link2Session::Outcome Link2Session::Receive(std::uint8_t byte, std::int64_t atMicros, bool classicIdle,
+                                            const UsartLine& host, DeviceMemory& memory, const DeviceFaults& faults)
 {
     Advance(atMicros);
     Outcome outcome;
     const std::int64_t quiet = atMicros - lastByteMicros_;
-    // At a rate of its own the loader hears noise, with framing and parity errors,
-    // unless the host runs at the same rate.
-    if (rate_ && !RatesMatch(*rate_, hostBaud)) {
+    // At a rate or frame of its own the loader hears noise, with framing and parity
+    // errors, unless the host's end runs the same.
+    if (line_ && !LinesMatch(*line_, host)) {
         if (inFrame_) {
             inFrame_ = false;
             discarding_ = true;
@@ -87,17 +93,19 @@ Link2Session::Outcome Link2Session::Receive(std::uint8_t byte, std::int64_t atMi
         discarding_ = true;
         return outcome;
     }
-    Outcome done = Complete(atMicros, memory, faults);
+    Outcome done = Complete(atMicros, host.Baud, memory, faults);
     done.Taken = true;
     return done;
 }
 
-Link2Session::Outcome Link2Session::Complete(std::int64_t atMicros, DeviceMemory& memory, const DeviceFaults& faults)
+Link2Session::Outcome Link2Session::Complete(std::int64_t atMicros, int lineBaud, DeviceMemory& memory,
+                                             const DeviceFaults& faults)
 {
     confirmed_ = true;
     lastGoodMicros_ = atMicros;
     const std::size_t body = std::size_t(frame_[0] | frame_[1] << 8);
-    const Link2Result result = ExecuteLink2(std::span(frame_).subspan(2, body), memory, faults.FailingPage);
+    const Link2Result result = ExecuteLink2(std::span(frame_).subspan(2, body), memory, faults.FailingPage, lineBaud,
+                                            faults.CrystalHz != 0 ? faults.CrystalHz : kDeviceClockHz);
     // Every reply waits for the page being programmed: replies keep the order of requests.
     const std::int64_t start = std::max(atMicros, programFreeMicros_);
     const std::int64_t ready = start + result.ProcessingMicros;
@@ -109,6 +117,7 @@ Link2Session::Outcome Link2Session::Complete(std::int64_t atMicros, DeviceMemory
     outcome.Started = result.Started;
     for (const std::vector<std::uint8_t>& frame : result.Frames)
         outcome.Replies.push_back({frame, ready, false});
+    crystalHz_ = faults.CrystalHz != 0 ? faults.CrystalHz : kDeviceClockHz;
     if (result.Rate && !outcome.Replies.empty()) {
         outcome.Replies.back().SwitchRateAfter = true;
         pendingRate_ = result.Rate;
@@ -118,14 +127,16 @@ Link2Session::Outcome Link2Session::Complete(std::int64_t atMicros, DeviceMemory
     return outcome;
 }
 
-void Link2Session::SwitchRate(std::int64_t atMicros, int hostBaud)
+void Link2Session::SwitchRate(std::int64_t atMicros, const UsartLine& host)
 {
     if (!pendingRate_)
         return;
-    if (!rate_)
-        ownRate_ = hostBaud; // the rate the board was found at
-    previousRate_ = rate_.value_or(ownRate_);
-    rate_ = pendingRate_->Own ? ownRate_ : RateOfSetting(pendingRate_->Ubrr, pendingRate_->DoubleSpeed);
+    if (!line_)
+        own_ = {host.Baud, false}; // the rate the board was found at, in the loader's 8E2
+    previous_ = line_.value_or(own_);
+    line_ = pendingRate_->Own ? own_
+                              : UsartLine{RateOfSetting(pendingRate_->Ubrr, pendingRate_->DoubleSpeed, crystalHz_),
+                                          pendingRate_->Plain};
     pendingRate_.reset();
     confirmed_ = false;
     switchedMicros_ = atMicros;

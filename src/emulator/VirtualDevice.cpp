@@ -20,8 +20,7 @@ constexpr int kDefaultStopBits = 2;
 VirtualDevice::VirtualDevice(DeviceMemory memory, bool paceReplies)
     : memory_(std::move(memory)),
       pacing_(paceReplies),
-      frame_{kDefaultBaud, kDefaultParity, kDefaultStopBits},
-      hostBaud_(kDefaultBaud)
+      frame_{kDefaultBaud, kDefaultParity, kDefaultStopBits}
 {
 }
 
@@ -39,10 +38,13 @@ void VirtualDevice::NoteTime(std::int64_t nowMicros)
 
 void VirtualDevice::Configure(int baudRate, int parity, int stopBits)
 {
-    if (baudRate > 0) {
+    if (baudRate > 0)
         frame_ = {baudRate, parity, stopBits};
-        hostBaud_ = baudRate;
-    }
+}
+
+UsartLine VirtualDevice::HostLine() const
+{
+    return {frame_.BaudRate, frame_.Parity == 0 && frame_.StopBits == 0};
 }
 
 void VirtualDevice::Receive(std::uint8_t byte, std::int64_t atMicros)
@@ -92,7 +94,7 @@ void VirtualDevice::CompleteRequest(std::int64_t atMicros)
 bool VirtualDevice::ReceiveLink2(std::uint8_t byte, std::int64_t atMicros)
 {
     const Link2Session::Outcome outcome =
-        link2_.Receive(byte, atMicros, request_.empty(), hostBaud_, memory_, faults_);
+        link2_.Receive(byte, atMicros, request_.empty(), HostLine(), memory_, faults_);
     started_ = started_ || outcome.Started;
     for (const Link2Session::Output& output : outcome.Replies) {
         // The faults that concern any reply: lost, cut and stray bytes.
@@ -101,7 +103,7 @@ bool VirtualDevice::ReceiveLink2(std::uint8_t byte, std::int64_t atMicros)
             asData.Bytes.push_back({b, ReplyRole::Data});
         Schedule(ApplyFaults(0, asData, faults_, replyBytesSeen_).Bytes, output.ReadyMicros);
         if (output.SwitchRateAfter)
-            link2_.SwitchRate(lineFreeMicros_, hostBaud_);
+            link2_.SwitchRate(lineFreeMicros_, HostLine());
     }
     if (outcome.MemoryChanged && onChanged_)
         onChanged_();
@@ -111,10 +113,10 @@ bool VirtualDevice::ReceiveLink2(std::uint8_t byte, std::int64_t atMicros)
 void VirtualDevice::Schedule(const std::vector<std::uint8_t>& bytes, std::int64_t readyMicros)
 {
     const std::int64_t start = std::max(readyMicros, lineFreeMicros_);
-    const int rate = link2_.DeviceRate().value_or(0);
+    const UsartLine line = link2_.DeviceLine().value_or(UsartLine{});
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const std::int64_t at = start + PacedTransferTime(std::int64_t(i) + 1);
-        outgoing_.push_back({bytes[i], at, rate});
+        outgoing_.push_back({bytes[i], at, line});
         lineFreeMicros_ = at;
     }
 }
@@ -127,13 +129,13 @@ bool VirtualDevice::Peek(std::uint8_t& byte, std::int64_t& arrivalMicros)
         // cadence while it runs; after a quiet spell it starts from the time now.
         const bool lineWasQuiet = latestKnownMicros_ - lineFreeMicros_ > CharacterTime();
         const std::int64_t at = (lineWasQuiet ? latestKnownMicros_ : lineFreeMicros_) + CharacterTime();
-        outgoing_.push_back({nextBabble_, at});
+        outgoing_.push_back({nextBabble_, at, UsartLine{}});
         lineFreeMicros_ = at;
         nextBabble_ = std::uint8_t(nextBabble_ + 1);
     }
-    // Sent at a rate the host's end does not run at: what arrives there is noise, which
-    // a receiver with parity and framing checks drops.
-    while (!outgoing_.empty() && outgoing_.front().Rate != 0 && !RatesMatch(outgoing_.front().Rate, hostBaud_))
+    // Sent at a rate or frame the host's end does not run at: what arrives there is
+    // noise, which a receiver with parity and framing checks drops.
+    while (!outgoing_.empty() && outgoing_.front().Line.Baud != 0 && !LinesMatch(outgoing_.front().Line, HostLine()))
         outgoing_.pop_front();
     if (outgoing_.empty())
         return false;

@@ -45,8 +45,9 @@ public:
     // device knows only the letters, as a classic loader does.
     void OfferLink2(bool on) { offersLink2_ = on; }
     bool OffersLink2() const { return offersLink2_; }
-    // The rate of the device's own USART once a framed rate switch has set one.
+    // The rate and frame of the device's own USART once a framed rate switch has set one.
     std::optional<int> DeviceRate() const { return link2_.DeviceRate(); }
+    std::optional<UsartLine> DeviceLine() const { return link2_.DeviceLine(); }
     // A long-running device turns this off so that memory stays bounded.
     void RecordReceived(bool record) { recordReceived_ = record; }
     // Time on the line for one character at the configured settings (9600 8E2 until
@@ -68,12 +69,14 @@ private:
     struct ScheduledByte {
         std::uint8_t Byte;
         std::int64_t ArrivalMicros;
-        int Rate = 0; // the device's USART rate when sent; 0: whatever the host's is
+        UsartLine Line; // the device's USART when sent; rate 0: whatever the host's is
     };
 
     void CompleteRequest(std::int64_t atMicros);
     // Link 2's part of a received byte; false when the byte is for the classic commands.
     bool ReceiveLink2(std::uint8_t byte, std::int64_t atMicros);
+    // The rate and frame the host's end of the line runs at.
+    UsartLine HostLine() const;
     // Puts bytes on the line, the first one character time after readyMicros (no
     // earlier than the line is free), the k-th once k characters can have gone.
     void Schedule(const std::vector<std::uint8_t>& bytes, std::int64_t readyMicros);
@@ -99,7 +102,6 @@ private:
 
     bool offersLink2_ = false;
     Link2Session link2_;
-    int hostBaud_;
     std::uint64_t receivedCount_ = 0;
 };
 

@@ -103,6 +103,15 @@ std::optional<Identity> ParseIdentity(std::span<const std::uint8_t> data)
     id.OwnDoubleSpeed = (ReadU16(data, 24) & LINK2_OWN_UBRR_DOUBLE_SPEED) != 0;
     id.WriteWindow = data[26];
     id.Abilities = ReadU16(data, 27);
+    id.LineUbrr = id.OwnUbrr;
+    id.LineDoubleSpeed = id.OwnDoubleSpeed;
+    if (id.Revision >= 2 && data.size() >= LINK2_IDENTITY_SIZE) {
+        const std::uint16_t line = ReadU16(data, LINK2_ID_LINE_UBRR);
+        id.LineUbrr = std::uint16_t(line & LINK2_UBRR_MASK);
+        id.LineDoubleSpeed = (line & LINK2_OWN_UBRR_DOUBLE_SPEED) != 0;
+        id.BitsTimed = data[LINK2_ID_BITS_TIMED];
+        id.CyclesTimed = ReadU16(data, LINK2_ID_CYCLES_TIMED);
+    }
     return id;
 }
 
@@ -112,7 +121,7 @@ std::optional<Identity> FindIdentity(std::span<const std::uint8_t> bytes)
     for (std::size_t start = 0; start < bytes.size(); ++start) {
         if (bytes[start] != kReplyStart)
             continue;
-        ReplyReader reader(2 + kIdentitySize);
+        ReplyReader reader(2 + kIdentityMaxSize);
         for (std::size_t i = start; i < bytes.size(); ++i) {
             const ReplyReader::Step step = reader.Feed(bytes[i]);
             if (step == ReplyReader::Step::Broken)
@@ -133,7 +142,7 @@ bool MayContinueToIdentity(std::span<const std::uint8_t> bytes)
     for (std::size_t start = 0; start < bytes.size(); ++start) {
         if (bytes[start] != kReplyStart)
             continue;
-        ReplyReader reader(2 + kIdentitySize);
+        ReplyReader reader(2 + kIdentityMaxSize);
         std::size_t i = start;
         for (; i < bytes.size(); ++i) {
             const ReplyReader::Step step = reader.Feed(bytes[i]);
@@ -144,6 +153,22 @@ bool MayContinueToIdentity(std::span<const std::uint8_t> bytes)
             return true;
     }
     return false;
+}
+
+std::uint32_t LoaderClock(const Identity& identity, int probeBaud)
+{
+    if (identity.BitsTimed == 0 || identity.CyclesTimed == 0 || probeBaud <= 0)
+        return identity.ClockHz;
+    const std::uint64_t measured =
+        (std::uint64_t(identity.CyclesTimed) * std::uint64_t(probeBaud) + identity.BitsTimed / 2) / identity.BitsTimed;
+    if (measured < 1'000'000 || measured > 32'000'000)
+        return identity.ClockHz;
+    // The loader finds each edge to within a few cycles of its polling loop; count
+    // eight cycles over the whole span, and 1 % for the host's own rate.
+    const std::uint64_t error = measured * 8 / identity.CyclesTimed + measured / 100;
+    const std::uint64_t named = identity.ClockHz;
+    const std::uint64_t off = named > measured ? named - measured : measured - named;
+    return off <= error ? identity.ClockHz : std::uint32_t(measured);
 }
 
 int RateMade(std::uint32_t clockHz, std::uint16_t ubrr, bool doubleSpeed)

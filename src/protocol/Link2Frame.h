@@ -44,7 +44,8 @@ enum class Status : std::uint8_t {
 
 // SET_RATE's flags.
 constexpr std::uint8_t kRateDoubleSpeed = LINK2_RATE_DOUBLE_SPEED;
-constexpr std::uint8_t kRateOwn = LINK2_RATE_OWN; // back to the loader's own rate
+constexpr std::uint8_t kRatePlain = LINK2_RATE_8N1; // 8N1 at the new rate
+constexpr std::uint8_t kRateOwn = LINK2_RATE_OWN;   // back to the loader's own rate, in 8E2
 
 // Bits of the identity's abilities.
 enum AbilityBit : std::uint16_t {
@@ -56,6 +57,8 @@ enum AbilityBit : std::uint16_t {
     kLockWriting = LINK2_CAN_WRITE_LOCK,
     kStarting = LINK2_CAN_START,
     kRateSwitch = LINK2_CAN_SWITCH_RATE,
+    kPlainFrame = LINK2_CAN_8N1,
+    kMeasuredRate = LINK2_CAN_MEASURE_RATE,
 };
 
 // The whole request frame for command with its arguments.
@@ -117,11 +120,30 @@ struct Identity {
     bool OwnDoubleSpeed = false;
     std::uint8_t WriteWindow = 0;
     std::uint16_t Abilities = 0;
+    // From revision 2: the rate the identity was answered at, and what the loader
+    // measured of the probe (no bits: it measured nothing). Revision 1 has the own rate.
+    std::uint16_t LineUbrr = 0;
+    bool LineDoubleSpeed = false;
+    std::uint8_t BitsTimed = 0;
+    std::uint16_t CyclesTimed = 0;
 
     bool Has(AbilityBit bit) const { return (Abilities & bit) != 0; }
+    // The loader answers at a rate other than its own.
+    bool AtOtherRate() const { return LineUbrr != OwnUbrr || LineDoubleSpeed != OwnDoubleSpeed; }
 };
 
-constexpr std::size_t kIdentitySize = LINK2_IDENTITY_SIZE;
+// The shortest identity, revision 1's; a later one is longer.
+constexpr std::size_t kIdentitySize = LINK2_IDENTITY_SIZE_1;
+// The identity of the revision this host knows best.
+constexpr std::size_t kIdentityFullSize = LINK2_IDENTITY_SIZE;
+// The longest identity a host takes: room for fields of later revisions.
+constexpr std::size_t kIdentityMaxSize = 128;
+
+// The loader's clock as the host should count with it: from what the loader measured
+// of a probe sent at probeBaud (cycles x rate / bits), or the clock it names where that
+// lies within the measurement's error or the loader measured nothing. A measurement
+// that makes no AVR clock (below 1 MHz or above 32 MHz) is not believed.
+std::uint32_t LoaderClock(const Identity& identity, int probeBaud);
 
 // The identity in an IDENTIFY reply's data (a later revision's fields after the first
 // revision's are not read); nothing when the data is too short to be one. Whether its

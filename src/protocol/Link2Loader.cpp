@@ -82,7 +82,7 @@ BootLoader& Link2Loader::Probe(BootLoader& otherwise, const LoaderLog& log)
 {
     ClassicLink& link = link_.Link();
     // Start, length, command, status, the identity, CRC.
-    constexpr int kIdentityReplySize = int(link2::kHeaderSize + 2 + link2::kIdentitySize + link2::kCrcSize);
+    constexpr int kIdentityReplySize = int(link2::kHeaderSize + 2 + link2::kIdentityFullSize + link2::kCrcSize);
     std::vector<std::uint8_t> drained =
         link.DrainAfter(link2::RequestFrame(link2::Command::Identify), kIdentityReplySize);
     // A reply that has begun is waited for to its end (a server between may pass it on
@@ -115,6 +115,7 @@ void Link2Loader::Adopt(const link2::Identity& identity)
 {
     identity_ = identity;
     refusal_.clear();
+    clockHz_ = link2::LoaderClock(identity, link_.Port().Dcb.BaudRate);
     const Part* known = FindPartBySignature(identity.Signature);
     const bool sameSizes = known && known->FlashSize == int(identity.FlashSize) &&
                            known->PageSize == int(identity.PageSize) && known->EepromSize == int(identity.EepromSize);
@@ -444,7 +445,9 @@ void Link2Loader::UseJobRate()
     rateTried_ = true;
     CRs232& port = link_.Port();
     const int base = port.Dcb.BaudRate;
-    if (jobBaud_ == base)
+    // 8N1 comes with a switch, at the same rate too; without it the same rate is no switch.
+    const bool plain = identity_.Has(link2::kPlainFrame);
+    if (jobBaud_ == base && !plain)
         return;
     const auto note = [this](const std::string& line) {
         if (log_)
@@ -452,15 +455,15 @@ void Link2Loader::UseJobRate()
     };
     const std::string didNotAnswer =
         "Line rate " + std::to_string(jobBaud_) + " did not answer; the job goes on at " + std::to_string(base);
-    const std::optional<link2::RateSetting> setting = link2::RateFor(identity_.ClockHz, jobBaud_);
+    const std::optional<link2::RateSetting> setting = link2::RateFor(clockHz_, jobBaud_);
     if (!setting || setting->ErrorBasisPoints > kMaxRateErrorBasisPoints) {
         note("Line rate " + std::to_string(jobBaud_) + " cannot be made at the loader's clock of " +
-             std::to_string(identity_.ClockHz) + " Hz; the job goes on at " + std::to_string(base));
+             std::to_string(clockHz_) + " Hz; the job goes on at " + std::to_string(base));
         return;
     }
     Bytes args;
     AppendU16(args, setting->Ubrr);
-    args.push_back(setting->DoubleSpeed ? link2::kRateDoubleSpeed : 0);
+    args.push_back(std::uint8_t((setting->DoubleSpeed ? link2::kRateDoubleSpeed : 0) | (plain ? link2::kRatePlain : 0)));
     const std::int64_t askedMicros = link_.NowMicros();
     Reply reply;
     const Failure failure = link_.SendAndReceive(Link2Command::SetRate, args, 0, kCommandMicros, reply);
@@ -470,7 +473,7 @@ void Link2Loader::UseJobRate()
     }
     // Without its answer the loader may have switched all the same: it comes back
     // once the new rate has gone unconfirmed.
-    if (failure != Failure::None || !port.SetLineRate(jobBaud_)) {
+    if (failure != Failure::None || !port.SetLineFrame(jobBaud_, plain)) {
         SettleAtBaseRate(askedMicros + kLoaderConfirmMicros);
         note(didNotAnswer);
         return;
@@ -481,7 +484,7 @@ void Link2Loader::UseJobRate()
         note("Line rate for the job: " + std::to_string(jobBaud_));
         return;
     }
-    port.SetLineRate(base);
+    port.SetLineFrame(base, false);
     SettleAtBaseRate(switchedMicros_ + kLoaderConfirmMicros);
     note(didNotAnswer);
 }
@@ -497,15 +500,20 @@ void Link2Loader::LeaveJobRate()
     // A loader left quiet too long may be on its way back already: nothing more at
     // the switched rate, where it might hear noise.
     if (link_.NowMicros() - lastAnswer > kHostIdleMicros) {
-        port.SetLineRate(base);
+        port.SetLineFrame(base, false);
         SettleAtBaseRate(lastAnswer + kLoaderIdleMicros);
         return;
     }
+    // Back to the line the probe found: the loader's own rate, or the one it measured.
     Reply reply;
-    const std::uint8_t own[] = {0, 0, link2::kRateOwn};
-    const bool asked = link_.SendAndReceive(Link2Command::SetRate, own, 0, kCommandMicros, reply) == Failure::None &&
+    const std::uint16_t line = std::uint16_t(identity_.LineUbrr & LINK2_UBRR_MASK);
+    const std::uint8_t back[] = {std::uint8_t(line & 0xFF), std::uint8_t(line >> 8),
+                                 identity_.AtOtherRate()
+                                     ? std::uint8_t(identity_.LineDoubleSpeed ? link2::kRateDoubleSpeed : 0)
+                                     : link2::kRateOwn};
+    const bool asked = link_.SendAndReceive(Link2Command::SetRate, back, 0, kCommandMicros, reply) == Failure::None &&
                        reply.State == Status::Ok;
-    port.SetLineRate(base);
+    port.SetLineFrame(base, false);
     if (Ping(asked ? kPingMarginMicros : link2::kReplyMarginMicros))
         return;
     // Unconfirmed, the loader goes back to the switched rate, and from there to its
@@ -520,7 +528,7 @@ void Link2Loader::KeepJobRateAlive()
     CRs232& port = link_.Port();
     const int base = baseBaud_;
     baseBaud_ = 0;
-    port.SetLineRate(base);
+    port.SetLineFrame(base, false);
     SettleAtBaseRate(link_.LastAnswerMicros() + kLoaderIdleMicros);
     if (log_)
         log_("Line rate " + std::to_string(jobBaud_) + " was left after a pause; the job goes on at " +

@@ -82,6 +82,7 @@ private:
     link2::FrameLink link_;
     int jobBaud_;
     link2::Identity identity_;
+    std::uint32_t clockHz_ = 0; // the loader's clock, as the probe's measurement gives it
     Part part_{};
     std::string partName_;
     // Why the identity the probe found is not built on; empty when it is.

@@ -398,6 +398,18 @@ int CRs232::SetLineSettings(const SerialConfig& line)
     return 1;
 }
 
+int CRs232::SetLineFrame(int baudRate, bool plain)
+{
+    SerialConfig line = Dcb;
+    line.BaudRate = baudRate;
+    line.Parity = plain ? SerialConfig::NoParity : LineParity(ParityType);
+    line.StopBits = plain ? SerialConfig::OneStopBit : LineStopBits(NumStopBits);
+    if (!SetLineSettings(line))
+        return 0;
+    ForgetInput();
+    return 1;
+}
+
 int CRs232::PutBytes(const std::uint8_t* data, int count)
 {
     AwaitReply(0);

@@ -89,6 +89,9 @@ public:
     // What the open device adds to a round trip beyond the line (a server between us
     // and it); 0 for a local line and a closed port.
     std::int64_t RoundTripMicros() const { return hCom ? hCom->RoundTripMicros() : 0; }
+    // As SetLineRate, in 8 data bits, no parity and one stop bit when plain, else in the
+    // settings' frame.
+    int SetLineFrame(int baudRate, bool plain);
     // The driver's low-latency flag, applied now and at every open where the driver
     // has one (fast link timing asks for it).
     void SetLowLatency(bool on);

@@ -38,13 +38,34 @@
 
 /* SET_RATE's flags. */
 #define LINK2_RATE_DOUBLE_SPEED 0x01
-#define LINK2_RATE_OWN 0x80 /* back to the loader's own rate; the UBRR is not used */
+#define LINK2_RATE_8N1 0x02 /* the new rate's frame: 8 data bits, no parity, one stop bit; else 8E2 */
+#define LINK2_RATE_OWN 0x80 /* back to the loader's own rate in 8E2; the UBRR and other bits are not used */
 
-/* The identity: what IDENTIFY answers. */
-#define LINK2_IDENTITY_REVISION 1
-#define LINK2_IDENTITY_SIZE 29
-/* In the identity's UBRR of the loader's own rate: its double-speed bit. */
+/* The identity: what IDENTIFY answers. Revision 1 ends after the abilities; revision 2
+ * adds the rate this identity is answered at and what the loader measured of the
+ * probe. A host reads what it knows and ignores what follows. */
+#define LINK2_IDENTITY_REVISION 2
+#define LINK2_IDENTITY_SIZE_1 29
+#define LINK2_IDENTITY_SIZE 34
+/* Offsets of its fields; the comment gives the size. */
+#define LINK2_ID_REVISION 0        /* 1 */
+#define LINK2_ID_LOADER_VERSION 1  /* 2: major, minor */
+#define LINK2_ID_PROGRAM_VERSION 3 /* 2: major, minor */
+#define LINK2_ID_SIGNATURE 5       /* 3 */
+#define LINK2_ID_FLASH_SIZE 8      /* 4 */
+#define LINK2_ID_PAGE_SIZE 12      /* 2 */
+#define LINK2_ID_BOOT_START 14     /* 4 */
+#define LINK2_ID_EEPROM_SIZE 18    /* 2 */
+#define LINK2_ID_CLOCK 20          /* 4: the build's F_CPU in Hz */
+#define LINK2_ID_OWN_UBRR 24       /* 2: the loader's own rate */
+#define LINK2_ID_WRITE_WINDOW 26   /* 1 */
+#define LINK2_ID_ABILITIES 27      /* 2 */
+#define LINK2_ID_LINE_UBRR 29      /* 2: the rate this identity is answered at */
+#define LINK2_ID_BITS_TIMED 31     /* 1: bit times of the probe's first byte measured; 0 for none */
+#define LINK2_ID_CYCLES_TIMED 32   /* 2: the CPU cycles they took */
+/* In the identity's UBRRs: bits 0-11 the divider, bit 15 double speed. */
 #define LINK2_OWN_UBRR_DOUBLE_SPEED 0x8000
+#define LINK2_UBRR_MASK 0x0FFF
 /* The identity's abilities, one bit each. */
 #define LINK2_CAN_STREAM_WRITES (1 << 0)
 #define LINK2_CAN_PAGE_CRCS (1 << 1)
@@ -54,6 +75,14 @@
 #define LINK2_CAN_WRITE_LOCK (1 << 5)
 #define LINK2_CAN_START (1 << 6)
 #define LINK2_CAN_SWITCH_RATE (1 << 7)
+#define LINK2_CAN_8N1 (1 << 8)          /* SET_RATE's LINK2_RATE_8N1 */
+#define LINK2_CAN_MEASURE_RATE (1 << 9) /* the probe answered at the rate it came at */
+
+/* The probe's first byte, LINK2_REQUEST_START in 8E2: its falling edges lie this many
+ * bit times after the start bit's. */
+#define LINK2_PROBE_FALLING_EDGES 0, 2, 4, 7, 9
+/* A measured rate within this much of the loader's own, in 1/100 %, keeps its own. */
+#define LINK2_MEASURED_RATE_SLACK 200
 
 /* Times, in milliseconds. A request whose next byte does not come within
  * LINK2_BYTE_TIMEOUT_MS is broken; after a broken request the loader takes nothing

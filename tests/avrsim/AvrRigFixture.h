@@ -7,6 +7,7 @@
 
 #include "cli/HexFile.h"
 #include "integration/RealTimeFixture.h"
+#include "line/LineTermios.h"
 #include "support/TestFiles.h"
 #include "support/VariedBytes.h"
 
@@ -133,6 +134,16 @@ public:
     RawLine& operator=(const RawLine&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
+    // The terminal at baud, in the classic 8E2 or in 8N1: what a rig with --host-line
+    // takes for the host's line.
+    bool SetLine(int baud, bool classicFrame)
+    {
+        LineSettings line;
+        line.BaudRate = baud;
+        line.Parity = classicFrame ? 2 : 0;
+        line.StopBits = classicFrame ? 2 : 0;
+        return fd_ >= 0 && ApplyLineSettings(fd_, line);
+    }
 
     // Sends request while collecting the reply, until count bytes have come or timeout
     // has passed since the request went out: a long reply never waits on a full pty.

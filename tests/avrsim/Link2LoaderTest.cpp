@@ -88,7 +88,12 @@ TEST_F(Link2RawLineOnRig, TheProbeIsAnsweredWithTheIdentityAndTheClassicLettersS
     // The probe's six bytes, as the host sends them.
     const Bytes probe{0xA5, 0x01, 0x00, 0x01, 0x66, 0x72};
     EXPECT_EQ(link2::RequestFrame(Command::Identify), probe);
-    const auto replies = Replies(Line().Exchange(probe, 7 + link2::kIdentitySize));
+    // The reply's header says how long the identity of this loader's revision is.
+    Bytes answer = Line().Exchange(probe, 3);
+    ASSERT_EQ(answer.size(), 3u);
+    const Bytes rest = Line().Read(std::size_t(link2::ReadU16(answer, 1)) + 2, 2s);
+    answer.insert(answer.end(), rest.begin(), rest.end());
+    const auto replies = Replies(answer);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].State, Status::Ok);
     const auto identity = link2::ParseIdentity(replies[0].Data);

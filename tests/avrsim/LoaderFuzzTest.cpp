@@ -119,7 +119,9 @@ std::string FirstDifference(const Bytes& got, const Bytes& expected)
 TEST_F(LoaderOnRig, NoiseAndSpoiltRequestsNeverProgramAPageThatAGoodBufferDidNotAsk)
 {
     // Unpaced: the rig runs as fast as it can, and every wait below is in its own time.
-    StartRigAs({"--fuses", "0xF7,0xDC,0xFC", "--lock", "0xFF"}, kBootElf, false);
+    // The bursts run on while a page programs, as no classic host sends: the receiver
+    // keeps every byte, so that the model, which hears all of them, holds the parser.
+    StartRigAs({"--fuses", "0xF7,0xDC,0xFC", "--lock", "0xFF", "--deep-receive-buffer"}, kBootElf, false);
     RawLine line(Rig().Path());
     ASSERT_TRUE(line.IsOpen());
     const Bytes initial = Control().Flash(0, kFlashBytes);

@@ -76,6 +76,8 @@ public:
         return Ok("line-error " + std::to_string(index) + " " + kind);
     }
     std::optional<std::uint64_t> Received() { return Number(Ask("received")); }
+    // Bytes the chip's receiver lost because the firmware read them too late.
+    std::optional<std::uint64_t> Overruns() { return Number(Ask("overruns")); }
     // The core waits for the host's next count bytes, so that they cross the line
     // without a gap however the host's side is scheduled.
     bool Burst(std::size_t count) { return Ok("burst " + std::to_string(count)); }

@@ -31,6 +31,16 @@ protected:
         config.BaudRate = baud;
         line.serial.SetConfig(config);
     }
+    // The host's end at baud in 8N1 when plain, else in 8E2.
+    void SetLine(int baud, bool plain)
+    {
+        SerialConfig config;
+        line.serial.GetConfig(config);
+        config.BaudRate = baud;
+        config.Parity = plain ? SerialConfig::NoParity : SerialConfig::EvenParity;
+        config.StopBits = plain ? SerialConfig::OneStopBit : SerialConfig::TwoStopBits;
+        line.serial.SetConfig(config);
+    }
 
     // The replies that come before the line falls quiet for a read time-out.
     std::vector<Reply> Replies(const Bytes& request)
@@ -88,6 +98,34 @@ TEST_F(Link2Device, AnswersTheProbeWithThePartItSitsOn)
     // The versions that 'V' and 'v' answer.
     EXPECT_EQ(id->LoaderVersion, (std::array<std::uint8_t, 2>{1, 2}));
     EXPECT_EQ(id->ProgramVersion, (std::array<std::uint8_t, 2>{3, 4}));
+}
+
+TEST_F(Link2Device, SaysTheRateItAnswersTheProbeAtAndWhatItMeasured)
+{
+    struct Case {
+        int Baud;
+        std::uint16_t LineUbrr;
+        bool DoubleSpeed;
+        std::uint16_t Cycles; // nine bit times at 18.432 MHz
+    };
+    for (const Case& c : {Case{115200, 9, false, 1440}, Case{57600, 19, false, 2880}, Case{9600, 119, false, 17280},
+                          Case{1'152'000, 0, false, 144}}) {
+        SetLine(c.Baud, false);
+        const std::vector<Reply> replies = Replies(RequestFrame(Command::Identify));
+        ASSERT_EQ(replies.size(), 1u) << c.Baud;
+        ASSERT_EQ(replies[0].Data.size(), std::size_t(LINK2_IDENTITY_SIZE));
+        const std::optional<Identity> id = ParseIdentity(replies[0].Data);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(id->Revision, 2);
+        EXPECT_EQ(id->OwnUbrr, 9);
+        EXPECT_EQ(id->LineUbrr, c.LineUbrr) << c.Baud;
+        EXPECT_EQ(id->LineDoubleSpeed, c.DoubleSpeed) << c.Baud;
+        EXPECT_EQ(id->AtOtherRate(), c.Baud != 115200) << c.Baud;
+        EXPECT_EQ(id->BitsTimed, 9);
+        EXPECT_EQ(id->CyclesTimed, c.Cycles) << c.Baud;
+        EXPECT_TRUE(id->Has(kPlainFrame) && id->Has(kMeasuredRate));
+        EXPECT_EQ(LoaderClock(*id, c.Baud), 18'432'000u) << c.Baud;
+    }
 }
 
 TEST_F(Link2Device, KnowingOnlyTheLettersIgnoresTheProbe)
@@ -207,6 +245,43 @@ TEST_F(Link2Device, SwitchesRateAndGoesBackWhenTheNewOneIsNotConfirmed)
     SetRate(115200);
     EXPECT_EQ(line.Exchange({'V'}), (Bytes{1, 2}));
     EXPECT_EQ(line.device.DeviceRate(), 115200);
+}
+
+TEST_F(Link2Device, Takes8N1AfterTheSwitchAndFallsBackTo8E2Unconfirmed)
+{
+    // 1152000 in 8N1; the reply still comes in 8E2 at the old rate.
+    ASSERT_EQ(Replies(RequestFrame(Command::SetRate, SetRateArgs(0, kRatePlain))).size(), 1u);
+    ASSERT_TRUE(line.device.DeviceLine());
+    EXPECT_EQ(line.device.DeviceLine()->Baud, 1'152'000);
+    EXPECT_TRUE(line.device.DeviceLine()->Plain);
+    // The right rate in the wrong frame is noise both ways.
+    SetLine(1'152'000, false);
+    EXPECT_TRUE(Replies(RequestFrame(Command::Ping)).empty());
+    SetLine(1'152'000, true);
+    ASSERT_EQ(Replies(RequestFrame(Command::Ping)).size(), 1u);
+    EXPECT_EQ(line.Exchange({'V'}), (Bytes{1, 2}));
+
+    // Back with bit 7: its own rate in 8E2, whatever else the flags say.
+    ASSERT_EQ(Replies(RequestFrame(Command::SetRate, SetRateArgs(0, kRateOwn | kRatePlain))).size(), 1u);
+    SetLine(115200, false);
+    ASSERT_EQ(Replies(RequestFrame(Command::Ping)).size(), 1u);
+    EXPECT_FALSE(line.device.DeviceLine()->Plain);
+
+    // 8N1 at the same rate, never confirmed: after half a second 8E2 again.
+    ASSERT_EQ(Replies(RequestFrame(Command::SetRate, SetRateArgs(9, kRatePlain))).size(), 1u);
+    EXPECT_TRUE(line.device.DeviceLine()->Plain);
+    line.clock.Advance(600'000);
+    ASSERT_EQ(Replies(RequestFrame(Command::Ping)).size(), 1u);
+    EXPECT_FALSE(line.device.DeviceLine()->Plain);
+
+    // Confirmed in 8N1, then a host that went away: 8E2 after two quiet seconds.
+    ASSERT_EQ(Replies(RequestFrame(Command::SetRate, SetRateArgs(9, kRatePlain))).size(), 1u);
+    SetLine(115200, true);
+    ASSERT_EQ(Replies(RequestFrame(Command::Ping)).size(), 1u);
+    line.clock.Advance(2'100'000);
+    SetLine(115200, false);
+    ASSERT_EQ(Replies(RequestFrame(Command::Ping)).size(), 1u);
+    EXPECT_FALSE(line.device.DeviceLine()->Plain);
 }
 
 TEST_F(Link2Device, ARateThatCannotBeMetNeverAnswers)

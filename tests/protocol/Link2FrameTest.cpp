@@ -149,6 +149,80 @@ TEST(Link2Identity, NamesThePartAndWhatTheLoaderCanDo)
     EXPECT_EQ(IdentityProblem(*ParseIdentity(longer)), "");
 }
 
+// Revision 2: answered at 57600 (UBRR 19), nine bit times measured in 2880 cycles.
+Bytes Revision2IdentityOf644()
+{
+    Bytes id = IdentityOf644();
+    id[0] = 2;
+    id.insert(id.end(), {19, 0x00, 9, 0x40, 0x0B});
+    return id;
+}
+
+TEST(Link2Identity, FromRevisionTwoTellsTheRateItIsAnsweredAtAndWhatTheLoaderMeasured)
+{
+    const std::optional<Identity> id = ParseIdentity(Revision2IdentityOf644());
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->LineUbrr, 19);
+    EXPECT_FALSE(id->LineDoubleSpeed);
+    EXPECT_TRUE(id->AtOtherRate());
+    EXPECT_EQ(id->BitsTimed, 9);
+    EXPECT_EQ(id->CyclesTimed, 2880);
+
+    // Revision 1 answers at its own rate and measured nothing.
+    const std::optional<Identity> first = ParseIdentity(IdentityOf644());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->LineUbrr, first->OwnUbrr);
+    EXPECT_FALSE(first->AtOtherRate());
+    EXPECT_EQ(first->BitsTimed, 0);
+    // A revision-1 identity followed by bytes of no field it knows: they are not read as one.
+    Bytes padded = IdentityOf644();
+    padded.insert(padded.end(), {19, 0x00, 9, 0x40, 0x0B});
+    EXPECT_FALSE(ParseIdentity(padded)->AtOtherRate());
+    // A revision 2 cut before its fields is taken as far as it goes.
+    const Bytes cut = Revision2IdentityOf644();
+    const std::optional<Identity> short2 = ParseIdentity(std::span(cut).first(kIdentitySize));
+    ASSERT_TRUE(short2);
+    EXPECT_EQ(short2->BitsTimed, 0);
+
+    // A later revision's longer identity is found, its known fields read.
+    Bytes later = Revision2IdentityOf644();
+    later[0] = 3;
+    later.resize(later.size() + 40, 0x77);
+    const std::optional<Identity> found = FindIdentity(ReplyFrame(0x01, 0, later));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->LineUbrr, 19);
+}
+
+TEST(Link2Identity, TheLoadersClockComesFromTheMeasurementUnlessTheNamedOneLiesWithinItsError)
+{
+    struct Case {
+        const char* What;
+        std::uint32_t Named;
+        int ProbeBaud;
+        std::uint8_t Bits;
+        std::uint16_t Cycles;
+        std::uint32_t Clock;
+    };
+    const Case cases[] = {
+        {"nothing measured", 18'432'000, 115200, 0, 0, 18'432'000},
+        {"exactly the named clock", 18'432'000, 115200, 9, 1440, 18'432'000},
+        {"a few cycles off", 18'432'000, 115200, 9, 1446, 18'432'000},
+        {"a 16 MHz crystal under an 18.432 MHz build", 18'432'000, 115200, 9, 1250, 16'000'000},
+        {"an 18.432 MHz crystal under a 16 MHz build", 16'000'000, 57600, 9, 2880, 18'432'000},
+        {"1 Mbit/s, where a cycle is much", 16'000'000, 1'000'000, 9, 146, 16'000'000},
+        {"no AVR runs this fast", 16'000'000, 1'000'000, 9, 65535, 16'000'000},
+        {"nor this slowly", 16'000'000, 9600, 9, 1, 16'000'000},
+        {"no rate of its own", 16'000'000, 0, 9, 1250, 16'000'000},
+    };
+    for (const Case& c : cases) {
+        Identity id;
+        id.ClockHz = c.Named;
+        id.BitsTimed = c.Bits;
+        id.CyclesTimed = c.Cycles;
+        EXPECT_EQ(LoaderClock(id, c.ProbeBaud), c.Clock) << c.What;
+    }
+}
+
 TEST(Link2Identity, IsFoundAmongWhatTheDrainCollected)
 {
     const Bytes reply = ReplyFrame(0x01, 0, IdentityOf644());

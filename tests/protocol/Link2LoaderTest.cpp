@@ -97,6 +97,12 @@ protected:
     // Virtual time the wire needs for count bytes at 115200, 8E2.
     static std::int64_t WireMicros(std::int64_t count) { return count * 12'000'000 / 115200; }
 
+    // The host's port runs 8N1.
+    bool PlainFrame() const
+    {
+        return line.port->Dcb.Parity == SerialConfig::NoParity && line.port->Dcb.StopBits == SerialConfig::OneStopBit;
+    }
+
     // How many whole request frames bytes is, one after the other; -1 when they are not.
     static int RequestFrames(const Bytes& bytes)
     {
@@ -401,10 +407,16 @@ TEST_F(Link2Host, RunsTheJobOnTheFasterLineAndComesBack)
     // Bound by the programming now: an erased page is only written, 4.5 ms.
     EXPECT_LT(took, 248 * 5'000 + 200'000);
     EXPECT_EQ(line.port->Dcb.BaudRate, 1'152'000);
+    // In 8N1 after the switch, both ends.
+    EXPECT_TRUE(PlainFrame());
+    ASSERT_TRUE(device.DeviceLine());
+    EXPECT_TRUE(device.DeviceLine()->Plain);
 
     End(chosen);
     EXPECT_EQ(line.port->Dcb.BaudRate, 115200);
     EXPECT_EQ(device.DeviceRate(), 115200);
+    EXPECT_FALSE(PlainFrame());
+    EXPECT_FALSE(device.DeviceLine()->Plain);
     // The board answers the classic commands at the rate it was found at.
     std::uint8_t version[4];
     EXPECT_EQ(line.link->ReadVersion(version), 1);
@@ -421,11 +433,73 @@ TEST_F(Link2Host, GoesOnAtTheOldRateWhenTheNewOneDoesNotAnswer)
     EXPECT_TRUE(FlashHoldsImage(0, 4));
     EXPECT_EQ(log.back(), "Line rate 1152000 did not answer; the job goes on at 115200\r\n");
     EXPECT_EQ(line.port->Dcb.BaudRate, 115200);
+    EXPECT_FALSE(PlainFrame());
     // The fall-back costs the loader's half second and a little.
     EXPECT_LT(line.Now() - started, 1'000'000);
     End(chosen);
     std::uint8_t version[4];
     EXPECT_EQ(line.link->ReadVersion(version), 1);
+}
+
+TEST_F(Link2Host, Takes8N1AtTheRateItWasFoundAtWhenAskedForThatRate)
+{
+    BootLoader& chosen = Job({ProtocolChoice::Auto, 115200});
+    std::string error;
+    const std::int64_t started = line.Now();
+    ASSERT_TRUE(chosen.WritePages(AllApplicationPages(), image, [](std::size_t) { return true; }, error)) << error;
+    const std::int64_t took = line.Now() - started;
+    EXPECT_TRUE(FlashHoldsImage(0, 248));
+    EXPECT_EQ(log.back(), "Line rate for the job: 115200\r\n");
+    EXPECT_TRUE(PlainFrame());
+    // Bound by the wire: ten bits a character instead of twelve. A page request is 263
+    // bytes; the switch, its ping and the checksums before the write take a little.
+    const std::int64_t plainWire = 248LL * 263 * 10 * 1'000'000 / 115200;
+    EXPECT_GT(took, plainWire);
+    EXPECT_LT(took, plainWire + 300'000);
+    EXPECT_LT(took, WireMicros(248 * 263));
+
+    End(chosen);
+    EXPECT_FALSE(PlainFrame());
+    std::uint8_t version[4];
+    EXPECT_EQ(line.link->ReadVersion(version), 1);
+}
+
+TEST_F(Link2Host, ComesBackToTheRateTheProbeWasMeasuredAtNotToTheLoadersOwn)
+{
+    line.SetLine(57600, 0, 2);
+    BootLoader& chosen = Job({ProtocolChoice::Auto, 1'152'000});
+    std::string error;
+    const std::vector<int> pages = {0, 1, 2, 3};
+    ASSERT_TRUE(chosen.WritePages(pages, image, [](std::size_t) { return true; }, error)) << error;
+    EXPECT_EQ(log.back(), "Line rate for the job: 1152000\r\n");
+    End(chosen);
+    EXPECT_EQ(line.port->Dcb.BaudRate, 57600);
+    EXPECT_FALSE(PlainFrame());
+    ASSERT_TRUE(device.DeviceLine());
+    EXPECT_EQ(device.DeviceLine()->Baud, 57600);
+    // The last rate request names 57600's UBRR at 18.432 MHz, without the own-rate bit.
+    const Bytes back = link2::RequestFrame(link2::Command::SetRate, Bytes{19, 0, 0});
+    const Bytes& sent = device.Received();
+    EXPECT_NE(std::search(sent.begin(), sent.end(), back.begin(), back.end()), sent.end());
+    std::uint8_t version[4];
+    EXPECT_EQ(line.link->ReadVersion(version), 1);
+}
+
+TEST_F(Link2Host, ReachesTheFasterLineOfALoaderWhoseCrystalIsNotTheClockItNames)
+{
+    // Built for 18.432 MHz, running on 16 MHz: 1000000 is UBRR 0 at 16 MHz, and 15 %
+    // off at the named clock, where no UBRR makes it.
+    device.Faults().CrystalHz = 16'000'000;
+    BootLoader& chosen = Job({ProtocolChoice::Auto, 1'000'000});
+    std::string error;
+    const std::vector<int> pages = {0, 1, 2, 3};
+    ASSERT_TRUE(chosen.WritePages(pages, image, [](std::size_t) { return true; }, error)) << error;
+    EXPECT_EQ(log.back(), "Line rate for the job: 1000000\r\n");
+    ASSERT_TRUE(device.DeviceLine());
+    EXPECT_EQ(device.DeviceLine()->Baud, 1'000'000);
+    EXPECT_TRUE(FlashHoldsImage(0, 4));
+    End(chosen);
+    EXPECT_EQ(line.port->Dcb.BaudRate, 115200);
 }
 
 } // namespace

@@ -21,6 +21,23 @@ extern "C" {
 #include <thread>
 
 namespace tavlik::avrsim {
+namespace {
+
+struct SentTo {
+    PseudoTerminalLine* Line;
+    const std::unique_ptr<LineRateInput>* Input;
+};
+
+// A host whose end runs another rate or frame gets noise, which its receiver drops.
+void OnCoreSent(avr_irq_t*, std::uint32_t value, void* param)
+{
+    const auto* to = static_cast<SentTo*>(param);
+    if (*to->Input && !(*to->Input)->HostUnderstands(to->Line->Frame()))
+        return;
+    to->Line->Send(std::uint8_t(value));
+}
+
+} // namespace
 
 struct AvrRig::Parts {
     PseudoTerminalLine Line;
@@ -28,20 +45,12 @@ struct AvrRig::Parts {
     std::unique_ptr<SelfProgramming> Chip;
     std::unique_ptr<ResetCause> Resets;
     ControlSocket Control;
+    SentTo Sent{&Line, &Input};
 };
 
 AvrRig::AvrRig() : parts_(std::make_unique<Parts>()) {}
 
 AvrRig::~AvrRig() = default;
-
-namespace {
-
-void OnCoreSent(avr_irq_t*, std::uint32_t value, void* line)
-{
-    static_cast<PseudoTerminalLine*>(line)->Send(std::uint8_t(value));
-}
-
-} // namespace
 
 bool AvrRig::Start(const RigOptions& options, std::string& error)
 {
@@ -74,8 +83,10 @@ bool AvrRig::Start(const RigOptions& options, std::string& error)
 
     if (!parts_->Line.Open(!options.ResetOnOpen, error))
         return false;
-    avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), OnCoreSent, &parts_->Line);
-    parts_->Input = std::make_unique<LineRateInput>(avr_);
+    avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), OnCoreSent, &parts_->Sent);
+    parts_->Input = std::make_unique<LineRateInput>(
+        avr_, options.DeepReceiveBuffer ? LineRateInput::Buffer::Deep : LineRateInput::Buffer::Chip,
+        RxPin{part.RxPort, 0}, options.HonourHostLine);
     parts_->Chip = std::make_unique<SelfProgramming>(avr_, part, chip);
     parts_->Resets = std::make_unique<ResetCause>(avr_, options.StartAfter);
     // By default the simulated USART sleeps on every status poll, which slows a polling
@@ -117,6 +128,8 @@ std::optional<std::string> AvrRig::Answer(const std::string& request)
     }
     if (verb == "received")
         return std::to_string(parts_->Input->Received());
+    if (verb == "overruns")
+        return std::to_string(parts_->Input->Overruns());
     if (verb == "burst") {
         const auto count = number(first);
         if (!count)
@@ -175,7 +188,7 @@ bool AvrRig::Run(RigSignals& signals, std::string& error)
     // Checking the clock after every instruction would cost more than the instruction.
     constexpr int kStepsBetweenChecks = 2048;
     const ControlSocket::Answer answer = [this](const std::string& request) { return Answer(request); };
-    const auto takeFromHost = [this](std::uint8_t byte) { parts_->Input->FromHost(byte); };
+    const auto takeFromHost = [this](std::uint8_t byte) { parts_->Input->FromHost(byte, parts_->Line.Frame()); };
     Clock::time_point nextControl = since;
     for (;;) {
         const bool waiting = parts_->Input->Waiting();
@@ -202,6 +215,7 @@ bool AvrRig::Run(RigSignals& signals, std::string& error)
         }
         const Clock::time_point now = Clock::now();
         if (now >= nextControl) {
+            parts_->Line.RefreshFrame();
             parts_->Control.Service(answer);
             nextControl = now + std::chrono::microseconds(200);
         }

@@ -55,6 +55,7 @@ void PseudoTerminalLine::Receive(const std::function<void(std::uint8_t)>& take)
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n <= 0)
             return; // nothing waiting (EAGAIN), or an interrupted read: next time
+        RefreshFrame();
         for (ssize_t i = 0; i < n; ++i)
             take(buffer[i]);
     }

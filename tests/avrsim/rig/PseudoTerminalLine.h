@@ -5,6 +5,8 @@
 // (simavr's uart_pty part moves input only while the USART has room, and can leave
 // bytes it has read sitting until the core sends something.)
 
+#include "TerminalFrame.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -32,6 +34,9 @@ public:
     // True once when a host has opened the slave since the last call found none; what
     // the core sent meanwhile, to nobody, is gone then. Never true with a held slave.
     bool HostOpened();
+    // The rate and stop bits the host has set on its end, as last read; Refresh reads them.
+    const HostFrame& Frame() const { return frame_; }
+    void RefreshFrame() { ReadHostFrame(master_, frame_); }
 
 private:
     int master_ = -1;
@@ -39,6 +44,7 @@ private:
     bool hostPresent_ = false;
     std::string slavePath_;
     std::deque<std::uint8_t> output_;
+    HostFrame frame_;
 };
 
 } // namespace tavlik::avrsim

@@ -14,7 +14,7 @@ const char* const kUsage =
     "Runs LOADER in a simulated AVR that starts at the loader's first address, with USART0\n"
     "on a pseudo-terminal whose path is the first line of stdout; serves until SIGTERM or\n"
     "SIGINT. Bytes from the host reach the USART at the line rate and frame the firmware\n"
-    "set; page erase, page write, lock-bit and EEPROM writes take the datasheet's time.\n"
+    "set, and cross its RX pin bit by bit; page erase, page write, lock-bit and EEPROM writes take the datasheet's time.\n"
     "Test use only.\n"
     "  --mcu NAME                the part (default atmega644): %PARTS%\n"
     "  --frequency HZ            the core's clock (default: the firmware build's F_CPU)\n"
@@ -23,6 +23,14 @@ const char* const kUsage =
     "  --start-after KIND        the reset the chip starts from (default external): %RESETS%\n"
     "  --reset-on-open           an external reset whenever a host opens the terminal, as\n"
     "                            the DTR line of a board's USB serial adapter does\n"
+    "  --deep-receive-buffer     hold the line while simavr's 64-byte receive FIFO is full,\n"
+    "                            instead of the chip's two bytes and shift register, where\n"
+    "                            a byte the firmware reads too late is lost (DOR0)\n"
+    "  --host-line               the rate and stop bits the host set on its terminal count\n"
+    "                            (two stop bits: 8E2, one: 8N1): a byte at another rate or\n"
+    "                            frame is sampled from the RX pin at the USART's, and what\n"
+    "                            the USART sends does not reach such a host. Without it\n"
+    "                            every byte comes at the USART's own rate and frame\n"
     "  --fuses LOW,HIGH,EXTENDED fuse bytes that the loader reads (default FF, a high fuse\n"
     "                            whose boot section starts at the loader, FF)\n"
     "  --lock BYTE               the lock byte (default FF); lock-bit writes program it, and\n"
@@ -35,6 +43,7 @@ const char* const kUsage =
     "                              line-error N KIND     the host's byte N (from 0) arrives with\n"
     "                                                    an error: framing, parity or overrun\n"
     "                              received              how many bytes the host has sent\n"
+    "                              overruns              how many bytes the receiver lost\n"
     "                              burst N               the core waits for the host's next N bytes\n"
     "                              quiet MS              answers once the line was quiet MS ms\n"
     "                              flash ADDRESS COUNT   flash bytes, in hexadecimal\n"
@@ -93,6 +102,10 @@ ParsedOptions ParseRigOptions(int argc, char** argv, std::uint32_t defaultFreque
             options.Chip.IgnoreLockWrites = true;
         } else if (arg == "--reset-on-open") {
             options.ResetOnOpen = true;
+        } else if (arg == "--deep-receive-buffer") {
+            options.DeepReceiveBuffer = true;
+        } else if (arg == "--host-line") {
+            options.HonourHostLine = true;
         } else if (!arg.empty() && arg[0] == '-' && !hasValue) {
             return Fail(arg.rfind("--", 0) == 0 ? arg + " needs a value or is unknown" : "unknown option " + arg);
         } else if (arg == "--frequency" || arg == "--corrupt-on-usr1" || arg == "--worn-byte") {

@@ -21,6 +21,8 @@ struct RigOptions {
     std::string ControlPath;                     // the control socket, when wanted
     ResetKind StartAfter = ResetKind::External;
     bool ResetOnOpen = false; // as a board whose DTR line resets it
+    bool DeepReceiveBuffer = false; // simavr's 64-byte FIFO instead of the chip's two bytes
+    bool HonourHostLine = false;    // the host's rate and frame count: another one is noise
     ChipSettings Chip;
     bool HighFuseGiven = false; // otherwise it follows the loader's start
 };

@@ -6,11 +6,11 @@ namespace {
 // Flash write 3.7-4.5 ms by SPM on all of them. EEPROM: 3.4 ms on the ATmega644,
 // 3.3 ms (26,368 cycles of the 8 MHz RC oscillator) on the others.
 constexpr RigPart kParts[] = {
-    {"atmega328p", 0x8000, 128, 256, {0x1E, 0x95, 0x0F}, 4500, 3300},
-    {"atmega644", 0x10000, 256, 512, {0x1E, 0x96, 0x09}, 4500, 3400},
-    {"atmega644p", 0x10000, 256, 512, {0x1E, 0x96, 0x0A}, 4500, 3300},
-    {"atmega1284p", 0x20000, 256, 512, {0x1E, 0x97, 0x05}, 4500, 3300},
-    {"atmega2560", 0x40000, 256, 512, {0x1E, 0x98, 0x01}, 4500, 3300},
+    {"atmega328p", 0x8000, 128, 256, {0x1E, 0x95, 0x0F}, 4500, 3300, 'D'},
+    {"atmega644", 0x10000, 256, 512, {0x1E, 0x96, 0x09}, 4500, 3400, 'D'},
+    {"atmega644p", 0x10000, 256, 512, {0x1E, 0x96, 0x0A}, 4500, 3300, 'D'},
+    {"atmega1284p", 0x20000, 256, 512, {0x1E, 0x97, 0x05}, 4500, 3300, 'D'},
+    {"atmega2560", 0x40000, 256, 512, {0x1E, 0x98, 0x01}, 4500, 3300, 'E'},
 };
 
 } // namespace

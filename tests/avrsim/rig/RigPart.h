@@ -20,6 +20,8 @@ struct RigPart {
     // and an EEPROM byte written by the CPU.
     std::uint32_t SpmMicros;
     std::uint32_t EepromWriteMicros;
+    // USART0's RX pin: RXD0 is PD0, on the ATmega2560 PE0.
+    char RxPort;
 };
 
 // Null for a part the rig does not know.
