@@ -8,22 +8,24 @@ namespace tavlik::sim {
 namespace {
 
 enum : std::uint8_t {
-    kIdentify = 0x01,
-    kPing = 0x02,
-    kWritePage = 0x10,
-    kReadPages = 0x11,
-    kPageCrcs = 0x12,
-    kWriteEeprom = 0x20,
-    kReadEeprom = 0x21,
-    kReadFuses = 0x30,
-    kWriteLock = 0x31,
-    kStart = 0x32,
-    kSetRate = 0x40,
+    kIdentify = LINK2_IDENTIFY,
+    kPing = LINK2_PING,
+    kWritePage = LINK2_WRITE_PAGE,
+    kReadPages = LINK2_READ_PAGES,
+    kPageCrcs = LINK2_PAGE_CRCS,
+    kWriteEeprom = LINK2_WRITE_EEPROM,
+    kReadEeprom = LINK2_READ_EEPROM,
+    kReadFuses = LINK2_READ_FUSES,
+    kWriteLock = LINK2_WRITE_LOCK,
+    kStart = LINK2_START,
+    kSetRate = LINK2_SET_RATE,
 };
-enum : std::uint8_t { kOk = 0, kUnknown = 1, kRefused = 2, kFailed = 3 };
+enum : std::uint8_t { kOk = LINK2_OK, kUnknown = LINK2_UNKNOWN, kRefused = LINK2_REFUSED, kFailed = LINK2_FAILED };
 
 constexpr int kFlashPages = kDeviceFlashSize / kDevicePageSize;
-constexpr std::uint16_t kAllAbilities = 0xFF;
+constexpr std::uint16_t kAllAbilities = LINK2_CAN_STREAM_WRITES | LINK2_CAN_PAGE_CRCS | LINK2_CAN_READ_PAGES |
+                                        LINK2_CAN_EEPROM | LINK2_CAN_READ_FUSES | LINK2_CAN_WRITE_LOCK |
+                                        LINK2_CAN_START | LINK2_CAN_SWITCH_RATE;
 constexpr std::uint8_t kWriteWindow = 2;
 constexpr std::int64_t kEepromByteMicros = 3400;
 
@@ -62,7 +64,7 @@ std::span<std::uint8_t> Page(DeviceMemory& memory, unsigned page)
 // The loader's own rate, as it tells the host: the UBRR of 115200 at normal speed.
 Bytes Identity(const DeviceMemory& memory)
 {
-    Bytes id{1, memory.Version[0], memory.Version[1], memory.Version[2], memory.Version[3]};
+    Bytes id{LINK2_IDENTITY_REVISION, memory.Version[0], memory.Version[1], memory.Version[2], memory.Version[3]};
     id.insert(id.end(), kDeviceSignature.begin(), kDeviceSignature.end());
     Put32(id, kDeviceFlashSize);
     Put16(id, kDevicePageSize);
@@ -226,12 +228,12 @@ Link2Result ExecuteLink2(std::span<const std::uint8_t> body, DeviceMemory& memor
     }
     case kSetRate: {
         const unsigned ubrr = args.size() == 3 ? Get16(args, 0) : 0xFFFF;
-        const bool own = args.size() == 3 && (args[2] & 0x80) != 0;
+        const bool own = args.size() == 3 && (args[2] & LINK2_RATE_OWN) != 0;
         if (!own && ubrr > 4095) {
             answer(kRefused);
             break;
         }
-        result.Rate = RateRequest{own, std::uint16_t(ubrr), args.size() == 3 && (args[2] & 0x01) != 0};
+        result.Rate = RateRequest{own, std::uint16_t(ubrr), args.size() == 3 && (args[2] & LINK2_RATE_DOUBLE_SPEED) != 0};
         answer(kOk);
         break;
     }

@@ -3,10 +3,13 @@
 // and what it answers, once a request has come whole with a good CRC. Pure functions on
 // DeviceMemory, like BootloaderCommands; VirtualDevice and Link2Session add the line.
 //
-// The numbers of the protocol are written here apart from the host's on purpose, as
-// DeviceMemory.h says of the classic ones.
+// The codes of the protocol come from wire/Link2Wire.h, as the firmware's and the
+// host's do; the CRC and the building of frames are the device's own, written apart
+// from the host's (protocol/Link2*) on purpose, as DeviceMemory.h says of the classic
+// commands.
 
 #include "device/DeviceMemory.h"
+#include "wire/Link2Wire.h"
 
 #include <array>
 #include <cstdint>
@@ -16,10 +19,10 @@
 
 namespace tavlik::sim {
 
-constexpr std::uint8_t kLink2RequestStart = 0xA5;
-constexpr std::uint8_t kLink2ReplyStart = 0x5A;
+constexpr std::uint8_t kLink2RequestStart = LINK2_REQUEST_START;
+constexpr std::uint8_t kLink2ReplyStart = LINK2_REPLY_START;
 // From the command on: the command, a page number and a page.
-constexpr std::size_t kLink2MaxRequestBody = 3 + kDevicePageSize;
+constexpr std::size_t kLink2MaxRequestBody = LINK2_MAX_REQUEST_BODY(kDevicePageSize);
 
 // The part the emulated loader names: an ATmega644 on an 18.432 MHz crystal.
 constexpr std::array<std::uint8_t, 3> kDeviceSignature{0x1E, 0x96, 0x09};

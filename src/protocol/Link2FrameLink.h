@@ -24,8 +24,9 @@ enum class Failure {
 // adapter's latency, a loaded machine): as long as the classic commands wait for a byte.
 constexpr std::int64_t kReplyMarginMicros = 300'000;
 // After a failure the host sends nothing for this long after its last byte left, so
-// that the loader, which waits for 20 ms of quiet after a broken request, listens again.
-constexpr std::int64_t kResyncQuietMicros = 50'000;
+// that the loader, which waits for a quiet line after a broken request, listens again.
+constexpr std::int64_t kResyncQuietMicros = std::int64_t(LINK2_HOST_QUIET_MS) * 1000;
+static_assert(LINK2_HOST_QUIET_MS > LINK2_BROKEN_QUIET_MS);
 
 class FrameLink {
 public:

@@ -39,8 +39,8 @@ constexpr std::size_t kChecksumPagesPerRequest = 64;
 // clock may be off from ours over those times.
 constexpr int kPingAttempts = 3;
 constexpr std::int64_t kPingMarginMicros = 100'000;
-constexpr std::int64_t kLoaderConfirmMicros = 500'000;
-constexpr std::int64_t kLoaderIdleMicros = 2'000'000;
+constexpr std::int64_t kLoaderConfirmMicros = std::int64_t(LINK2_RATE_CONFIRM_MS) * 1000;
+constexpr std::int64_t kLoaderIdleMicros = std::int64_t(LINK2_RATE_IDLE_MS) * 1000;
 constexpr std::int64_t kHostIdleMicros = 1'500'000;
 constexpr std::int64_t kLoaderClockSlackMicros = 100'000;
 constexpr int kMaxRateErrorBasisPoints = 200;
