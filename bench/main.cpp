@@ -303,10 +303,7 @@ int main(int argc, char* argv[])
         link2Settings.Optiboot = existing(built + "/tests/avrsim/optiboot/optiboot_atmega328.hex");
         link2Settings.Avrdude = existing("/usr/bin/avrdude");
         if (rig) {
-            // The loader's build with Link 2 where there is one.
-            link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644-link2.elf");
-            if (link2Settings.Firmware.empty())
-                link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644.elf");
+            link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644.elf");
             if (link2Settings.Avrsim.empty() || link2Settings.Firmware.empty()) {
                 std::fprintf(stderr, "tavlik-bench: --rig needs tavlik-avrsim and the firmware of this build\n");
                 return 1;

@@ -36,7 +36,7 @@ TEST_P(LoaderOnNoisyLine, ARequestWithADamagedParameterByteIsDroppedUnanswered)
     EXPECT_EQ(line.Exchange({'L', 0xCF, 0xCF}, 2, 400ms), Bytes{});
     ASSERT_TRUE(Control().Quiet(300));
     EXPECT_EQ(Control().Lock(), 0xFFu);
-    EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{1, 1}));
+    EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{2, 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, LoaderOnNoisyLine, ::testing::Values("framing", "parity", "overrun"),
