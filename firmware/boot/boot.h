@@ -83,11 +83,11 @@
 #define HANDOVER_MARKER 0x54
 
 /* Registers kept for one use throughout (besides r1, always 0):
- *   r2  the loader is claimed: it serves until 'S' or a reset
+ *   r2  bit 1 set: the loader is claimed, it serves until 'S' or a reset; 1: one
+ *       request that only reads has been served
  *   r3  the classic page buffer is armed for one 'P'
  *   r4  the state of a switched rate (link_rate)
- *   r5  0 while a classic request is served, 1 for a Link 2 one; bit 1 while the
- *       application has the loader write a page (nothing of the line is touched)
+ *   r5  0 while a classic request is served, 1 for a Link 2 one
  *   r10:r11 where in the ring a damaged byte was, r12 nonzero while one waits there
  *   r13 the 8-bit sum, r14:r15 the CRC-16 of the bytes since checks_reset
  *   r16, r17 belong to poll
@@ -96,7 +96,6 @@
 #define armed r3
 #define rate_state r4
 #define serving_link2 r5
-#define SERVING_APPLICATION_BIT 1
 #define fault_at_lo r10
 #define fault_at_hi r11
 #define fault_pending r12
@@ -108,6 +107,7 @@
 #define OUTCOME_NOTHING 0 /* ignored, malformed or stalled */
 #define OUTCOME_SERVED 1  /* complete and well formed: answered */
 #define OUTCOME_FAULT 2   /* a byte came damaged, or a frame was broken: skip until quiet */
+#define OUTCOME_READ 3    /* served, and only read what any host may: 'V', 'v', 'R', 'B' */
 
 /* What receive returns with carry set. */
 #define RECEIVED_QUIET OUTCOME_NOTHING

@@ -44,11 +44,12 @@ boot_version:
     ldi     r24, BOOT_VERSION_MAJOR
     rcall   send
     ldi     r24, BOOT_VERSION_MINOR
-    rjmp    send_last
+    rcall   send
+    rjmp    only_read
 
 program_version:
     rcall   send_program_version
-    rjmp    served
+    rjmp    only_read
 
 write_buffer:
     clr     armed
@@ -80,7 +81,7 @@ read_buffer:
     ldi     r30, lo8(PAGE_BUFFER)
     ldi     r31, hi8(PAGE_BUFFER)
     ldi     r25, FROM_RAM
-    rjmp    send_block_accepted
+    rjmp    send_block_read
 
 /* A page past the flash gets a whole reply, of erased bytes, and '-'. */
 read_page:
@@ -88,19 +89,17 @@ read_page:
     clr     r30
     mov     r31, r7
     ldi     r25, FROM_FLASH
-#if CLASSIC_PAGES_IN_FLASH < 256
-    mov     r24, r7
-    cpi     r24, CLASSIC_PAGES_IN_FLASH
-    brlo    1f
+#if CLASSIC_PAGES_IN_FLASH == 128
+    sbrc    r7, 7
     ldi     r25, FROM_NOWHERE
-1:
+#elif CLASSIC_PAGES_IN_FLASH < 256
+#error "no page check for this flash size"
 #endif
     rjmp    send_block_if_inside
 
 compare:
-    rcall   parameter
+    rcall   parameter           /* also in r24 */
 #if CLASSIC_PAGES_IN_FLASH < 256
-    mov     r24, r7
     cpi     r24, CLASSIC_PAGES_IN_FLASH
     brsh    refused
 #endif
@@ -166,10 +165,9 @@ refused:
 page_write:
     mov     r8, armed
     clr     armed
-    rcall   parameter
+    rcall   parameter           /* also in r24 */
     tst     r8
     breq    refused
-    mov     r24, r7
 #if FIRST_BOOT_PAGE < 256
     cpi     r24, FIRST_BOOT_PAGE
     brsh    refused
@@ -189,8 +187,14 @@ read_fuses:
     rcall   fuses_at_z
     ldi     r22, CLASSIC_FUSE_BLOCK_SIZE
     clr     r23
-send_block_accepted:
+/* The requests that only read claim the loader only as the second of two. */
+send_block_read:
     rcall   send_block
+    mov     r24, r6
+    rcall   send_accepted
+only_read:
+    ldi     r24, OUTCOME_READ
+    ret
 accepted:
     mov     r24, r6
     rjmp    send_accepted

@@ -12,8 +12,6 @@
  * more and then flags an overrun, as it would without the ring. */
     .global poll
 poll:
-    sbrc    serving_link2, SERVING_APPLICATION_BIT
-    ret
     lds     r16, UCSR0A         /* the error flags belong to the byte in UDR0 */
     sbrs    r16, RXC0
     ret

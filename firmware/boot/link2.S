@@ -53,8 +53,8 @@ link2_serve:
     cp      crc_lo, r1
     cpc     crc_hi, r1
     brne    1f
-    ldi     r24, 1
-    sub     r6, r24
+    sec                         /* the command is no argument */
+    sbc     r6, r1
     sbc     r7, r1
     ldi     r30, lo8(REQUEST_COMMAND)
     ldi     r31, hi8(REQUEST_COMMAND)

@@ -57,31 +57,30 @@ main:
     clr     claimed
     rcall   application_present
     brne    next_request
-    inc     claimed
+    ldi     r24, 2
+    mov     claimed, r24
 
 next_request:
     clt                         /* stop at the deadline while one runs */
-    tst     claimed
-    brne    1f
+    sbrs    claimed, 1
     set
-1:  tst     rate_state
-    breq    2f
+    tst     rate_state
+    breq    3f
     set
-2:  clr     r20
+3:  clr     r20
     clr     r21
     clr     serving_link2
     rcall   receive
+    mov     r25, rate_state     /* at a rate not yet confirmed, letters are noise */
     brcc    3f
     cpi     r24, RECEIVED_QUIET
     brne    4f
-    tst     claimed
-    brne    5f
+    sbrs    claimed, 1
     rjmp    start_application   /* the window has passed */
-5:  rcall   rate_fall_back
+    rcall   rate_fall_back
     rjmp    next_request
     /* A damaged first byte: skip what follows; briefly at a rate not yet confirmed. */
-4:  mov     r25, rate_state
-    cpi     r25, RATE_UNCONFIRMED
+4:  cpi     r25, RATE_UNCONFIRMED
     brne    request_done
     inc     serving_link2
     rjmp    request_done
@@ -90,8 +89,7 @@ next_request:
     inc     serving_link2
     rcall   link2_serve
     rjmp    request_done
-6:  ldi     r25, RATE_UNCONFIRMED
-    cp      rate_state, r25
+6:  cpi     r25, RATE_UNCONFIRMED
     brne    9f
     ldi     r24, OUTCOME_NOTHING
     rjmp    request_done
@@ -100,11 +98,18 @@ next_request:
 /* The end of every request, r24 its outcome (receive_or_give_up comes here too). */
     .global request_done
 request_done:
-    cpi     r24, OUTCOME_SERVED
-    brne    7f
-    clr     claimed
+    /* A lone request that only reads (a stray 'V', say) does not claim the loader; a
+     * second one does, and so does any other request served. */
+    cpi     r24, OUTCOME_READ
+    brne    1f
+    sbrs    claimed, 1
     inc     claimed
-    rcall   rate_confirm
+    rjmp    2f
+1:  cpi     r24, OUTCOME_SERVED
+    brne    7f
+    ldi     r24, 2
+    mov     claimed, r24
+2:  rcall   rate_confirm
     rjmp    next_request
 7:  cpi     r24, OUTCOME_FAULT
     brne    next_request
@@ -127,8 +132,7 @@ set_deadline:
 set_deadline_at:
     sts     OCR1AH, r23
     sts     OCR1AL, r22
-    ldi     r24, 1 << OCF1A
-    out     _SFR_IO_ADDR(TIFR1), r24
+    sbi     _SFR_IO_ADDR(TIFR1), OCF1A /* cleared by a one */
     ret
 
 /* The USART's setting in r22:r23: UBRR, bit 15 double speed. */

@@ -15,7 +15,6 @@ __vectors:
 start_up:
     cli                         /* an application that jumped here may have left them on */
     clr     r1
-    out     _SFR_IO_ADDR(SREG), r1
     ldi     r24, hi8(RAMEND)    /* ...and the stack anywhere */
     out     _SFR_IO_ADDR(SPH), r24
     ldi     r24, lo8(RAMEND)
