@@ -6,7 +6,9 @@
 
     .section .text.link2,"ax",@progbits
 
-/* The identity after the revision and the two versions. */
+/* The identity, of its first revision (29 bytes), after the revision and the two
+ * versions. */
+#define IDENTITY_REVISION 1
 identity_rest:
     .byte   SIGNATURE_0, SIGNATURE_1, SIGNATURE_2
     .long   FLASH_SIZE
@@ -86,10 +88,10 @@ dispatch:
 
 identify:
     ldi     r24, LINK2_OK
-    ldi     r22, LINK2_IDENTITY_SIZE
+    ldi     r22, 5 + identity_end - identity_rest
     clr     r23
     rcall   reply_begin
-    ldi     r24, LINK2_IDENTITY_REVISION
+    ldi     r24, IDENTITY_REVISION
     rcall   send
     ldi     r24, BOOT_VERSION_MAJOR
     rcall   send
