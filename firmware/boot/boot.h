@@ -49,7 +49,11 @@
 #define FIRST_BOOT_PART_PAGE (BOOT_SECTION_START / PAGE_SIZE)
 #define MAX_BODY LINK2_MAX_REQUEST_BODY(PAGE_SIZE)
 #define WRITE_WINDOW 2
+#ifdef LINK2_CAN_8N1
+#define ABILITIES (0x00FF | LINK2_CAN_8N1)
+#else
 #define ABILITIES 0x00FF
+#endif
 
 /* The line: 8 data bits, even parity, two stop bits, at the build's rate; the divider
  * for 16 samples a bit unless 8 (double speed) come closer. line_settings.h refuses a
@@ -57,6 +61,9 @@
 #include "../common/line_settings.h"
 #define OWN_RATE_SETTING (LINE_UBRR_VALUE | (LINE_DOUBLE_SPEED * LINK2_OWN_UBRR_DOUBLE_SPEED))
 #define FRAME_8E2 ((1 << UPM01) | (1 << USBS0) | (1 << UCSZ01) | (1 << UCSZ00))
+#define FRAME_8N1 ((1 << UCSZ01) | (1 << UCSZ00))
+/* A rate setting: the UBRR in bits 0 to 11, 8N1 in bit 14, double speed in bit 15. */
+#define RATE_SETTING_8N1 0x4000
 
 /* Timer 1 runs at F_CPU / 1024 for every wait. */
 #define TIMER_TICKS(ms) (F_CPU / 1024 * (ms) / 1000)
@@ -80,6 +87,7 @@
 #define HANDOVER_MARKER_AT (STAGING + CLASSIC_PAGE_SIZE + 8) /* past both kinds of request; survives the watchdog's reset */
 #define RESET_FLAGS_AT (HANDOVER_MARKER_AT + 1)
 #define RATE_BEFORE_AT (HANDOVER_MARKER_AT + 2) /* two bytes */
+#define RATE_NOW_AT (HANDOVER_MARKER_AT + 4)    /* two bytes */
 #define HANDOVER_MARKER 0x54
 
 /* Registers kept for one use throughout (besides r1, always 0):

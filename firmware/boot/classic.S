@@ -107,9 +107,8 @@ compare:
     clr     r22
     mov     r23, r7
     ldi     r24, lo8(PAGE_BUFFER)
-    mov     r8, r24
-    ldi     r24, hi8(PAGE_BUFFER)
-    mov     r9, r24
+    ldi     r25, hi8(PAGE_BUFFER)
+    movw    r8, r24
     rcall   flash_compare
     mov     r24, r6
     breq    accepted
@@ -175,9 +174,8 @@ page_write:
     clr     r30
     mov     r31, r7
     ldi     r24, lo8(PAGE_BUFFER)
-    mov     r8, r24
-    ldi     r24, hi8(PAGE_BUFFER)
-    mov     r9, r24
+    ldi     r25, hi8(PAGE_BUFFER)
+    movw    r8, r24
     movw    r20, r22
     rcall   flash_program
     mov     r24, r6
@@ -202,8 +200,7 @@ accepted:
 /* The classic commands never program BLB01 or BLB02, which would keep the loader from
  * writing or reading the application: a value with either of them 0 is refused. */
 write_lock:
-    rcall   parameter
-    mov     r24, r7
+    rcall   parameter           /* also in r24 */
     andi    r24, 0x0C
     cpi     r24, 0x0C
     brne    refused

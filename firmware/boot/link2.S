@@ -341,6 +341,10 @@ set_rate:
     brsh    refused
     sbrc    r24, 0              /* LINK2_RATE_DOUBLE_SPEED */
     ori     r23, 0x80
+#ifdef LINK2_RATE_8N1
+    sbrc    r24, 1              /* LINK2_RATE_8N1 */
+    ori     r23, RATE_SETTING_8N1 >> 8
+#endif
 2:  movw    r24, r6
     sbiw    r24, 3
     brne    refused

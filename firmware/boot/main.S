@@ -4,42 +4,29 @@
 
 #include "boot.h"
 
+/* States of a switched rate; all but the first have RATE_WATCHED_BIT set. */
 #define RATE_SETTLED 0
-#define RATE_SWITCHED 1     /* until the end of the request that asked for the switch */
-#define RATE_UNCONFIRMED 2  /* no good frame yet: what is no frame is noise */
-#define RATE_CONFIRMED 3    /* watched for a host that went away */
+#define RATE_SWITCHED 5     /* until the end of the request that asked for the switch */
+#define RATE_UNCONFIRMED 6  /* no good frame yet: what is no frame is noise */
+#define RATE_CONFIRMED 7    /* watched for a host that went away */
+#define RATE_WATCHED_BIT 2
 
     .section .text.main,"ax",@progbits
 
-settings:
-    .byte   UCSR0A, LINE_DOUBLE_SPEED << U2X0
-    .byte   UCSR0C, FRAME_8E2
-    .byte   UBRR0H, (LINE_UBRR_VALUE) >> 8
-    .byte   UBRR0L, (LINE_UBRR_VALUE) & 0xFF
-    .byte   UCSR0B, (1 << RXEN0) | (1 << TXEN0)
-    .byte   TCCR1A, 0
-    .byte   TCCR1B, (1 << CS12) | (1 << CS10)
-    /* An application that jumped here may have left the timer running. */
-    .byte   TCNT1H, 0
-    .byte   TCNT1L, 0
-
     .global main
 main:
-    /* The USART and timer 1 from a table of register and value. Speed and frame
-     * before the divider: the part takes them at any time, but a simulator computes
-     * the rate when the divider is written. */
-    ldi     r30, lo8(settings)
-    ldi     r31, hi8(settings)
-#if FLASH_IS_FAR
-    ldi     r24, hh8(settings)
-    out     _SFR_IO_ADDR(RAMPZ), r24
-#endif
-    clr     r29
-1:  LPM_STEP(r28)
-    LPM_STEP(r24)
-    st      Y, r24
-    cpi     r28, lo8(TCNT1L)
-    brne    1b
+    /* Speed and frame before the divider (set_rate_now): the part takes them at any
+     * time, but a simulator computes the rate when the divider is written. */
+    ldi     r22, lo8(OWN_RATE_SETTING)
+    ldi     r23, hi8(OWN_RATE_SETTING)
+    rcall   set_rate_now
+    ldi     r24, (1 << RXEN0) | (1 << TXEN0)
+    sts     UCSR0B, r24
+    sts     TCCR1A, r1
+    ldi     r24, (1 << CS12) | (1 << CS10) /* F_CPU / 1024 */
+    sts     TCCR1B, r24
+    sts     TCNT1H, r1          /* an application that jumped here may have left it running */
+    sts     TCNT1L, r1
     /* The compare flag stays set once the window has passed, however long a request
      * took meanwhile. */
     ldi     r22, lo8(TIMER_TICKS(BOOT_WAIT_MS))
@@ -64,10 +51,9 @@ next_request:
     clt                         /* stop at the deadline while one runs */
     sbrs    claimed, 1
     set
-    tst     rate_state
-    breq    3f
+    sbrc    rate_state, RATE_WATCHED_BIT
     set
-3:  clr     r20
+    clr     r20
     clr     r21
     clr     serving_link2
     rcall   receive
@@ -135,22 +121,27 @@ set_deadline_at:
     sbi     _SFR_IO_ADDR(TIFR1), OCF1A /* cleared by a one */
     ret
 
-/* The USART's setting in r22:r23: UBRR, bit 15 double speed. */
+/* The USART's setting in r22:r23: UBRR, bit 14 8N1, bit 15 double speed. */
 current_rate:
-    lds     r22, UBRR0L
-    lds     r23, UBRR0H
-    lds     r24, UCSR0A
-    sbrc    r24, U2X0
-    ori     r23, 0x80
+    lds     r22, RATE_NOW_AT
+    lds     r23, RATE_NOW_AT + 1
     ret
 
 /* Once every byte sent has left, the USART runs at the setting in r22:r23. */
 set_rate:
     rcall   flush
+    .global set_rate_now
+set_rate_now:
+    sts     RATE_NOW_AT, r22
+    sts     RATE_NOW_AT + 1, r23
     clr     r24
     sbrc    r23, 7
     ldi     r24, 1 << U2X0
     sts     UCSR0A, r24
+    ldi     r24, FRAME_8E2
+    sbrc    r23, 6
+    ldi     r24, FRAME_8N1
+    sts     UCSR0C, r24
     andi    r23, 0x0F
     sts     UBRR0H, r23
     sts     UBRR0L, r22

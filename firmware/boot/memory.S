@@ -44,8 +44,12 @@ flash_program:
     breq    3f
     ldi     r25, 0xFF           /* erased? every byte 0xFF */
     ldi     r19, lo8(PAGE_SIZE)
-2:  LPM_HERE(r0)
+#if FLASH_IS_FAR
+2:  LPM_HERE(r0)                /* RAMPZ stays at the page for the erase */
     adiw    r30, 1
+#else
+2:  LPM_STEP(r0)
+#endif
     and     r25, r0
     rcall   poll
     dec     r19
