@@ -177,8 +177,8 @@ page_write:
     ldi     r25, hi8(PAGE_BUFFER)
     movw    r8, r24
     movw    r20, r22
-    rcall   flash_program
-    mov     r24, r6
+    rcall   flash_program       /* uses r6 and r7 */
+    ldi     r24, CLASSIC_PAGE_WRITE
     rjmp    send_end
 
 read_fuses:

@@ -29,16 +29,11 @@ wait_for_memories:
  * RAMPZ:Z, a page boundary, then makes the application section readable again. A
  * classic request always erases; a Link 2 one skips the erase of an erased page (half
  * the time, and less wear). Z flag set when the flash now holds the data. The caller
- * keeps the boot section out. Uses r0, r8, r9, r18 to r25, Z. */
+ * keeps the boot section out. Uses r0, r6 to r9, r18 to r25, Z. */
     .global flash_program
 flash_program:
     movw    r22, r30            /* the page being programmed */
-    push    r30
-    push    r31
-    push    r8
-    push    r9
-    push    r20
-    push    r21
+    movw    r6, r20             /* the count, to go back by for the read-back */
 1:  rcall   wait_for_memories
     tst     serving_link2
     breq    3f
@@ -86,12 +81,11 @@ flash_program:
     ldi     r24, (1 << RWWSRE) | (1 << SPMEN)
     rcall   spm_and_wait
     /* A brown-out, a lock bit or a worn page can leave it otherwise. */
-    pop     r21
-    pop     r20
-    pop     r9
-    pop     r8
-    pop     r23
-    pop     r22
+    sub     r22, r6
+    sbc     r23, r7
+    sub     r8, r6
+    sbc     r9, r7
+    movw    r20, r6
 /* Z flag set when r20:r21 bytes of flash at RAMPZ:r22:r23 equal those at r8:r9. */
     .global flash_compare
 flash_compare:
