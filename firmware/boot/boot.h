@@ -94,7 +94,7 @@
  *   r2  bit 1 set: the loader is claimed, it serves until 'S' or a reset; 1: one
  *       request that only reads has been served
  *   r3  the classic page buffer is armed for one 'P'
- *   r4  the state of a switched rate (link_rate)
+ *   r4  the state of a switched rate (main.S)
  *   r5  0 while a classic request is served, 1 for a Link 2 one
  *   r10:r11 where in the ring a damaged byte was, r12 nonzero while one waits there
  *   r13 the 8-bit sum, r14:r15 the CRC-16 of the bytes since checks_reset
