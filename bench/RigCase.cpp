@@ -60,12 +60,14 @@ std::unique_ptr<test::ChildProcess> StartRig(const RigPaths& paths, const std::v
     return rig;
 }
 
-// tavlik-cli writing and verifying file, the job at jobRate when it is not the board's;
-// its result.
+// tavlik-cli writing and verifying file, the job at jobRate when it is not the board's,
+// on the classic commands when asked; its result.
 test::ProcessResult WriteAndVerify(const RigPaths& paths, const std::string& pty, const Build& build,
-                                   const std::string& file, int jobRate)
+                                   const std::string& file, int jobRate, bool classic)
 {
     std::vector<std::string> argv = {paths.CommandLine, "-p", pty, "-b", build.Rate, "--part", build.Mcu, "--fast"};
+    if (classic)
+        argv.insert(argv.end(), {"--protocol", "classic"});
     if (jobRate != std::stoi(build.Rate))
         argv.insert(argv.end(), {"--job-baud", std::to_string(jobRate)});
     argv.insert(argv.end(), {"write-program", file, "verify-program", file});
@@ -102,22 +104,22 @@ RigFigures RunRigCase(const std::string& mcu, RigWay way, const RigPaths& paths)
         return figures;
     }
     figures.Rate = way == RigWay::Link2Faster ? FasterRate(*build) : std::stoi(build->Rate);
-    const std::string loader = paths.FirmwareDir + "/tavlik-boot-" + mcu + (way == RigWay::Shipped ? "" : "-link2") + ".elf";
+    const std::string loader = paths.FirmwareDir + "/tavlik-boot-" + mcu + ".elf";
     std::string pty;
     auto rig = StartRig(paths, {"--mcu", mcu, "--frequency", build->Clock, loader}, pty);
     if (pty.empty()) {
         figures.Error = "tavlik-avrsim did not start: " + paths.Rig;
         return figures;
     }
-    // The whole application area: below the Link 2 build's 4 KB section, or what the
-    // classic commands reach below the shipped loader's 2 KB (the first 64 KB).
+    // The whole application area on Link 2, or what the classic commands reach below
+    // the loader's 2 KB (the first 64 KB).
     const std::string file = paths.Scratch + "/rig-" + mcu + ".hex";
-    figures.Bytes = way == RigWay::Shipped ? std::min(part->BootStart, 0x10000) : part->FlashSize - 4096;
+    figures.Bytes = way == RigWay::Shipped ? std::min(part->BootStart, 0x10000) : part->BootStart;
     if (!WriteRandomProgram(file, figures.Bytes)) {
         figures.Error = "cannot write " + file;
         return figures;
     }
-    const test::ProcessResult result = WriteAndVerify(paths, pty, *build, file, figures.Rate);
+    const test::ProcessResult result = WriteAndVerify(paths, pty, *build, file, figures.Rate, way == RigWay::Shipped);
     figures.WriteVerifySeconds = Seconds(result.Elapsed);
     figures.Protocol = result.Out.find("Protocol: Link 2") != std::string::npos ? "Link 2" : "classic";
     figures.WireSeconds = figures.Bytes * 12.0 / figures.Rate;

@@ -310,10 +310,7 @@ int main(int argc, char* argv[])
         link2Settings.Avrdude = existing("/usr/bin/avrdude");
         link2Settings.UnoFirmware = existing(built + "/firmware/tavlik-boot-atmega328p.elf");
         if (rig) {
-            // The loader's build with Link 2 where there is one.
-            link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644-link2.elf");
-            if (link2Settings.Firmware.empty())
-                link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644.elf");
+            link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644.elf");
             if (link2Settings.Avrsim.empty() || link2Settings.Firmware.empty()) {
                 std::fprintf(stderr, "tavlik-bench: --rig needs tavlik-avrsim and the firmware of this build\n");
                 return 1;

@@ -1,7 +1,8 @@
 /* The classic loader protocol on the line: command letters, status bytes, the sizes of
  * its blocks and where the loader's own section begins. The one definition that the
- * boot loader (C, avr-gcc), the emulated device and the host share, so that the three
- * cannot drift apart. Plain C: macros only. */
+ * boot loader (avr-gcc), the emulated device and the host share, so that the three
+ * cannot drift apart. Plain C: macros only, with no suffixes, so that the assembler
+ * takes them too. */
 #ifndef TAVLIK_WIRE_CLASSIC_WIRE_H
 #define TAVLIK_WIRE_CLASSIC_WIRE_H
 
@@ -26,9 +27,9 @@
 #define CLASSIC_COMPARE_DIFFERS 'E'
 
 /* Data blocks; each travels with a checksum byte that makes their 8-bit sum zero. */
-#define CLASSIC_PAGE_SIZE 256u
-#define CLASSIC_EEPROM_BLOCK_SIZE 16u
-#define CLASSIC_FUSE_BLOCK_SIZE 4u /* fuse low, lock, fuse extended, fuse high */
+#define CLASSIC_PAGE_SIZE 256
+#define CLASSIC_EEPROM_BLOCK_SIZE 16
+#define CLASSIC_FUSE_BLOCK_SIZE 4 /* fuse low, lock, fuse extended, fuse high */
 
 /* The lock bits BLB01 and BLB02 (bits 2 and 3 of the lock byte, programmed at 0):
  * with either programmed the loader can no longer write the application, and only an
@@ -40,7 +41,7 @@
 #define CLASSIC_LOCK_REFUSED(lock) ((~(unsigned)(lock) & CLASSIC_APPLICATION_LOCK_BITS) != 0u)
 
 /* The loader's own section, to the end of the 64 KB: its pages refuse writes. */
-#define CLASSIC_BOOT_START 0xF800u
+#define CLASSIC_BOOT_START 0xF800
 #define CLASSIC_FIRST_BOOT_PAGE (CLASSIC_BOOT_START / CLASSIC_PAGE_SIZE) /* 248 */
 
 #endif

@@ -269,16 +269,28 @@ protected:
     }
 
     // tavlik-cli on the rig at the loader's rate, without progress; options come first.
+    // The classic commands unless the test speaks Link 2.
     ProcessResult CliOnRig(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 60s)
     {
         std::vector<std::string> all = {"--port", rig_->Path(), "-b", kLoaderBaud, "-q"};
+        all.insert(all.end(), ProtocolOptions().begin(), ProtocolOptions().end());
         all.insert(all.end(), args.begin(), args.end());
         return Cli(all, timeout);
+    }
+    // The loader answers both protocols: a test of the classic commands keeps the host
+    // on them; one of Link 2 lets it probe.
+    void SpeakLink2() { link2_ = true; }
+    const std::vector<std::string>& ProtocolOptions() const
+    {
+        static const std::vector<std::string> classic = {"--protocol", "classic"};
+        static const std::vector<std::string> probing;
+        return link2_ ? probing : classic;
     }
 
 private:
     std::unique_ptr<AvrRig> rig_;
     std::unique_ptr<RigControl> control_;
+    bool link2_ = false;
 };
 
 inline bool HasLine(const std::string& text, const std::string& line)

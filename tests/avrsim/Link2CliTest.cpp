@@ -1,5 +1,4 @@
-// The real tavlik-cli against Tavlik's boot loader with Link 2 (the build with the
-// 4096-byte section at 0xF000) in a simulated ATmega644: the EEPROM, fuse and lock jobs
+// The real tavlik-cli against Tavlik's boot loader on Link 2 in a simulated ATmega644: the EEPROM, fuse and lock jobs
 // on framed requests with the classic texts, and a host held to the classic commands.
 // (Link2OnRigTest.cpp has the program jobs.)
 
@@ -11,11 +10,14 @@
 namespace tavlik::test {
 namespace {
 
-const std::string kLink2Loader = "tavlik-boot-atmega644-link2.elf";
 
 class Link2CliOnRig : public LoaderOnRig {
 protected:
-    void StartLink2Rig(const std::vector<std::string>& options = {}) { StartRig(options, FirmwareFile(kLink2Loader)); }
+    void StartLink2Rig(const std::vector<std::string>& options = {})
+    {
+        SpeakLink2();
+        StartRig(options);
+    }
 };
 
 TEST_F(Link2CliOnRig, TheEepromFusesAndLockGoThroughFramesWithTheClassicTexts)
@@ -46,7 +48,7 @@ TEST_F(Link2CliOnRig, AHostForcedToTheClassicCommandsSeesTheLoaderAsBefore)
     StartLink2Rig();
     const ProcessResult version = CliOnRig({"--protocol", "classic", "version"});
     EXPECT_EQ(version.ExitCode, 0) << version.Out << version.Err;
-    EXPECT_EQ(version.Out, "Boot:2.0 Prog:255.255\n");
+    EXPECT_EQ(version.Out, "Boot:2.1 Prog:255.255\n");
     const std::string file = WriteFile("program.hex", HexText(VariedBytes(3 * 256, 12)));
     const ProcessResult written =
         CliOnRig({"--protocol", "classic", "--fast", "--only-file-pages", "write-program", file, "verify-program", file});

@@ -1,5 +1,4 @@
-// Tavlik's boot loader with Link 2 (the build with the 4096-byte section at 0xF000) in a
-// simulated ATmega644, on a raw line: framed requests beside the classic letters, what a
+// Tavlik's boot loader's Link 2 in a simulated ATmega644, on a raw line: framed requests beside the classic letters, what a
 // broken request does (nothing), pages streamed while the one before is programmed.
 
 #include "AvrRigFixture.h"
@@ -14,8 +13,7 @@ namespace {
 using link2::Command;
 using link2::Status;
 
-const std::string kLink2Loader = "tavlik-boot-atmega644-link2.elf";
-constexpr std::uint32_t kLink2BootStart = 0xF000;
+constexpr std::uint32_t kLink2BootStart = 0xF800;
 constexpr std::size_t kPage = 256;
 
 Bytes Args16(std::initializer_list<std::uint32_t> words)
@@ -59,7 +57,7 @@ class Link2RawLineOnRig : public LoaderOnRig {
 protected:
     void StartLink2Rig(const std::vector<std::string>& options = {})
     {
-        StartRig(options, FirmwareFile(kLink2Loader));
+        StartRig(options);
         line_ = std::make_unique<RawLine>(Rig().Path());
         ASSERT_TRUE(line_->IsOpen());
     }
@@ -99,7 +97,7 @@ TEST_F(Link2RawLineOnRig, TheProbeIsAnsweredWithTheIdentityAndTheClassicLettersS
     const auto identity = link2::ParseIdentity(replies[0].Data);
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->Revision, 1);
-    EXPECT_EQ(identity->LoaderVersion, (std::array<std::uint8_t, 2>{2, 0}));
+    EXPECT_EQ(identity->LoaderVersion, (std::array<std::uint8_t, 2>{2, 1}));
     EXPECT_EQ(identity->Signature, (std::array<std::uint8_t, 3>{0x1E, 0x96, 0x09}));
     EXPECT_EQ(identity->FlashSize, 0x10000u);
     EXPECT_EQ(identity->PageSize, kPage);
@@ -113,7 +111,7 @@ TEST_F(Link2RawLineOnRig, TheProbeIsAnsweredWithTheIdentityAndTheClassicLettersS
     EXPECT_TRUE(identity->Has(link2::kRateSwitch));
 
     // The classic commands beside the frames, exactly as before.
-    EXPECT_EQ(Line().Exchange({'V'}, 2), (Bytes{2, 0}));
+    EXPECT_EQ(Line().Exchange({'V'}, 2), (Bytes{2, 1}));
     const Bytes data = VariedBytes(kPage, 4);
     ASSERT_EQ(Line().WriteBuffer(data), (Bytes{'W', '+'}));
     EXPECT_EQ(Line().Exchange({'P', 9}, 2), (Bytes{'P', '+'}));
@@ -220,7 +218,7 @@ TEST_F(Link2RawLineOnRig, PagesStreamWithTwoUnansweredAndAPageThatDoesNotTakeFai
     const auto boot = Ask(Command::WritePage, PageArgs(kLink2BootStart / kPage, data[0]), 2);
     EXPECT_EQ(boot.State, Status::Refused);
     EXPECT_EQ(boot.Data, Args16({kLink2BootStart / kPage}));
-    const Bytes loader = HexImage(ReadWholeFile(FirmwareFile("tavlik-boot-atmega644-link2.hex")), kFlashBytes);
+    const Bytes loader = HexImage(ReadWholeFile(kBootHex), kFlashBytes);
     EXPECT_EQ(FlashPage(kLink2BootStart / kPage), Bytes(loader.begin() + kLink2BootStart, loader.begin() + kLink2BootStart + kPage));
     EXPECT_EQ(Ask(Command::WritePage, Args16({6}), 0).State, Status::Refused);
 }
@@ -297,7 +295,7 @@ TEST_F(Link2RawLineOnRig, ASwitchedRateFallsBackUnlessConfirmedAndAfterTwoIdleSe
     // No good request within 500 ms: back to the rate before, where letters count again.
     ASSERT_TRUE(Control().Quiet(600));
     EXPECT_EQ(Control().OutputCharacterCycles(), *own);
-    EXPECT_EQ(Line().Exchange({'V'}, 2), (Bytes{2, 0}));
+    EXPECT_EQ(Line().Exchange({'V'}, 2), (Bytes{2, 1}));
 
     // Confirmed by a ping, the rate holds while requests come...
     EXPECT_EQ(Ask(Command::SetRate, fast, 0).State, Status::Ok);

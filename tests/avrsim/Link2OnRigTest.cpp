@@ -1,5 +1,4 @@
-// The real tavlik-cli on Link 2 against our boot loader's Link 2 build (its 4096-byte
-// section at 0xF000) in the simulated ATmega644: streaming, skipping and verifying by
+// The real tavlik-cli on Link 2 against our boot loader in the simulated ATmega644: streaming, skipping and verifying by
 // checksum, a page that fails in the middle, noise that breaks a frame, which never
 // acts, and the faster line with its fall-back. They need a loader that answers the
 // probe; a loader that knows only the classic commands skips them, saying so.
@@ -25,13 +24,14 @@ protected:
 private:
     void StartAndAsk(const std::vector<std::string>& options)
     {
-        StartRig(options, FirmwareFile("tavlik-boot-atmega644-link2.elf"));
+        SpeakLink2();
+        StartRig(options);
         const ProcessResult version = CliOnRig({"--fast", "version"});
         ASSERT_EQ(version.ExitCode, 0) << version.Out << version.Err;
         if (!HasLine(version.Out, "Protocol: Link 2"))
             FAIL() << "the loader's Link 2 build does not answer Link 2's probe: " << version.Out;
         EXPECT_TRUE(HasLine(version.Out, "Part: ATmega644, signature 1E 96 09: 65536 bytes of flash in 256-byte "
-                                         "pages, boot section at 0xF000, 2048 bytes of EEPROM"))
+                                         "pages, boot section at 0xF800, 2048 bytes of EEPROM"))
             << version.Out;
     }
 };
@@ -47,14 +47,14 @@ TEST_F(Link2OnRig, WritesOnlyWhatDiffersAndVerifiesByChecksum)
     ASSERT_EQ(first.ExitCode, 0) << first.Out << first.Err;
     // The erased pages beyond the file's 16, up to the boot section, hold what the file
     // gives them already.
-    EXPECT_TRUE(HasLine(first.Out, "Skipped 224 of 240 pages: the device holds them already")) << first.Out;
+    EXPECT_TRUE(HasLine(first.Out, "Skipped 232 of 248 pages: the device holds them already")) << first.Out;
     EXPECT_TRUE(HasLine(first.Out, "VerifyProgram OK")) << first.Out;
     const Bytes flash = Control().Flash(0, std::uint32_t(program.size()));
     EXPECT_TRUE(flash == program) << "the flash is not the program";
 
     const ProcessResult again = CliOnRig({"--fast", "write-program", file}, 60s);
     ASSERT_EQ(again.ExitCode, 0) << again.Out << again.Err;
-    EXPECT_TRUE(HasLine(again.Out, "Skipped 240 of 240 pages: the device holds them already")) << again.Out;
+    EXPECT_TRUE(HasLine(again.Out, "Skipped 248 of 248 pages: the device holds them already")) << again.Out;
 
     // One changed byte: the count of a byte-wise verify, from the one page read back.
     ASSERT_EQ(kill(Rig().Pid(), SIGUSR1), 0);
@@ -64,7 +64,7 @@ TEST_F(Link2OnRig, WritesOnlyWhatDiffersAndVerifiesByChecksum)
     // And a write mends it, writing that page alone.
     const ProcessResult mended = CliOnRig({"--fast", "write-program", file, "verify-program", file}, 60s);
     EXPECT_EQ(mended.ExitCode, 0) << mended.Out;
-    EXPECT_TRUE(HasLine(mended.Out, "Skipped 239 of 240 pages: the device holds them already")) << mended.Out;
+    EXPECT_TRUE(HasLine(mended.Out, "Skipped 247 of 248 pages: the device holds them already")) << mended.Out;
 }
 
 TEST_F(Link2OnRig, APageThatFailsInTheMiddleEndsTheStreamWithTheClassicText)

@@ -15,7 +15,7 @@ TEST_F(LoaderOnRig, VersionOfTheLoaderAndOfAnErasedApplication)
     const ProcessResult result = CliOnRig({"version"});
     EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
     // The application's version bytes sit below the boot section; erased they read 0xFF.
-    EXPECT_EQ(result.Out, "Boot:1.1 Prog:255.255\n");
+    EXPECT_EQ(result.Out, "Boot:2.1 Prog:255.255\n");
 }
 
 TEST_F(LoaderOnRig, AFullProgramIsWrittenVerifiedAndReadBackAtFullSpeed)
@@ -134,7 +134,7 @@ TEST_F(LoaderOnRig, StartHandsTheChipToTheApplication)
     StartRig();
     const ProcessResult written = CliOnRig({"--fast", "write-program", kHelloHex, "version"}, 120s);
     ASSERT_EQ(written.ExitCode, 0) << written.Out << written.Err;
-    EXPECT_TRUE(HasLine(written.Out, "Boot:1.1 Prog:1.0")) << written.Out;
+    EXPECT_TRUE(HasLine(written.Out, "Boot:2.1 Prog:1.0")) << written.Out;
 
     const ProcessResult started = CliOnRig({"start"});
     EXPECT_EQ(started.ExitCode, 0) << started.Out << started.Err;
@@ -159,7 +159,7 @@ TEST_F(LoaderOnRig, StartRefusesAnErasedApplication)
     EXPECT_EQ(result.Out, "Error End StartProgram Status=-(45)\nThe loader refused the start: the application area is "
                           "empty (its first word is erased); write the program first\n");
     // Still the loader.
-    EXPECT_EQ(CliOnRig({"version"}).Out, "Boot:1.1 Prog:255.255\n");
+    EXPECT_EQ(CliOnRig({"version"}).Out, "Boot:2.1 Prog:255.255\n");
 }
 
 } // namespace

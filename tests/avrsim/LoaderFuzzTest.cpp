@@ -160,7 +160,7 @@ TEST_F(LoaderOnRig, NoiseAndSpoiltRequestsNeverProgramAPageThatAGoodBufferDidNot
         ASSERT_TRUE(std::equal(initial.begin() + kProgramBytes, initial.end(), flash.begin() + kProgramBytes))
             << "burst " << burst << ": the boot section changed";
         ASSERT_EQ(flash, model.Flash()) << "burst " << burst << ": a page changed that no good buffer asked for";
-        ASSERT_EQ(line.Exchange({'V'}, 2), (Bytes{1, 1})) << "burst " << burst << ": the loader no longer answers";
+        ASSERT_EQ(line.Exchange({'V'}, 2), (Bytes{2, 1})) << "burst " << burst << ": the loader no longer answers";
         sent += 1;
         // The lock byte back to unlocked, as a chip erase by ISP would leave it.
         ASSERT_TRUE(Control().SetLock(0xFF));

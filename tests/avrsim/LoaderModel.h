@@ -7,6 +7,8 @@
 // gap); a byte may come damaged (a framing or parity error). No 'S': a started
 // application would leave the loader.
 
+#include "wire/Link2Wire.h"
+
 #include <array>
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +27,7 @@ public:
     static constexpr std::size_t kFlashSize = 0x10000;
     static constexpr unsigned kFirstBootPage = 248;
     static constexpr unsigned kEepromBlocks = 128;
+    static constexpr std::uint8_t kLink2RequestStart = LINK2_REQUEST_START;
 
     LoaderModel(std::vector<std::uint8_t> flash, std::array<std::uint8_t, 3> fuses, std::uint8_t lock)
         : flash_(std::move(flash)), fuses_(fuses), lock_(lock), eeprom_(2048, 0xFF)
@@ -40,7 +43,9 @@ public:
         skipping_ = false;
         while (next_ < bytes.size() && !skipping_ && !started_) {
             const ModelByte letter = bytes[next_++];
-            if (letter.Damaged)
+            // Link 2's start byte begins a frame, whose length and CRC noise never
+            // makes right: the loader takes nothing more until the line is quiet.
+            if (letter.Damaged || letter.Value == kLink2RequestStart)
                 skipping_ = true;
             else
                 Command(letter.Value);
@@ -117,7 +122,7 @@ private:
             return;
         std::vector<std::uint8_t> data;
         switch (letter) {
-        case 'V': Send(1); Send(1); break;
+        case 'V': Send(2); Send(1); break;
         case 'v': Send(flash_[0xF7FE]); Send(flash_[0xF7FF]); break;
         case 'W': {
             const int whole = Block(data, 256);
@@ -175,6 +180,11 @@ private:
             End('S', started_);
             break;
         case 'L': {
+            // BLB01 and BLB02 would keep the loader from the application: refused.
+            if ((parameter & 0x0C) != 0x0C) {
+                End('L', false);
+                break;
+            }
             const std::uint8_t wanted = std::uint8_t(~parameter & 0x3C);
             // BLB01 and BLB02 (bits 2 and 3) are refused through 'L': nothing is programmed.
             if (wanted & 0x0C) {

@@ -36,7 +36,7 @@ TEST_P(LoaderOnNoisyLine, ARequestWithADamagedParameterByteIsDroppedUnanswered)
     EXPECT_EQ(line.Exchange({'L', 0xCF, 0xCF}, 2, 400ms), Bytes{});
     ASSERT_TRUE(Control().Quiet(300));
     EXPECT_EQ(Control().Lock(), 0xFFu);
-    EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{1, 1}));
+    EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{2, 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, LoaderOnNoisyLine, ::testing::Values("framing", "parity", "overrun"),
@@ -68,6 +68,54 @@ TEST_F(LoaderOnRig, StrayBytesInTheFirstSecondDoNotKeepTheApplicationFromStartin
     // request never comes whole is dropped.
     EXPECT_EQ(line.WriteBuffer(Bytes(256, 0x11), 1), (Bytes{'W', '-'}));
     EXPECT_EQ(line.Exchange({'E', 3}, 2, 50ms), Bytes{});
+    const std::string text = line.ReadUntil(kAnnouncement, 4s);
+    EXPECT_NE(text.find(kAnnouncement), std::string::npos) << text;
+}
+
+// A request that only reads, alone in the first second, is answered and claims
+// nothing; a second one after it claims the loader, as a classic host's version query
+// ('V', then 'v') does, so that its next job finds the loader still there.
+struct ReadingRequest {
+    const char* Name;
+    Bytes Request;
+    std::size_t ReplySize;
+};
+
+void PrintTo(const ReadingRequest& request, std::ostream* out)
+{
+    *out << request.Name;
+}
+
+class LoneReadingRequest : public LoaderOnRig, public ::testing::WithParamInterface<ReadingRequest> {};
+
+TEST_P(LoneReadingRequest, IsAnsweredAndTheApplicationStartsAfterTheSecond)
+{
+    StartRig({"--application", kHelloHex});
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    EXPECT_EQ(line.Exchange(GetParam().Request, GetParam().ReplySize).size(), GetParam().ReplySize);
+    const std::string text = line.ReadUntil(kAnnouncement, 4s);
+    EXPECT_NE(text.find(kAnnouncement), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, LoneReadingRequest,
+                         ::testing::Values(ReadingRequest{"BootVersion", {'V'}, 2},
+                                           ReadingRequest{"ProgramVersion", {'v'}, 2},
+                                           ReadingRequest{"PageBuffer", {'R'}, 259},
+                                           ReadingRequest{"Fuses", {'B'}, 7}),
+                         [](const auto& each) { return std::string(each.param.Name); });
+
+TEST_F(LoaderOnRig, TwoReadingRequestsClaimTheLoaderUntilStart)
+{
+    StartRig({"--application", kHelloHex});
+    RawLine line(Rig().Path());
+    ASSERT_TRUE(line.IsOpen());
+    EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{2, 1}));
+    EXPECT_EQ(line.Exchange({'v'}, 2), (Bytes{1, 0}));
+    // Long past the second: still the loader, no announcement.
+    EXPECT_EQ(line.Read(1, 2500ms), Bytes{});
+    EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{2, 1}));
+    EXPECT_EQ(line.Exchange({'S'}, 2), (Bytes{'S', '+'}));
     const std::string text = line.ReadUntil(kAnnouncement, 4s);
     EXPECT_NE(text.find(kAnnouncement), std::string::npos) << text;
 }

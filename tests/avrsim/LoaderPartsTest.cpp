@@ -28,19 +28,19 @@ struct PartCase {
 
 const PartCase kPartCases[] = {
     {"atmega328p", "Program too large for the ATmega328P: data up to 30720 (7800 h), application area 0-30719 (0-77ff h)",
-     "EEPROM file too large for the ATmega328P: data up to 1024 (400 h), EEPROM 0-1023 (0-3ff h)", "Boot:1.1 Prog:1.0"},
+     "EEPROM file too large for the ATmega328P: data up to 1024 (400 h), EEPROM 0-1023 (0-3ff h)", "Boot:2.1 Prog:1.0"},
     {"atmega644p", "Program too large for the ATmega644P: data up to 63488 (f800 h), application area 0-63487 (0-f7ff h)",
-     "EEPROM file too large for the ATmega644P: data up to 2048 (800 h), EEPROM 0-2047 (0-7ff h)", "Boot:1.1 Prog:1.0"},
+     "EEPROM file too large for the ATmega644P: data up to 2048 (800 h), EEPROM 0-2047 (0-7ff h)", "Boot:2.1 Prog:1.0"},
     {"atmega1284p",
      "Program too large for the ATmega1284P (its first 64 KB: the classic commands): data up to 65536 (10000 h), "
      "application area 0-65535 (0-ffff h)",
      "EEPROM file too large for the ATmega1284P: data up to 4096 (1000 h), EEPROM 0-4095 (0-fff h)",
-     "Boot:1.1 Prog:255.255"},
+     "Boot:2.1 Prog:255.255"},
     {"atmega2560",
      "Program too large for the ATmega2560 (its first 64 KB: the classic commands): data up to 65536 (10000 h), "
      "application area 0-65535 (0-ffff h)",
      "EEPROM file too large for the ATmega2560: data up to 4096 (1000 h), EEPROM 0-4095 (0-fff h)",
-     "Boot:1.1 Prog:255.255"},
+     "Boot:2.1 Prog:255.255"},
 };
 
 // The clock and line rate that the build gave this part's firmware.
@@ -132,18 +132,18 @@ protected:
     }
 
     // The rig for this part, afresh, with options before the loader.
-    // build: "" for the shipped loader, "-link2" for its build with Link 2.
-    void StartRigForPart(const std::vector<std::string>& options = {}, const std::string& build = "")
+    void StartRigForPart(const std::vector<std::string>& options = {})
     {
         std::vector<std::string> all = {"--mcu", mcu_, "--frequency", build_.Clock};
         all.insert(all.end(), options.begin(), options.end());
-        StartRig(all, FirmwareFile("tavlik-boot-" + mcu_ + build + ".elf"));
+        StartRig(all, FirmwareFile("tavlik-boot-" + mcu_ + ".elf"));
     }
 
     // tavlik-cli on the rig at this part's rate, with the files loaded for it.
     ProcessResult CliForPart(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 60s)
     {
         std::vector<std::string> all = {"--port", Rig().Path(), "-b", build_.Rate, "-q", "--part", mcu_};
+        all.insert(all.end(), ProtocolOptions().begin(), ProtocolOptions().end());
         all.insert(all.end(), args.begin(), args.end());
         return Cli(all, timeout);
     }
@@ -160,7 +160,7 @@ private:
 
 TEST_P(LoaderOnEachPart, WritesVerifiesAndReadsBackAllTheClassicCommandsReach)
 {
-    EXPECT_EQ(CliForPart({"version"}).Out, "Boot:1.1 Prog:255.255\n");
+    EXPECT_EQ(CliForPart({"version"}).Out, "Boot:2.1 Prog:255.255\n");
 
     const Bytes program = VariedBytes(ClassicArea(), 23);
     const std::string file = WriteFile("program.hex", HexText(program));
@@ -265,13 +265,13 @@ TEST_P(LoaderOnEachPart, TheApplicationsVersionIsReadFromTheTwoBytesBelowTheBoot
 {
     // The hello application put there by the rig, beyond 64 KB on the 1284P and 2560.
     StartRigForPart({"--application", FirmwareFile("hello-" + std::string(GetParam().Mcu) + ".hex")});
-    EXPECT_EQ(CliForPart({"version"}).Out, "Boot:1.1 Prog:1.0\n");
+    EXPECT_EQ(CliForPart({"version"}).Out, "Boot:2.1 Prog:1.0\n");
 }
 
-TEST_P(LoaderOnEachPart, ItsLink2BuildNamesThePartAndWritesPagesAllOverItsApplicationArea)
+TEST_P(LoaderOnEachPart, OnLink2ItNamesThePartAndWritesPagesAllOverItsApplicationArea)
 {
-    StartRigForPart({}, "-link2");
-    const int bootStart = ThePart().FlashSize - 4096; // the Link 2 build's larger section
+    SpeakLink2();
+    const int bootStart = ThePart().BootStart;
     const std::string& name = ThePart().Name;
     char partLine[200];
     std::snprintf(partLine, sizeof partLine,
@@ -283,7 +283,7 @@ TEST_P(LoaderOnEachPart, ItsLink2BuildNamesThePartAndWritesPagesAllOverItsApplic
     const ProcessResult identified = CliForPart({"version"});
     EXPECT_TRUE(HasLine(identified.Out, "Protocol: Link 2")) << identified.Out;
     EXPECT_TRUE(HasLine(identified.Out, partLine)) << identified.Out;
-    EXPECT_TRUE(HasLine(identified.Out, "Boot:2.0 Prog:255.255")) << identified.Out;
+    EXPECT_TRUE(HasLine(identified.Out, "Boot:2.1 Prog:255.255")) << identified.Out;
 
     // The first page, 1 KB across the first 64 KB boundary where the part has one, and
     // the last page below the boot section.
@@ -341,23 +341,15 @@ TEST_P(LoaderOnEachPart, ItsLink2BuildNamesThePartAndWritesPagesAllOverItsApplic
     EXPECT_EQ(Control().Flash(256, 1), Bytes{0xFF}) << "page 1 was written";
 }
 
-TEST_P(LoaderOnEachPart, ItsLink2BuildStartsItsOwnHelloApplicationAndRefusesTheDefaultLoadersOne)
+TEST_P(LoaderOnEachPart, OnLink2ItWritesAndStartsTheHelloApplication)
 {
-    StartRigForPart({}, "-link2");
-    const std::string mcu = GetParam().Mcu;
-    // The default loader's hello keeps its version where the Link 2 build's section is.
-    const ProcessResult refused =
-        CliForPart({"--fast", "--only-file-pages", "write-program", FirmwareFile("hello-" + mcu + ".hex")});
-    EXPECT_EQ(refused.ExitCode, 1);
-    EXPECT_NE(refused.Out.find(std::string("Program too large for the ") + ThePart().Name), std::string::npos) << refused.Out;
-    EXPECT_EQ(Control().Flash(0, 2), Bytes(2, 0xFF)) << "the refused file was written";
-
-    const std::string own = FirmwareFile("hello-" + mcu + "-link2.hex");
+    SpeakLink2();
+    const std::string own = FirmwareFile("hello-" + std::string(GetParam().Mcu) + ".hex");
     const ProcessResult result = CliForPart(
         {"--fast", "--only-file-pages", "write-program", own, "verify-program", own, "version", "start"}, 60s);
     EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
     EXPECT_TRUE(HasLine(result.Out, "VerifyProgram OK")) << result.Out;
-    EXPECT_TRUE(HasLine(result.Out, "Boot:2.0 Prog:1.0")) << result.Out;
+    EXPECT_TRUE(HasLine(result.Out, "Boot:2.1 Prog:1.0")) << result.Out;
     EXPECT_TRUE(HasLine(result.Out, "TestStart OK")) << result.Out;
     RawLine line(Rig().Path());
     ASSERT_TRUE(line.IsOpen());

@@ -31,7 +31,7 @@ TEST_F(LoaderOnRig, AStalledRequestIsDroppedAndTheNextOneAnswered)
     // drops the request after 250 ms of its own time.
     EXPECT_EQ(line.Exchange(Bytes(128, 0x00), 2, 100ms), Bytes{});
     ASSERT_TRUE(Control().Quiet(300));
-    EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{1, 1}));
+    EXPECT_EQ(line.Exchange({'V'}, 2), (Bytes{2, 1}));
 }
 
 } // namespace

@@ -38,20 +38,21 @@ TEST_P(LockByteOnRig, NoValueThroughLProgramsTheApplicationLock)
     EXPECT_EQ(line.Exchange({'V'}, 2).size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, LockByteOnRig, ::testing::Values("", "tavlik-boot-atmega644-link2.elf"),
-                         [](const auto& each) { return each.param.empty() ? std::string("Classic") : "Link2"; });
+INSTANTIATE_TEST_SUITE_P(Builds, LockByteOnRig, ::testing::Values(""),
+                         [](const auto&) { return std::string("DefaultLoader"); });
 
 // The framed request is the way to the application lock, from the command line too.
 TEST_F(LoaderOnRig, Link2sFramedLockProgramsTheApplicationLockAndTheClassicLoaderSaysWhyNot)
 {
-    StartRig({"--lock", "0xFF"}, FirmwareFile("tavlik-boot-atmega644-link2.elf"));
+    StartRig({"--lock", "0xFF"});
+    SpeakLink2();
     const ProcessResult framed = CliOnRig({"--yes", "write-lock", "blb01", "blb02"});
     EXPECT_EQ(framed.ExitCode, 0) << framed.Out << framed.Err;
     EXPECT_TRUE(HasLine(framed.Out, "WriteBlbBits OK")) << framed.Out;
     EXPECT_EQ(Control().Lock(), 0xF3u);
 
     StartRig({"--lock", "0xFF"});
-    const ProcessResult classic = CliOnRig({"--yes", "write-lock", "blb01"});
+    const ProcessResult classic = CliOnRig({"--protocol", "classic", "--yes", "write-lock", "blb01"});
     EXPECT_EQ(classic.ExitCode, 1) << classic.Out << classic.Err;
     EXPECT_TRUE(HasLine(classic.Out, "Error WriteBlbBits End Status=-(45)")) << classic.Out;
     EXPECT_NE(classic.Out.find("only through Link 2's framed lock request"), std::string::npos) << classic.Out;

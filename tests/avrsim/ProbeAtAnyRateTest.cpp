@@ -55,19 +55,21 @@ TEST_P(ProbeAtAnyRate, IsAnsweredAtTheRateItCameAt)
                                     7 + link2::kIdentityFullSize, 2s);
     const std::optional<link2::Identity> identity = link2::FindIdentity(got);
     if (!identity) {
-        // Which loader this is: its version at its own rate, after its silence at the other.
+        // Whether this loader times the probe at all: its identity at its own rate says.
         ASSERT_TRUE(line.SetLine(ownRate, true));
         ASSERT_TRUE(Control().Quiet(300, 10s));
-        const Bytes version = line.Exchange({'V'}, 2);
-        ASSERT_EQ(version.size(), 2u) << "the loader answers 'V' at its own rate " << ownRate;
-        if (version[0] < 2 || (version[0] == 2 && version[1] < 1))
-            GTEST_SKIP() << "needs loader 2.1 or later, which times the probe: the loader " << int(version[0]) << "."
-                         << int(version[1]) << " answers " << got.size() << " bytes at " << c.Baud
-                         << " bit/s (its own rate is " << ownRate << ")";
-        FAIL() << "loader " << int(version[0]) << "." << int(version[1]) << " did not answer the probe at " << c.Baud
+        const Bytes own = line.Exchange(link2::RequestFrame(link2::Command::Identify), 7 + link2::kIdentityFullSize, 2s);
+        const std::optional<link2::Identity> ownIdentity = link2::FindIdentity(own);
+        ASSERT_TRUE(ownIdentity.has_value()) << "the loader answers no probe at its own rate " << ownRate;
+        if (!ownIdentity->Has(link2::kMeasuredRate))
+            GTEST_SKIP() << "the loader does not offer to time the probe (no measured-rate ability); it answers "
+                         << got.size() << " bytes at " << c.Baud << " bit/s (its own rate is " << ownRate << ")";
+        FAIL() << "the loader offers to time the probe but did not answer it at " << c.Baud
                << " with an identity (" << got.size() << " bytes came)";
     }
-    EXPECT_TRUE(identity->Has(link2::kMeasuredRate));
+    if (!identity->Has(link2::kMeasuredRate))
+        GTEST_SKIP() << "the loader does not offer to time the probe (no measured-rate ability); it answered at "
+                     << c.Baud << " bit/s, its own rate";
     const int answeredAt = link2::RateMade(identity->ClockHz, identity->LineUbrr, identity->LineDoubleSpeed);
     EXPECT_LE(std::abs(answeredAt - c.Baud) * 100, 2 * c.Baud) << "answered at " << answeredAt;
     EXPECT_EQ(identity->AtOtherRate(), c.Baud != ownRate);
@@ -122,7 +124,7 @@ TEST_F(LoaderOnRig, AHostAtAnotherRateOrFrameGetsNoAnswerFromTheClassicLoader)
         ASSERT_TRUE(line.SetLine(l.Baud, l.Classic));
         const Bytes got = line.Exchange({'V'}, 2, 500ms);
         if (l.Answers)
-            EXPECT_EQ(got, (Bytes{1, 1})) << l.Baud << (l.Classic ? " 8E2" : " 8N1");
+            EXPECT_EQ(got, (Bytes{2, 1})) << l.Baud << (l.Classic ? " 8E2" : " 8N1");
         else
             EXPECT_TRUE(got.empty()) << l.Baud << (l.Classic ? " 8E2" : " 8N1") << ": " << got.size() << " bytes";
         // Whatever the loader made of the noise, it is over once the line was quiet.

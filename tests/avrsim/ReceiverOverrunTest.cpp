@@ -30,6 +30,7 @@ protected:
             // The host's line honoured: a loader that switched to 8N1 when the host did not,
             // or the other way round, is not heard.
             StartRig({"--host-line"}, elf);
+            SpeakLink2();
             if (IsSkipped() || HasFailure())
                 return std::nullopt;
             const ProcessResult version = CliOnRig({"--fast", "version"});

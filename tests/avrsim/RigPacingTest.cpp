@@ -70,7 +70,7 @@ TEST_F(LoaderOnRig, ABuildAtDoubleSpeedSendsAtItsRate)
     StartRig({"--frequency", "16000000"}, FirmwareFile("tavlik-boot-atmega644-16mhz-57600.elf"));
     RawLine line(Rig().Path());
     ASSERT_TRUE(line.IsOpen());
-    ASSERT_EQ(line.Exchange({'V'}, 2), (Bytes{1, 1}));
+    ASSERT_EQ(line.Exchange({'V'}, 2), (Bytes{2, 1}));
     EXPECT_EQ(Control().OutputCharacterCycles(), 8u * 35 * 12);
 }
 
