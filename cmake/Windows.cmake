@@ -17,6 +17,10 @@ if(NOT TARGET nlohmann_json::nlohmann_json)
   set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${json_root})
 endif()
 
+# The test programs are asked for their cases when ctest runs, through Wine, not at
+# the end of the build.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
 # GoogleTest from Debian's sources (libgtest-dev ships them), built for Windows.
 function(tavlik_windows_gtest)
   if(TARGET GTest::gtest_main)
@@ -26,8 +30,8 @@ function(tavlik_windows_gtest)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/third/googletest EXCLUDE_FROM_ALL)
+  # Its own CMakeLists.txt names them GTest::gtest_main and GTest::gmock.
   foreach(lib gtest gtest_main gmock gmock_main)
     target_compile_options(${lib} PRIVATE -w)
-    add_library(GTest::${lib} ALIAS ${lib})
   endforeach()
 endfunction()

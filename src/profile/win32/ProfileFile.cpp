@@ -2,6 +2,7 @@
 
 #include "line/SystemErrorText.h"
 #include "line/Utf8Path.h"
+#include "line/win32/DeviceNames.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -41,8 +42,9 @@ State ReadProfileFile(const std::string& path, std::string& content, std::string
         return State::Unusable;
     };
     const std::wstring name = Utf8Path(path).wstring();
-    // Device names (\\.\COM3, NUL, COM3) have no attributes of a file on disk: they are
-    // refused before anything opens them.
+    // Device names (\\.\COM3, NUL, COM3) are refused before anything opens them.
+    if (IsDeviceName(name))
+        return refuse("a device, not a file");
     WIN32_FILE_ATTRIBUTE_DATA named{};
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &named)) {
         if (IsMissing(GetLastError()))
