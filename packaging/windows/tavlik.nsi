@@ -1,5 +1,5 @@
-; The Windows installer of the command line: tavlik-cli.exe, its manual and the boot
-; loader's HEX files under Program Files, and the folder on the PATH of the user who
+; The Windows installer of the command line: tavlik-cli.exe, its manual, the boot
+; loader's HEX files and the example programs under Program Files, and the folder on the PATH of the user who
 ; asks. makensis -DVERSION=... -DSTAGE=<folder with the files> -DOUTFILE=<setup.exe>
 ; Silent: setup.exe /S (add /PATH to put it on the PATH); uninstall.exe /S.
 
@@ -48,6 +48,8 @@ Section "Tavlik command line" SecProgram
   File "${STAGE}\COPYRIGHT.txt"
   SetOutPath "$INSTDIR\firmware"
   File "${STAGE}\firmware\*.hex"
+  SetOutPath "$INSTDIR\examples"
+  File "${STAGE}\examples\*.hex"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -130,6 +132,8 @@ Section "Uninstall"
   Delete "$INSTDIR\COPYRIGHT.txt"
   Delete "$INSTDIR\firmware\*.hex"
   RMDir "$INSTDIR\firmware"
+  Delete "$INSTDIR\examples\*.hex"
+  RMDir "$INSTDIR\examples"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd
