@@ -1,3 +1,4 @@
+#include "image/FileToRead.h"
 #include "image/HexField.h"
 #include "image/IntelHex.h"
 
@@ -25,9 +26,11 @@ public:
     // piece, so that the characters come from its block buffer without a lock each.
     bool ReadPiece(std::FILE* stream)
     {
-        flockfile(stream);
-        const int stored = TakePiece(stream);
-        funlockfile(stream);
+        int stored = 0;
+        {
+            LockedStream locked(stream);
+            stored = TakePiece(locked);
+        }
         if (stored == 0 || std::ferror(stream))
             return false;
         text_[stored] = '\0';
@@ -54,19 +57,19 @@ public:
 
 private:
     // The characters of one piece into text_; returns how many. The stream is locked.
-    int TakePiece(std::FILE* stream)
+    int TakePiece(LockedStream& stream)
     {
         int stored = 0;
         while (stored < kMaxPiece) {
-            int c = getc_unlocked(stream);
+            int c = stream.Get();
             if (c == EOF)
                 break;
             if (c == '\r') {
-                int next = getc_unlocked(stream);
+                int next = stream.Get();
                 if (next == '\n')
                     c = '\n';
                 else if (next != EOF)
-                    std::ungetc(next, stream);
+                    stream.Unget(next);
             }
             text_[stored++] = static_cast<char>(c);
             if (c == '\n')
@@ -194,7 +197,7 @@ private:
         for (unsigned i = 0; i < record.Count; ++i) {
             if (!line_.Scan(record.Position, 2, byte))
                 return Failure("ReadHex:Error scanf data");
-            const long position = static_cast<long>(record.Address) + base_ + static_cast<long>(i);
+            const std::int64_t position = std::int64_t(record.Address) + base_ + std::int64_t(i);
             if (position >= size_ && !countBeyond_)
                 return Failure("ReadHex:Error max num data");
             if (position >= size_)
@@ -234,7 +237,7 @@ private:
         if (!line_.Scan(record.Position, 2, high))
             return Failure("ReadHex:Error scanf offset");
         line_.Scan(record.Position + 2, 2, low);
-        base_ = static_cast<long>((high << 8) | low) * 16;
+        base_ = static_cast<std::int64_t>((high << 8) | low) * 16;
         return std::nullopt;
     }
 
@@ -255,7 +258,7 @@ private:
         Add(record, high + low + checksum);
         if (record.Checksum != 0)
             return Failure("ReadHex:Error record CRS");
-        base_ = static_cast<long>((high << 8) | low) << 16;
+        base_ = static_cast<std::int64_t>((high << 8) | low) << 16;
         return std::nullopt;
     }
 
@@ -284,7 +287,7 @@ private:
         record.Checksum = static_cast<std::uint8_t>(record.Checksum + value);
     }
 
-    void Store(long position, std::uint8_t byte)
+    void Store(std::int64_t position, std::uint8_t byte)
     {
         image_[position] = byte;
         if (marks_.Pages != nullptr)
@@ -294,7 +297,7 @@ private:
         ++numBytes_;
     }
 
-    void CountBeyond(long position)
+    void CountBeyond(std::int64_t position)
     {
         highest_ = std::max<std::int64_t>(position, highest_);
         ++numBytes_;
@@ -309,7 +312,7 @@ private:
     // Wider than a segment's 16 bits: an extended segment address puts the base up to
     // 0xFFFF0, a linear one up to 0xFFFF0000, and the size check refuses what lies
     // beyond the image.
-    long base_ = 0;
+    std::int64_t base_ = 0; // 64 bits on every system: a linear base reaches 0xFFFF0000
     int numBytes_ = 0;
     std::int64_t highest_ = 0;
     bool ended_ = false;

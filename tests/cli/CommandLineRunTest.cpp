@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
+#include <filesystem>
 
 namespace tavlik::test {
 namespace {
@@ -723,6 +725,72 @@ TEST(PortSetup, TheProfileIsReadNeverWrittenAndTheOptionsWin)
         EXPECT_FALSE(port.IsOpen());
     }
     EXPECT_EQ(ReadFile(harness.ProfilePath), profileText);
+}
+
+// A named pipe with nobody reading it would hold the open for ever: the run fails at
+// once with the reason; with a reader, the lines go to it.
+TEST_F(CommandLineRun, ALogPipeWithoutAReaderFailsAtOnceAndOneWithAReaderGetsTheLines)
+{
+    harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=0\nPortName=virtual\n");
+    const std::string fifo = harness.Scratch.File("log.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CliResult unread = harness.Run({"--log", fifo, "version"});
+    EXPECT_EQ(unread.Exit, 1);
+    EXPECT_NE(unread.Err.find("cannot open the log file " + fifo + ": a named pipe that nobody reads"), std::string::npos)
+        << unread.Err;
+    EXPECT_EQ(unread.Out, "");
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const CliResult read = harness.Run({"--log", fifo, "version"});
+    EXPECT_EQ(read.Exit, 0) << read.Err;
+    char buffer[512];
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(std::string(buffer, std::size_t(n)).find(" virtual Boot:1.2 Prog:3.4\n"), std::string::npos);
+}
+
+// A file name that is not UTF-8 (a POSIX name is bytes; Windows' are UTF-16 and cannot
+// be one) gives valid JSON that gives the name back.
+TEST_F(CommandLineRun, JsonKeepsAFileNameThatIsNotUtf8)
+{
+    const std::string program = HexFileOf("app.hex", std::vector<std::uint8_t>(512, 0x42));
+    const std::string badName = harness.Scratch.File("bad\xff\xfe.hex");
+    // A file that does not load ends the run before the port opens; its text, holding
+    // the name, is valid UTF-8 too.
+    harness.Devices.Opens = 0;
+    const CliResult unloaded = harness.Run({"-p", "virtual", "--json", "write-program", badName});
+    EXPECT_EQ(unloaded.Exit, 1);
+    EXPECT_EQ(harness.Devices.Opens, 0);
+    // The name's two bytes that are no UTF-8 come back exactly, as the escapes by which
+    // Python's surrogateescape stands for them; the line stays one line of ASCII there.
+    const std::string escaped = harness.Scratch.File("bad") + "\\udcff\\udcfe.hex";
+    const std::string reason = "System: No such file or directory (errno 2)";
+    EXPECT_EQ(unloaded.Out.find('\xff'), std::string::npos);
+    std::istringstream lines(unloaded.Out);
+    std::string load;
+    std::string summary;
+    ASSERT_TRUE(std::getline(lines, load) && std::getline(lines, summary)) << unloaded.Out;
+    EXPECT_NE(load.find(R"("command":"load","argument":null,"ok":false,"log":["Error open )" + escaped + R"(",")" +
+                        reason + R"("])"),
+              std::string::npos)
+        << load;
+    EXPECT_NE(summary.find(R"("failed_command":"load","text":")" + reason + R"(")"), std::string::npos) << summary;
+    // Undone as a script would undo it, the escapes give the name's bytes.
+    const std::string prefix = R"("log":["Error open )";
+    std::string decoded = load.substr(load.find(prefix) + prefix.size());
+    decoded = decoded.substr(0, decoded.find('"'));
+    for (std::size_t at; (at = decoded.find("\\udc")) != std::string::npos;)
+        decoded.replace(at, 6, 1, char(std::stoi(decoded.substr(at + 4, 2), nullptr, 16)));
+    EXPECT_EQ(decoded, badName);
+
+    // A file of such a name that loads is the command's argument, escaped the same way.
+    std::filesystem::copy_file(program, badName);
+    const CliResult loaded = harness.Run({"-p", "virtual", "--json", "hex-info", badName});
+    EXPECT_EQ(loaded.Exit, 0) << loaded.Err;
+    EXPECT_NE(loaded.Out.find(R"("command":"hex-info","argument":")" + escaped + R"(")"), std::string::npos)
+        << loaded.Out;
 }
 
 } // namespace

@@ -142,8 +142,6 @@ TEST_F(ProductionRun, JsonLinesParseBackWithEveryField)
 {
     const std::string program = harness.Scratch.Write("app.hex", HexText(VariedBytes(512, 4)));
     const std::string other = harness.Scratch.Write("other.hex", HexText(VariedBytes(512, 5)));
-    // A name that is not UTF-8 still gives valid JSON.
-    const std::string badName = harness.Scratch.File("bad\xff\xfe.hex");
     const CliResult result = harness.Run(
         {"-p", "virtual", "--fast", "--json", "version", "write-program", program, "verify-program", other, "fuses"});
     EXPECT_EQ(result.Exit, 1);
@@ -185,41 +183,6 @@ TEST_F(ProductionRun, JsonLinesParseBackWithEveryField)
     EXPECT_EQ(objects[3]["failed_command"], "verify-program");
     EXPECT_EQ(objects[3]["text"], objects[2]["log"].back());
     EXPECT_GE(objects[3]["seconds"].get<double>(), 0.0);
-
-    // The first failure ended the run before fuses. A file that does not load ends it
-    // before the port opens; its text, holding the name, is valid UTF-8 too.
-    harness.Devices.Opens = 0;
-    const CliResult unloaded = harness.Run({"-p", "virtual", "--json", "write-program", badName});
-    EXPECT_EQ(unloaded.Exit, 1);
-    EXPECT_EQ(harness.Devices.Opens, 0);
-    // The name's two bytes that are no UTF-8 come back exactly, as the escapes by which
-    // Python's surrogateescape stands for them; the line stays one line of ASCII there.
-    const std::string escaped = harness.Scratch.File("bad") + "\\udcff\\udcfe.hex";
-    const std::string reason = "System: No such file or directory (errno 2)";
-    EXPECT_EQ(unloaded.Out.find('\xff'), std::string::npos);
-    std::istringstream lines(unloaded.Out);
-    std::string load;
-    std::string summary;
-    ASSERT_TRUE(std::getline(lines, load) && std::getline(lines, summary)) << unloaded.Out;
-    EXPECT_NE(load.find(R"("command":"load","argument":null,"ok":false,"log":["Error open )" + escaped + R"(",")" +
-                        reason + R"("])"),
-              std::string::npos)
-        << load;
-    EXPECT_NE(summary.find(R"("failed_command":"load","text":")" + reason + R"(")"), std::string::npos) << summary;
-    // Undone as a script would undo it, the escapes give the name's bytes.
-    const std::string prefix = R"("log":["Error open )";
-    std::string decoded = load.substr(load.find(prefix) + prefix.size());
-    decoded = decoded.substr(0, decoded.find('"'));
-    for (std::size_t at; (at = decoded.find("\\udc")) != std::string::npos;)
-        decoded.replace(at, 6, 1, char(std::stoi(decoded.substr(at + 4, 2), nullptr, 16)));
-    EXPECT_EQ(decoded, badName);
-
-    // A file of such a name that loads is the command's argument, escaped the same way.
-    std::filesystem::copy_file(program, badName);
-    const CliResult loaded = harness.Run({"-p", "virtual", "--json", "hex-info", badName});
-    EXPECT_EQ(loaded.Exit, 0) << loaded.Err;
-    EXPECT_NE(loaded.Out.find(R"("command":"hex-info","argument":")" + escaped + R"(")"), std::string::npos)
-        << loaded.Out;
 }
 
 // Texts that are UTF-8 pass as the dump writes them; a text that begins like the
@@ -307,30 +270,6 @@ TEST_F(ProductionRun, TheLogFileGetsEveryStdoutLineWithTimeAndPort)
     EXPECT_EQ(unwritable.Exit, 1);
     EXPECT_NE(unwritable.Err.find("cannot open the log file"), std::string::npos);
     EXPECT_EQ(unwritable.Out, "");
-}
-
-// A named pipe with nobody reading it would hold the open for ever: the run fails at
-// once with the reason; with a reader, the lines go to it.
-TEST_F(ProductionRun, ALogPipeWithoutAReaderFailsAtOnceAndOneWithAReaderGetsTheLines)
-{
-    harness.Scratch.Write("tavlik.INI", "[RS-232]\nComPortNumber=0\nPortName=virtual\n");
-    const std::string fifo = harness.Scratch.File("log.fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const CliResult unread = harness.Run({"--log", fifo, "version"});
-    EXPECT_EQ(unread.Exit, 1);
-    EXPECT_NE(unread.Err.find("cannot open the log file " + fifo + ": a named pipe that nobody reads"), std::string::npos)
-        << unread.Err;
-    EXPECT_EQ(unread.Out, "");
-
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    const CliResult read = harness.Run({"--log", fifo, "version"});
-    EXPECT_EQ(read.Exit, 0) << read.Err;
-    char buffer[512];
-    const ssize_t n = ::read(reader, buffer, sizeof buffer);
-    ::close(reader);
-    ASSERT_GT(n, 0);
-    EXPECT_NE(std::string(buffer, std::size_t(n)).find(" virtual Boot:1.2 Prog:3.4\n"), std::string::npos);
 }
 
 } // namespace
