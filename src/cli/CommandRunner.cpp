@@ -1,10 +1,12 @@
 #include "cli/CommandRunner.h"
 
 #include "image/SafeSave.h"
+#include "portnames/UsbBoards.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace tavlik::cli {
@@ -12,7 +14,8 @@ namespace tavlik::cli {
 std::string PortListingLine(const PortDetails& port)
 {
     std::string line = port.Name;
-    for (const std::string& detail : {port.ById, port.UsbName(), port.Product}) {
+    for (const std::string& detail :
+         {UsbBoardText(port.VendorId, port.ProductId), port.ById, port.UsbName(), port.Product}) {
         if (!detail.empty())
             line += "  " + detail;
     }
@@ -103,8 +106,9 @@ int CommandRunner::Run()
         // A command a signal cut short did not succeed, whatever its job last said; nor
         // did one whose report was lost.
         succeeded = succeeded && signal == 0 && !events_.OutputLost();
+        CommandFacts facts{events_.TakeMismatches(), DevicePart(index), std::exchange(listedPorts_, std::nullopt)};
         if (ended_)
-            ended_(options_.Commands[index], succeeded, {events_.TakeMismatches(), DevicePart(index)});
+            ended_(options_.Commands[index], succeeded, facts);
         if (signal != 0)
             return SignalExitStatus(signal);
         if (!succeeded)
@@ -136,7 +140,8 @@ bool CommandRunner::RunCommand(std::size_t index)
     const CommandEntry& entry = *command.Entry;
     if (entry.Kind == CommandKind::Ports) {
         if (PortLister* ports = port_.Environment().Ports) {
-            for (const PortDetails& details : ports->Describe())
+            listedPorts_ = ports->Describe();
+            for (const PortDetails& details : *listedPorts_)
                 events_.Print(PortListingLine(details));
         }
         return true;

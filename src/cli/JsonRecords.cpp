@@ -1,5 +1,7 @@
 #include "cli/JsonRecords.h"
 
+#include "portnames/UsbBoards.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -19,6 +21,24 @@ json TextOrNull(const std::string& text)
 double Rounded(double seconds)
 {
     return std::round(seconds * 1000.0) / 1000.0;
+}
+
+json PortsJson(const std::vector<PortDetails>& ports)
+{
+    json list = json::array();
+    for (const PortDetails& port : ports) {
+        const UsbBoard* board = FindUsbBoard(port.VendorId, port.ProductId);
+        list.push_back({
+            {"name", port.Name},
+            {"board", board ? json(board->Name) : json(nullptr)},
+            {"vendor_id", TextOrNull(port.VendorId)},
+            {"product_id", TextOrNull(port.ProductId)},
+            {"serial", TextOrNull(port.Serial)},
+            {"product", TextOrNull(port.Product)},
+            {"by_id", TextOrNull(port.ById)},
+        });
+    }
+    return list;
 }
 
 std::string OneLine(const json& object)
@@ -44,6 +64,8 @@ std::string CommandRecordJson(const CommandRecord& record)
     };
     if (record.Facts.Mismatches)
         object["mismatches"] = *record.Facts.Mismatches;
+    if (record.Facts.Ports)
+        object["ports"] = PortsJson(*record.Facts.Ports);
     object["loader"] = record.Loader;
     object["part"] = TextOrNull(record.Facts.Part);
     return OneLine(object);

@@ -2,6 +2,8 @@
 // The objects of --json, one per line (JSON Lines): one per finished command, one
 // summary per port. Every text is made valid UTF-8 (a bad sequence becomes U+FFFD).
 
+#include "portnames/PortListing.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ namespace tavlik::cli {
 struct CommandFacts {
     std::optional<int> Mismatches; // verify commands that compared
     std::string Part;              // the device's part, for a command that used it; empty: none
+    std::optional<std::vector<PortDetails>> Ports; // what the port listing found
 };
 
 struct CommandRecord {
