@@ -1,0 +1,258 @@
+#include "protocol/LoaderDetection.h"
+
+#include "protocol/BootLink.h"
+#include "protocol/CommandFrame.h"
+#include "protocol/StkWire.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tavlik {
+namespace {
+
+constexpr std::uint8_t kGetSync = 0x30;
+constexpr std::uint8_t kEndOfRequest = 0x20; // CRC_EOP
+constexpr std::uint8_t kInSync = 0x14;
+constexpr std::uint8_t kOk = 0x10;
+
+constexpr std::array<std::uint8_t, 2> kV1Probe = {kGetSync, kEndOfRequest};
+
+// The STK500 v2 frame, byte by byte: start, sequence, size (32), token, then a body
+// whose command (0x20) the Mega's loader does not have; every second byte CRC_EOP, the
+// free bytes chosen so that the XOR checksum is CRC_EOP too.
+constexpr std::array<std::uint8_t, 38> MakeV2Probe()
+{
+    std::array<std::uint8_t, 38> frame{0x1B, kEndOfRequest, 0x00, kEndOfRequest, 0x0E, kEndOfRequest};
+    for (std::size_t i = 6; i < frame.size(); i += 2) {
+        frame[i] = 0x00;
+        frame[i + 1] = kEndOfRequest;
+    }
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i + 1 < frame.size(); ++i)
+        sum ^= frame[i];
+    // The last free byte makes the checksum come out as CRC_EOP.
+    frame[frame.size() - 2] = std::uint8_t(sum ^ kEndOfRequest);
+    return frame;
+}
+constexpr std::array<std::uint8_t, 38> kV2Probe = MakeV2Probe();
+
+// Start, the probe's sequence number, size 2, token, its command, STATUS_CMD_FAILED,
+// checksum.
+constexpr std::array<std::uint8_t, 8> kV2Answer = {0x1B, kEndOfRequest, 0x00, 0x02, 0x0E,
+                                                    kEndOfRequest, 0xC0, 0xD7};
+
+// optiboot listens once its LED has flashed: about 0.44 s after the reset.
+constexpr std::int64_t kOptibootWindowMicros = 550'000;
+// A loader that answers at once, answers within this (a loaded host, a USB adapter).
+constexpr std::int64_t kQuickAnswerMicros = 50'000;
+// The classic version's two bytes.
+constexpr int kClassicProbeAnswer = 2;
+
+bool Contains(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> part)
+{
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+bool HasInSyncOk(std::span<const std::uint8_t> bytes)
+{
+    const std::uint8_t answer[] = {kInSync, kOk};
+    return Contains(bytes, answer);
+}
+
+} // namespace
+
+std::span<const std::uint8_t> StkV1Probe() { return kV1Probe; }
+std::span<const std::uint8_t> StkV2Probe() { return kV2Probe; }
+std::span<const std::uint8_t> StkV2ProbeAnswer() { return kV2Answer; }
+
+LoaderDetector::LoaderDetector(CRs232& port, std::function<void(const std::string&)> report,
+                               DetectionSettings settings)
+    : port_(port), report_(std::move(report)), settings_(settings), ours_(port.Dcb)
+{
+}
+
+std::int64_t LoaderDetector::Now() { return LinkNowMicros(port_); }
+
+std::int64_t LoaderDetector::RoundTrip() const { return port_.hCom ? port_.hCom->RoundTripMicros() : 0; }
+
+std::int64_t LoaderDetector::QuickDeadline(std::size_t characters)
+{
+    return Now() + StkWire(port_).TransferMicros(characters) + kQuickAnswerMicros + RoundTrip();
+}
+
+void LoaderDetector::UseLine(int baud, bool eightNone)
+{
+    SerialConfig line = ours_;
+    line.BaudRate = baud;
+    if (eightNone) {
+        line.Parity = SerialConfig::NoParity;
+        line.StopBits = SerialConfig::OneStopBit;
+        line.ParityCheck = false;
+    }
+    if (port_.hCom && port_.hCom->SetConfig(line))
+        port_.Dcb = line;
+}
+
+bool LoaderDetector::PulseReset()
+{
+    if (settings_.Reset.Lines == 0 || !port_.Environment().Time || !port_.hCom)
+        return false;
+    const std::string refused = PulseResetLines(*port_.hCom, *port_.Environment().Time, settings_.Reset);
+    if (!refused.empty() && !resetRefusalShown_ && report_) {
+        report_(refused + "; a board that resets only that way cannot be reset into its loader on " +
+                port_.PortName + ": reset it by hand");
+        resetRefusalShown_ = true;
+    }
+    return refused.empty();
+}
+
+std::optional<DetectedLoader> LoaderDetector::TryStk(bool v1, bool v2, std::int64_t resetAt)
+{
+    UseLine(kArduinoLoaderBaud, true);
+    StkWire wire(port_);
+    wire.DiscardUntilQuiet(FastQuietMicros(port_), kDrainBoundMicros);
+    std::vector<std::uint8_t> probe;
+    if (v1)
+        probe.insert(probe.end(), kV1Probe.begin(), kV1Probe.end());
+    if (v2)
+        probe.insert(probe.end(), kV2Probe.begin(), kV2Probe.end());
+    if (!wire.Send(probe))
+        return std::nullopt;
+    const std::int64_t quick = QuickDeadline(probe.size() + kV2Answer.size());
+    // optiboot answers late, and only GET_SYNC answers it; without that try, the Mega's
+    // loader has the quick window alone.
+    const std::int64_t deadline =
+        v1 ? std::max(quick, resetAt + kOptibootWindowMicros + wire.TransferMicros(2) + RoundTrip()) : quick;
+    std::vector<std::uint8_t> got;
+    while (Now() < deadline) {
+        std::uint8_t more[64];
+        const int n = port_.ReadPending(more, sizeof more, deadline - Now());
+        if (n <= 0)
+            break;
+        got.insert(got.end(), more, more + n);
+        DetectedLoader found;
+        found.Baud = kArduinoLoaderBaud;
+        found.BoardReset = resetTaken_;
+        if (v2 && Contains(got, kV2Answer)) {
+            found.Kind = LoaderKind::Wiring;
+            found.InSync = true;
+            return found;
+        }
+        if (v1 && HasInSyncOk(got)) {
+            found.Kind = LoaderKind::Arduino;
+            // With the Mega's probe beside GET_SYNC, optiboot may wait for the end of
+            // a request whose rest its receiver had no room for.
+            found.InSync = !v2 || ResynchroniseOptiboot();
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+bool LoaderDetector::ResynchroniseOptiboot()
+{
+    StkWire wire(port_);
+    // All its answers in first.
+    wire.DiscardUntilQuiet(FastQuietMicros(port_), kDrainBoundMicros);
+    // One CRC_EOP ends a request that waits for it; a loader at the start of a request
+    // takes it for one and answers the next.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::uint8_t end[] = {kEndOfRequest};
+        if (!wire.Send(end))
+            return false;
+        std::uint8_t answer[2] = {};
+        const std::size_t got = wire.Receive(answer, 2, QuickDeadline(1 + 2));
+        if (got == 2 && answer[0] == kInSync && answer[1] == kOk)
+            return true;
+        if (got != 0)
+            return false;
+    }
+    return false;
+}
+
+std::optional<DetectedLoader> LoaderDetector::TryLink2()
+{
+    UseLine(ours_.BaudRate, false);
+    StkWire wire(port_);
+    wire.DiscardUntilQuiet(FastQuietMicros(port_), kDrainBoundMicros);
+    const std::vector<std::uint8_t> probe = link2::RequestFrame(link2::Command::Identify);
+    if (!wire.Send(probe))
+        return std::nullopt;
+    constexpr std::size_t kReplySize = link2::kHeaderSize + 2 + link2::kIdentitySize + link2::kCrcSize;
+    const std::int64_t deadline = QuickDeadline(probe.size() + kReplySize);
+    std::vector<std::uint8_t> got;
+    while (Now() < deadline) {
+        std::uint8_t more[64];
+        const int n = port_.ReadPending(more, sizeof more, deadline - Now());
+        if (n <= 0)
+            break;
+        got.insert(got.end(), more, more + n);
+        if (std::optional<link2::Identity> identity = link2::FindIdentity(got)) {
+            DetectedLoader found;
+            found.Link2 = true;
+            found.Identity = identity;
+            found.Baud = ours_.BaudRate;
+            found.BoardReset = resetTaken_;
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DetectedLoader> LoaderDetector::TryClassic()
+{
+    UseLine(ours_.BaudRate, false);
+    StkWire wire(port_);
+    wire.DiscardUntilQuiet(FastQuietMicros(port_), kDrainBoundMicros);
+    const std::uint8_t probe[] = {kClassicProbe};
+    if (!wire.Send(probe))
+        return std::nullopt;
+    std::uint8_t version[kClassicProbeAnswer];
+    const std::int64_t deadline = QuickDeadline(1 + kClassicProbeAnswer);
+    if (wire.Receive(version, kClassicProbeAnswer, deadline) != kClassicProbeAnswer)
+        return std::nullopt;
+    DetectedLoader found;
+    found.Baud = ours_.BaudRate;
+    found.BoardReset = resetTaken_;
+    return found;
+}
+
+std::optional<DetectedLoader> LoaderDetector::Detect(std::string& error)
+{
+    ours_ = port_.Dcb;
+    if (!port_.IsOpen() && !port_.Open(0)) {
+        error = "No loader to find on " + port_.PortName + ": the port is not open";
+        return std::nullopt;
+    }
+    port_.SetLowLatency(true);
+    std::optional<DetectedLoader> found;
+    std::int64_t resetAt = Now();
+    resetTaken_ = PulseReset();
+    // The loader the port's USB ids name, on its own: a Mega's own sign-on comes back
+    // at once, an Uno's sync in its window.
+    if (settings_.First == LoaderKind::Arduino || settings_.First == LoaderKind::Wiring) {
+        const bool uno = settings_.First == LoaderKind::Arduino;
+        found = TryStk(uno, !uno, resetAt);
+        if (!found) {
+            // optiboot leaves on the Mega's probe; the general tries begin afresh.
+            resetAt = Now();
+            resetTaken_ = PulseReset();
+        }
+    }
+    if (!found)
+        found = TryStk(true, true, resetAt);
+    if (!found)
+        found = TryLink2();
+    if (!found)
+        found = TryClassic();
+    if (found)
+        return found;
+    UseLine(ours_.BaudRate, false);
+    error = "No loader answered on " + port_.PortName + ": tried arduino (STK500v1) and wiring (STK500v2) at " +
+            std::to_string(kArduinoLoaderBaud) + " baud, Link 2 and the classic commands at " +
+            std::to_string(ours_.BaudRate) +
+            " baud: check the board (connected, reset into its loader) and the rate";
+    return std::nullopt;
+}
+
+} // namespace tavlik
