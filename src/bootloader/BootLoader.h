@@ -56,9 +56,6 @@ public:
     // text that names the loader and the port and what to check (the board, the
     // rate). The classic loader sends nothing here and always succeeds.
     virtual bool Begin(const LoaderLog& log, std::string& error) = 0;
-    // Just before Begin: what the job will ask (its needs), so that a loader with more
-    // than one protocol may take the one that serves them. Default: nothing to choose.
-    virtual void PlanJob(Abilities /*needs*/) {}
     // After the last exchange of every job that began, whether it succeeded or not:
     // back to the line the job began on. Never starts the program (a loader whose
     // "leave programming mode" starts it leaves that to StartProgram).

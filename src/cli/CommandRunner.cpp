@@ -73,9 +73,8 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
       events_(streams.Out, streams.Err, options.Yes, std::move(streams.Progress)),
       link_(port, [this](const std::string& report) { events_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
-      loader_(MakeLoader(options.Loader, link_, [this](const std::string& report) { events_.Report(report); },
-                         LoaderSettings(options), {options.Protocol, options.JobBaud})),
-      job_{*loader_, events_, images_, random_},
+      loaders_(options.Loader, link_, [this](const std::string& report) { events_.Report(report); },
+               LoaderSettings(options), {options.Protocol, options.JobBaud}),
       stopSignal_(streams.StopSignal)
 {
     SetFileParts(options, images_);
@@ -131,7 +130,8 @@ void CommandRunner::ReportClosedPort()
 std::string CommandRunner::DevicePart(std::size_t index) const
 {
     const bool usedDevice = options_.Commands[index].Entry->NeedsDevice;
-    return usedDevice && loader_->TargetKnown() ? loader_->Target().Name : std::string();
+    const BootLoader& loader = loaders_.Current();
+    return usedDevice && loader.TargetKnown() ? loader.Target().Name : std::string();
 }
 
 bool CommandRunner::RunCommand(std::size_t index)
@@ -155,12 +155,18 @@ bool CommandRunner::RunCommand(std::size_t index)
     }
     // The save itself refuses a name that appears during the device read.
     events_.SetReplaceRefusal(options_.Force ? std::string() : TakenNameText(command));
-    // The Arduino loaders are there to program what the file holds, and no more.
-    job_.Input = {entry.SavesFile ? command.File : std::string(), command.LockBoxes,
-                  options_.OnlyFilePages || IsArduinoLoader(options_.Loader)};
     // Its file was loaded before the port opened, with the loader's texts.
     inputs_.ApplyTo(index, images_);
-    if (entry.RunJob == nullptr || tavlik::RunJob(entry, job_) != 0)
+    if (entry.RunJob == nullptr)
+        return true;
+    BootLoader& loader =
+        entry.NeedsDevice ? loaders_.ForJob(entry.Needs, [this](const std::string& line) { events_.Log(line); })
+                          : loaders_.Current();
+    // The Arduino loaders are there to program what the file holds, and no more.
+    JobContext job{loader, events_, images_, random_,
+                   {entry.SavesFile ? command.File : std::string(), command.LockBoxes,
+                    options_.OnlyFilePages || IsArduinoLoader(options_.Loader)}};
+    if (tavlik::RunJob(entry, job) != 0)
         return true;
     events_.Log(port_.GoneDeviceLog());
     return false;

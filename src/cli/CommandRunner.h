@@ -11,7 +11,7 @@
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
 #include "protocol/BootLink.h"
-#include "protocol/LoaderChoice.h"
+#include "protocol/BoardLoaders.h"
 #include "rs232/CRs232.h"
 #include "portnames/PortListing.h"
 
@@ -78,10 +78,9 @@ private:
     CommandEnded ended_;
     ConsoleEvents events_;
     BootLink link_;
-    std::unique_ptr<BootLoader> loader_;
+    BoardLoaders loaders_;
     MemoryImages images_{};
     std::minstd_rand random_;
-    JobContext job_;
     bool portReported_ = false;
     std::optional<std::vector<PortDetails>> listedPorts_; // by the command running
 

@@ -49,7 +49,6 @@ int RunJob(const JobEntry& entry, JobContext& job)
         return ReportProblem(job.Events, CannotText(loader, *missing));
     const LoaderLog log = [&job](const std::string& line) { job.Events.Log(line); };
     std::string error;
-    loader.PlanJob(entry.Needs);
     if (!loader.Begin(log, error))
         return ReportProblem(job.Events, error);
     std::string problem = PartProblem(entry, job.Images, loader.Target());

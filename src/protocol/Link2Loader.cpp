@@ -89,6 +89,31 @@ Link2Loader::Link2Loader(BootLink& link, ClassicLoader& classic, int jobBaud)
 {
 }
 
+BootLoader& Link2Loader::Probe(BootLoader& otherwise, const LoaderLog& log)
+{
+    BootLink& link = link_.Link();
+    // Start, length, command, status, the identity, CRC.
+    constexpr int kIdentityReplySize = int(link2::kHeaderSize + 2 + link2::kIdentitySize + link2::kCrcSize);
+    std::vector<std::uint8_t> drained =
+        link.DrainAfter(link2::RequestFrame(link2::Command::Identify), kIdentityReplySize);
+    // A reply that has begun is waited for to its end (a server between may pass it on
+    // in pieces); a classic loader sends none, so its jobs never wait here.
+    const std::int64_t giveUpAt = LinkNowMicros(link.Port()) + link2::kReplyMarginMicros;
+    while (link2::MayContinueToIdentity(drained) && LinkNowMicros(link.Port()) < giveUpAt) {
+        std::uint8_t more[64];
+        const int n = link.Port().ReadPending(more, sizeof more, giveUpAt - LinkNowMicros(link.Port()));
+        if (n <= 0)
+            break;
+        drained.insert(drained.end(), more, more + n);
+    }
+    const std::optional<link2::Identity> identity = link2::FindIdentity(drained);
+    if (!identity)
+        return otherwise;
+    Adopt(*identity);
+    log("Protocol: Link 2\r\n");
+    return *this;
+}
+
 void Link2Loader::Adopt(const link2::Identity& identity)
 {
     identity_ = identity;

@@ -23,6 +23,12 @@ public:
     // the bulk of a job (0: stay at the rate the board was found at).
     Link2Loader(BootLink& link, ClassicLoader& classic, int jobBaud = 0);
 
+    // The loader that serves a job on our own loader: this one when the loader answers
+    // Link 2's probe (its identity then taken, and the log told), else otherwise. The
+    // probe rides the drain that begins every job, so a loader that knows only the
+    // classic commands ignores it and its job waits no longer than a drain; asked once
+    // per job, before its Begin.
+    BootLoader& Probe(BootLoader& otherwise, const LoaderLog& log);
     // The identity the loader answered the probe with; before Begin.
     void Adopt(const link2::Identity& identity);
 

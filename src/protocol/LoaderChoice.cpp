@@ -1,8 +1,5 @@
 #include "protocol/LoaderChoice.h"
 
-#include "protocol/ArduinoLoader.h"
-#include "protocol/ClassicLoader.h"
-#include "protocol/WiringLoader.h"
 #include "parts/PartTable.h"
 
 #include <algorithm>
@@ -62,20 +59,15 @@ const Part& UnnamedFilePart(LoaderKind kind)
     return IsArduinoLoader(kind) ? kLargest : kClassicPart;
 }
 
-std::unique_ptr<BootLoader> MakeLoader(LoaderKind kind, BootLink& link,
-                                       std::function<void(const std::string&)> report,
-                                       const StkLoaderSettings& settings, const AutoLoaderSettings& ours)
+bool ParseProtocolChoice(std::string_view text, ProtocolChoice& choice)
 {
-    switch (kind) {
-    case LoaderKind::Arduino:
-        return std::make_unique<ArduinoLoader>(link, std::move(report), settings);
-    case LoaderKind::Wiring:
-        return std::make_unique<WiringLoader>(link, std::move(report), settings);
-    case LoaderKind::Classic:
-        break;
-    }
-    return std::make_unique<AutoLoader>(link, ours,
-                                        settings.ExpectedPart != nullptr ? *settings.ExpectedPart : kClassicPart);
+    if (text == "auto")
+        choice = ProtocolChoice::Auto;
+    else if (text == "classic")
+        choice = ProtocolChoice::Classic;
+    else
+        return false;
+    return true;
 }
 
 } // namespace tavlik

@@ -1,14 +1,10 @@
 #pragma once
 // The loader families a user can choose, by the names users of this field type
-// (avrdude's programmer ids for the Arduino loaders), and the loader object for each.
+// (avrdude's programmer ids for the Arduino loaders), and how our own loader may use
+// Link 2. protocol/BoardLoaders.h makes the loader objects for a choice.
 
-#include "bootloader/BootLoader.h"
-#include "protocol/AutoLoader.h"
-#include "protocol/BootLink.h"
-#include "protocol/StkLoader.h"
+#include "parts/Part.h"
 
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +32,19 @@ inline bool IsArduinoLoader(LoaderKind kind) { return kind != LoaderKind::Classi
 // table, so that any board's file loads and the job checks it against the board's part.
 const Part& UnnamedFilePart(LoaderKind kind);
 
-// The loader of kind over link; report shows what only a message box shows. ours: how
-// the classic kind, our own loader, may use Link 2.
-std::unique_ptr<BootLoader> MakeLoader(LoaderKind kind, BootLink& link,
-                                       std::function<void(const std::string&)> report,
-                                       const StkLoaderSettings& settings, const AutoLoaderSettings& ours = {});
+enum class ProtocolChoice {
+    Auto,    // Link 2 where the loader offers it
+    Classic, // the classic commands only; the probe is never sent
+};
+
+// How the jobs on our own loader (the classic kind) may use Link 2.
+struct OwnLoaderSettings {
+    ProtocolChoice Protocol = ProtocolChoice::Auto;
+    // With Link 2, the rate to ask for the bulk of a job (0: none).
+    int JobBaud = 0;
+};
+
+// "classic" or "auto" as the command line and the profile write them.
+bool ParseProtocolChoice(std::string_view text, ProtocolChoice& choice);
 
 } // namespace tavlik

@@ -224,28 +224,32 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
     // The Arduino loaders pulse the lines themselves when they begin a session.
     if (entry.NeedsDevice && mode_.ResetBeforeJob && !IsArduinoLoader(mode_.Family))
         PulseResetBeforeJob();
-    JobContext job{*loader_, events, *images_, random_, events.Input()};
-    const int done = RunJobReportingGoneDevice(entry, job);
+    const JobInput input = events.Input();
+    const int done = RunJobReportingGoneDevice(entry, events, input);
     // The device has answered: the title names what is at the other end.
     if (entry.NeedsDevice && done == 1)
-        ShowDevice({loader_->Target().Name, std::string(loader_->Name())});
+        ShowDevice({Loader().Target().Name, std::string(Loader().Name())});
     if (const JobEntry* verify = VerifyAfter(entry.Kind); verify != nullptr && done == 1 && mode_.VerifyAfterWrite)
-        RunJobReportingGoneDevice(*verify, job);
+        RunJobReportingGoneDevice(*verify, events, input);
 }
 
 void CTavlikDlg::MakeModeLoader()
 {
     StkLoaderSettings settings;
     settings.ExpectedPart = mode_.NamedPart;
-    loader_ = MakeLoader(
+    loaders_ = std::make_unique<BoardLoaders>(
         mode_.Family, link_,
         [this](const std::string& report) { MessageBox(TranslatedJobText(report), MB_OK | MB_ICONWARNING); },
         settings, mode_.Loader);
     images_->UnnamedPart = &UnnamedFilePart(mode_.Family);
 }
 
-int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobContext& job)
+int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobEvents& events, const JobInput& input)
 {
+    BootLoader& loader = entry.NeedsDevice
+                             ? loaders_->ForJob(entry.Needs, [&events](const std::string& line) { events.Log(line); })
+                             : loaders_->Current();
+    JobContext job{loader, events, *images_, random_, input};
     const int done = tavlik::RunJob(entry, job);
     if (!done) {
         if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())

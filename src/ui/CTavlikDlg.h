@@ -10,6 +10,7 @@
 #include "image/MemoryImages.h"
 #include "jobs/JobTable.h"
 #include "protocol/BootLink.h"
+#include "protocol/BoardLoaders.h"
 #include "protocol/LoaderChoice.h"
 #include "ui/ControlTemplate.h"
 #include "ui/FileDialogs.h"
@@ -87,7 +88,7 @@ public:
 
     const std::string& LogText() const { return LogText_; }
     BootLink& Link() { return link_; }
-    const BootLoader& Loader() const { return *loader_; }
+    const BootLoader& Loader() const { return loaders_->Current(); }
     const WindowMode& Mode() const { return mode_; }
     // The ports on other machines that "SetCom" offers, in the profile's order.
     const std::vector<std::string>& RemotePorts() const { return remotePorts_; }
@@ -145,8 +146,9 @@ private:
     // takes; empty, it asks for one.
     void RunEntry(const JobEntry& entry, const std::string& path = {});
     void PulseResetBeforeJob();
-    // The job, then the line of our own when the device went away during it.
-    int RunJobReportingGoneDevice(const JobEntry& entry, JobContext& job);
+    // The job on the loader that serves it, then the line of our own when the device
+    // went away during it.
+    int RunJobReportingGoneDevice(const JobEntry& entry, JobEvents& events, const JobInput& input);
     void RememberLoadedFile(JobKind load);
     // Runs a "..." button's loader on path instead of its dialog; quiet: its boxes are
     // not shown (the log has the same lines).
@@ -164,7 +166,7 @@ private:
     std::minstd_rand random_;
     WindowMode mode_;
     BootLink link_;
-    std::unique_ptr<BootLoader> loader_;
+    std::unique_ptr<BoardLoaders> loaders_;
     bool latencyHintShown_ = false;
     // Once, at the first device job: what went wrong before the window opened.
     void ReportStartUp();

@@ -27,7 +27,7 @@ struct WindowMode {
     bool ResetBeforeJob = false;   // DTR and RTS are pulsed before each device job
     const Part* NamedPart = nullptr; // none named: the classic part
     std::string UnknownPart;         // a Part value that names no part of the table
-    AutoLoaderSettings Loader;       // our own loader: the protocol and the job rate
+    OwnLoaderSettings Loader;       // our own loader: the protocol and the job rate
     // The "Загрузчик" submenu's choice, the profile's Loader key (a --loader name).
     LoaderKind Family = LoaderKind::Classic;
     std::string UnknownLoader; // a Loader value that names no loader

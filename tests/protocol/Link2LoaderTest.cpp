@@ -7,7 +7,7 @@
 #include "bootloader/Crc32.h"
 #include "device/VirtualDevice.h"
 #include "parts/PartTable.h"
-#include "protocol/AutoLoader.h"
+#include "protocol/BoardLoaders.h"
 #include "protocol/Link2Frame.h"
 #include "support/VariedBytes.h"
 
@@ -32,18 +32,39 @@ protected:
             image[i] = std::uint8_t(i * 31 + (i >> 8) * 7);
     }
 
-    AutoLoader& Loader(AutoLoaderSettings settings = {})
+    // Our own loader's loaders on line, as a host holds them.
+    static std::unique_ptr<BoardLoaders> OwnLoaders(TestLink& on, OwnLoaderSettings settings = {})
     {
-        loader = std::make_unique<AutoLoader>(*line.link, settings);
-        return *loader;
+        return std::make_unique<BoardLoaders>(LoaderKind::Classic, *on.link, [](const std::string&) {},
+                                              StkLoaderSettings{}, settings);
+    }
+
+    // The loader a job of needs runs on, begun as every job is; fails the test when
+    // Begin does not succeed.
+    BootLoader& Job(OwnLoaderSettings settings = {}, Abilities needs = {})
+    {
+        loaders = OwnLoaders(line, settings);
+        return Job(*loaders, needs);
+    }
+    BootLoader& Job(BoardLoaders& on, Abilities needs = {})
+    {
+        BootLoader& chosen = on.ForJob(needs, Log());
+        Begin(chosen);
+        return chosen;
+    }
+    LoaderLog Log()
+    {
+        return [this](const std::string& text) { log.push_back(text); };
     }
 
     // Begin, as every job does; fails the test when it does not succeed.
     void Begin(BootLoader& chosen)
     {
         std::string error;
-        ASSERT_TRUE(chosen.Begin([this](const std::string& text) { log.push_back(text); }, error)) << error;
+        ASSERT_TRUE(chosen.Begin(Log(), error)) << error;
     }
+
+    static bool UsesLink2(const BootLoader& chosen) { return chosen.Name() == "Link 2"; }
     void End(BootLoader& chosen)
     {
         chosen.End([this](const std::string& text) { log.push_back(text); });
@@ -82,16 +103,15 @@ protected:
 
     sim::VirtualDevice device;
     TestLink line;
-    std::unique_ptr<AutoLoader> loader;
+    std::unique_ptr<BoardLoaders> loaders;
     std::vector<std::string> log;
     Bytes image;
 };
 
 TEST_F(Link2Host, ChoosesLink2WhereTheLoaderAnswersTheProbe)
 {
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
-    EXPECT_TRUE(chosen.UsesLink2());
+    BootLoader& chosen = Job();
+    EXPECT_TRUE(UsesLink2(chosen));
     EXPECT_EQ(log, (std::vector<std::string>{"Protocol: Link 2\r\n"}));
     EXPECT_EQ(chosen.Target(), kATmega644);
     EXPECT_TRUE(chosen.Can().Has(Ability::PageChecksums));
@@ -119,10 +139,10 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsOnlyForALateA
         classicLine.link->DrainInput();
         const std::int64_t classicWait = classicLine.Now() - before;
 
-        AutoLoader chosen(*classicLine.link, {});
+        const std::unique_ptr<BoardLoaders> classicLoaders = OwnLoaders(classicLine);
         const std::int64_t started = classicLine.Now();
+        BootLoader& chosen = Job(*classicLoaders);
         std::string error;
-        ASSERT_TRUE(chosen.Begin([this](const std::string& text) { log.push_back(text); }, error));
         chosen.DrainInput();
         // The same wait, and with fast timing the time a late answer has to begin.
         // (The in-memory line's write returns once the probe has arrived; a real port's
@@ -130,7 +150,7 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsOnlyForALateA
         const std::int64_t lateAnswer =
             timing == LinkTiming::Fast ? kLateAnswerMicros + WireMicros(std::int64_t(probe.size()) + 1) : 0;
         EXPECT_LE(classicLine.Now() - started, classicWait + WireMicros(std::int64_t(probe.size())) + lateAnswer + 10);
-        EXPECT_FALSE(chosen.UsesLink2());
+        EXPECT_FALSE(UsesLink2(chosen));
         EXPECT_EQ(chosen.Target(), kClassicPart);
         EXPECT_TRUE(log.empty());
 
@@ -162,28 +182,23 @@ TEST_F(Link2Host, NeverSendsTheProbeWhenToldToOrForASelfTest)
                           Case{"self test", ProtocolChoice::Auto, {Ability::PageBuffer}}}) {
         SCOPED_TRACE(c.Name);
         const std::size_t before = device.Received().size();
-        AutoLoader& chosen = Loader({c.Protocol, 0});
-        chosen.PlanJob(c.Needs);
-        Begin(chosen);
+        BootLoader& chosen = Job({c.Protocol, 0}, c.Needs);
         chosen.DrainInput();
         std::array<std::uint8_t, 4> version{};
         ASSERT_TRUE(chosen.ReadVersion(version));
-        EXPECT_FALSE(chosen.UsesLink2());
+        EXPECT_FALSE(UsesLink2(chosen));
         EXPECT_EQ(Bytes(device.Received().begin() + std::ptrdiff_t(before), device.Received().end()),
                   (Bytes{'V', 'v'}));
     }
-    // The plan holds for one job: the next one probes again.
-    AutoLoader& chosen = Loader();
-    chosen.PlanJob({Ability::PageBuffer});
-    Begin(chosen);
-    Begin(chosen);
-    EXPECT_TRUE(chosen.UsesLink2());
+    // The choice holds for one job: the next one probes again.
+    loaders = OwnLoaders(line);
+    EXPECT_FALSE(UsesLink2(Job(*loaders, {Ability::PageBuffer})));
+    EXPECT_TRUE(UsesLink2(Job(*loaders)));
 }
 
 TEST_F(Link2Host, StreamsPagesAtTheWiresPace)
 {
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     const std::vector<int> pages = AllApplicationPages();
     std::vector<std::size_t> done;
     std::string error;
@@ -201,8 +216,7 @@ TEST_F(Link2Host, StreamsPagesAtTheWiresPace)
 TEST_F(Link2Host, StopsAtAPageThatFailsInTheMiddle)
 {
     device.Faults().FailingPage = 100;
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     std::vector<std::size_t> done;
     std::string error;
     EXPECT_FALSE(chosen.WritePages(AllApplicationPages(), image.data(), [&](std::size_t i) { done.push_back(i); },
@@ -216,8 +230,7 @@ TEST_F(Link2Host, StopsAtAPageThatFailsInTheMiddle)
 
 TEST_F(Link2Host, SendsAgainWhatNoiseBroke)
 {
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     // A bit flipped in page 3's data on the way, after the six bytes of the probe.
     device.Faults().FlipReceivedByte = device.Received().size() + 3 * 263 + 100;
     std::string error;
@@ -232,8 +245,7 @@ TEST_F(Link2Host, SendsAgainWhatNoiseBroke)
 TEST_F(Link2Host, ReadsChecksumsAndPages)
 {
     std::copy(image.begin(), image.end(), device.Memory().Flash.begin());
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     std::vector<int> pages = AllApplicationPages();
     pages.erase(pages.begin() + 70, pages.begin() + 80); // two runs
     std::vector<std::uint32_t> checksums(pages.size());
@@ -248,8 +260,7 @@ TEST_F(Link2Host, ReadsChecksumsAndPages)
 
 TEST_F(Link2Host, DoesEepromFusesLockAndStartInFrames)
 {
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     std::string error;
     const Bytes block = VariedBytes(16, 5);
     ASSERT_TRUE(chosen.WriteEeprom(0x7F0, block, error)) << error;
@@ -274,8 +285,7 @@ TEST_F(Link2Host, DoesEepromFusesLockAndStartInFrames)
 
 TEST_F(Link2Host, ReportsASilentLoaderWithTheClassicTexts)
 {
-    AutoLoader& chosen = Loader();
-    Begin(chosen);
+    BootLoader& chosen = Job();
     device.Faults().Silent = true;
     std::string error;
     EXPECT_FALSE(chosen.WriteEeprom(0, Bytes(16, 1), error));
@@ -289,8 +299,7 @@ TEST_F(Link2Host, ReportsASilentLoaderWithTheClassicTexts)
 
 TEST_F(Link2Host, RunsTheJobOnTheFasterLineAndComesBack)
 {
-    AutoLoader& chosen = Loader({ProtocolChoice::Auto, 1'152'000});
-    Begin(chosen);
+    BootLoader& chosen = Job({ProtocolChoice::Auto, 1'152'000});
     std::string error;
     const std::int64_t started = line.Now();
     ASSERT_TRUE(chosen.WritePages(AllApplicationPages(), image.data(), [](std::size_t) {}, error)) << error;
@@ -312,8 +321,7 @@ TEST_F(Link2Host, RunsTheJobOnTheFasterLineAndComesBack)
 TEST_F(Link2Host, GoesOnAtTheOldRateWhenTheNewOneDoesNotAnswer)
 {
     device.Faults().RateSwitchUnanswered = true;
-    AutoLoader& chosen = Loader({ProtocolChoice::Auto, 1'152'000});
-    Begin(chosen);
+    BootLoader& chosen = Job({ProtocolChoice::Auto, 1'152'000});
     std::string error;
     const std::vector<int> pages = {0, 1, 2, 3};
     const std::int64_t started = line.Now();
