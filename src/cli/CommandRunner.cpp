@@ -34,6 +34,21 @@ std::string TakenNameText(const CliCommand& command)
     return CommandError(command, command.File + " exists; --force replaces it");
 }
 
+// The loader that the USB ids of port name, for auto to try first.
+std::optional<LoaderKind> UsbBoardLoader(CRs232& port)
+{
+    PortLister* ports = port.Environment().Ports;
+    if (ports == nullptr)
+        return std::nullopt;
+    for (const PortDetails& details : ports->Describe()) {
+        if (details.Name != port.PortName && details.ById != port.PortName)
+            continue;
+        if (const UsbBoard* board = FindUsbBoard(details.VendorId, details.ProductId))
+            return LoaderKindNamed(board->Loader);
+    }
+    return std::nullopt;
+}
+
 // The reset and the time to synchronise come from --reset and --wait.
 StkLoaderSettings LoaderSettings(const CliOptions& options)
 {
@@ -74,7 +89,8 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
       link_(port, [this](const std::string& report) { events_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
       loaders_(options.Loader, link_, [this](const std::string& report) { events_.Report(report); },
-               LoaderSettings(options), {options.Protocol, options.JobBaud}),
+               LoaderSettings(options), {options.Protocol, options.JobBaud},
+               options.Loader == LoaderKind::Auto ? UsbBoardLoader(port) : std::nullopt),
       stopSignal_(streams.StopSignal)
 {
     SetFileParts(options, images_);
@@ -165,7 +181,7 @@ bool CommandRunner::RunCommand(std::size_t index)
     // The Arduino loaders are there to program what the file holds, and no more.
     JobContext job{loader, events_, images_, random_,
                    {entry.SavesFile ? command.File : std::string(), command.LockBoxes,
-                    options_.OnlyFilePages || IsArduinoLoader(options_.Loader)}};
+                    options_.OnlyFilePages || IsArduinoLoader(loaders_.CurrentKind())}};
     if (tavlik::RunJob(entry, job) != 0)
         return true;
     events_.Log(port_.GoneDeviceLog());

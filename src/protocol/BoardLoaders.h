@@ -1,17 +1,20 @@
 #pragma once
 // The loaders a host holds for the loader family a user chose, and which of them
 // serves each job: for our own loader Link 2 when the board answers its probe, else
-// the classic commands; for an Arduino board its STK500 loader.
+// the classic commands; for an Arduino board its STK500 loader; for auto whichever
+// answers, found at the first job and again once the port has been opened anew.
 
 #include "bootloader/BootLoader.h"
 #include "protocol/BootLink.h"
 #include "protocol/ClassicLoader.h"
 #include "protocol/Link2Loader.h"
 #include "protocol/LoaderChoice.h"
+#include "protocol/LoaderDetection.h"
 #include "protocol/StkLoader.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tavlik {
@@ -21,7 +24,9 @@ public:
     // report shows what only a message box shows. own: how the jobs on our own loader
     // may use Link 2.
     BoardLoaders(LoaderKind kind, BootLink& link, std::function<void(const std::string&)> report,
-                 const StkLoaderSettings& settings, const OwnLoaderSettings& own = {});
+                 const StkLoaderSettings& settings, const OwnLoaderSettings& own = {},
+                 std::optional<LoaderKind> usbBoardLoader = std::nullopt);
+    ~BoardLoaders();
     BoardLoaders(const BoardLoaders&) = delete;
     BoardLoaders& operator=(const BoardLoaders&) = delete;
 
@@ -34,12 +39,29 @@ public:
     // begin on without a probe).
     BootLoader& Current() { return *current_; }
     const BootLoader& Current() const { return *current_; }
+    // The family of the loader that serves (for auto, what was found; Auto before).
+    LoaderKind CurrentKind() const;
+    // Whether the loader that serves learns the part from the board (the classic
+    // commands cannot: they work on the part they are given).
+    bool TellsPart() const { return current_ != classic_.get(); }
+    // For auto, what the last detection found; nothing before or when none answered.
+    const std::optional<DetectedLoader>& Found() const { return found_; }
 
 private:
+    BootLoader& Detected(const LoaderLog& log);
+
+    LoaderKind kind_;
+    BootLink& link_;
     OwnLoaderSettings own_;
     std::unique_ptr<ClassicLoader> classic_;
     std::unique_ptr<Link2Loader> link2_;
-    std::unique_ptr<BootLoader> stk_;
+    std::unique_ptr<StkLoader> stk_;   // the Arduino loader chosen, or found
+    std::unique_ptr<StkLoader> other_; // for auto: the other of the two
+    std::unique_ptr<LoaderDetector> detector_;
+    std::unique_ptr<BootLoader> unanswered_;
+    std::optional<DetectedLoader> found_;
+    std::string noAnswer_; // why none was found
+    int foundAtOpen_ = -1; // the port's Opens() when found_ was found
     BootLoader* current_ = nullptr;
 };
 

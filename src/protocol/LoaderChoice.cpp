@@ -16,7 +16,7 @@ struct LoaderName {
 // Every name a loader is known by, the main one of each kind first.
 constexpr LoaderName kNames[] = {
     {"classic", LoaderKind::Classic}, {"arduino", LoaderKind::Arduino}, {"wiring", LoaderKind::Wiring},
-    {"optiboot", LoaderKind::Arduino}, {"stk500v1", LoaderKind::Arduino}, {"stk500v2", LoaderKind::Wiring},
+    {"auto", LoaderKind::Auto},       {"optiboot", LoaderKind::Arduino}, {"stk500v1", LoaderKind::Arduino}, {"stk500v2", LoaderKind::Wiring},
 };
 
 bool SameLetters(std::string_view a, std::string_view b)

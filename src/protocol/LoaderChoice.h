@@ -15,21 +15,24 @@ enum class LoaderKind {
     Classic, // the classic commands (our own loader, the default)
     Arduino, // optiboot, STK500 version 1: Uno, Nano, Pro Mini
     Wiring,  // the Mega 2560's stock loader, STK500 version 2
+    Auto,    // whichever of the three answers on the port (protocol/LoaderDetection.h)
 };
 
-// "classic, arduino, wiring, optiboot, stk500v1 or stk500v2", for texts.
+// "classic, arduino, wiring, auto, optiboot, stk500v1 or stk500v2", for texts.
 std::string LoaderNameList();
 // Whatever the case; nothing for a name of no loader.
 std::optional<LoaderKind> LoaderKindNamed(std::string_view name);
 // The main name of kind.
 const char* MainLoaderName(LoaderKind kind);
 // The loaders of the Arduino boards, which reset their board on DTR and RTS before
-// a session and write only the file's pages.
+// a session and write only the file's pages; and auto, which resets the board to find
+// its loader.
 inline bool IsArduinoLoader(LoaderKind kind) { return kind != LoaderKind::Classic; }
 
 // The part files load for when the user names none: the classic part for the classic
-// loader; for the loaders that learn their part from the board, the largest one of the
-// table, so that any board's file loads and the job checks it against the board's part.
+// loader; for the loaders that learn their part from the board (and auto), the largest
+// one of the table, so that any board's file loads and the job checks it against the
+// board's part.
 const Part& UnnamedFilePart(LoaderKind kind);
 
 enum class ProtocolChoice {

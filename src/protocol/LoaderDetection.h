@@ -13,6 +13,7 @@
 #include "protocol/LoaderChoice.h"
 #include "rs232/CRs232.h"
 #include "rs232/ResetPulse.h"
+#include "wire/ClassicWire.h"
 
 #include <cstdint>
 #include <functional>

@@ -67,8 +67,10 @@ bool StkLoader::Begin(const LoaderLog& log, std::string& error)
     line.Parity = SerialConfig::NoParity;
     line.StopBits = SerialConfig::OneStopBit;
     line.ParityCheck = false;
+    if (settings_.Baud != 0)
+        line.BaudRate = settings_.Baud;
     lineChanged_ = !(line.Parity == port.Dcb.Parity && line.StopBits == port.Dcb.StopBits &&
-                     line.ParityCheck == port.Dcb.ParityCheck);
+                     line.ParityCheck == port.Dcb.ParityCheck && line.BaudRate == port.Dcb.BaudRate);
     if (lineChanged_ && port.hCom->SetConfig(line))
         port.Dcb = line;
 
@@ -92,7 +94,10 @@ bool StkLoader::Enter(const LoaderLog& log, std::string& error)
 {
     CRs232& port = Port();
     bool reset = false;
-    if (settings_.Reset.Lines != 0 && port.Environment().Time) {
+    if (foundAfterReset_) {
+        reset = *foundAfterReset_;
+        foundAfterReset_.reset();
+    } else if (settings_.Reset.Lines != 0 && port.Environment().Time) {
         const std::string refused = PulseResetLines(*port.hCom, *port.Environment().Time, settings_.Reset);
         reset = refused.empty();
         // A pseudo-terminal, or an adapter without the lines: the loader may still

@@ -250,6 +250,8 @@ int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobEvents& even
                              ? loaders_->ForJob(entry.Needs, [&events](const std::string& line) { events.Log(line); })
                              : loaders_->Current();
     JobContext job{loader, events, *images_, random_, input};
+    // The Arduino loaders are there to program what the file holds, and no more.
+    job.Input.FilePagesOnly = input.FilePagesOnly || IsArduinoLoader(loaders_->CurrentKind());
     const int done = tavlik::RunJob(entry, job);
     if (!done) {
         if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())

@@ -55,6 +55,7 @@ enum CommandId : int {
     ID_MENU_LOADER_CLASSIC = 32785,     // radio items: the loader the jobs speak
     ID_MENU_LOADER_ARDUINO = 32786,
     ID_MENU_LOADER_WIRING = 32787,
+    ID_MENU_LOADER_AUTO = 32800,
     IDM_ABOUTBOX = 16,
 };
 

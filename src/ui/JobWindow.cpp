@@ -28,8 +28,8 @@ std::string JobWindow::Shown(const std::string& text) { return TranslatedJobText
 JobInput JobWindow::Input() const
 {
     JobInput input;
-    // The Arduino loaders are there to program what the file holds, and no more.
-    input.FilePagesOnly = window_.Mode().FilePagesOnly || IsArduinoLoader(window_.Mode().Family);
+    // The loader that serves adds the Arduino loaders' file pages (CTavlikDlg).
+    input.FilePagesOnly = window_.Mode().FilePagesOnly;
     for (std::size_t i = 0; i < input.LockBits.size(); ++i)
         input.LockBits[i] = window_.IsItemChecked(kLockBoxIds[i]);
     return input;

@@ -307,7 +307,8 @@ private slots:
             loaders << item->text() + (item->isChecked() ? QStringLiteral(" *") : QString());
         QCOMPARE(loaders, QStringList({QString::fromUtf8("Классический (classic) *"),
                                        QStringLiteral("Uno, Nano: optiboot (arduino, 115200)"),
-                                       QStringLiteral("Mega 2560: STK500v2 (wiring, 115200)")}));
+                                       QStringLiteral("Mega 2560: STK500v2 (wiring, 115200)"),
+                                       QString::fromUtf8("Автоматически: тот, что ответит (auto)")}));
         for (const ModeItem& item : ModeItems()) {
             QAction* action = window_->MenuCommand(item.CommandId);
             QVERIFY(action->isCheckable());

@@ -103,6 +103,28 @@ private slots:
         QCOMPARE(window.LogText(), std::string("Loader: wiring (STK500v2 2.10) on an ATmega2560\r\nBoot:2.10 Prog:255.255\r\n"));
     }
 
+    // Auto finds our loader on "virtual", and the choice is kept in the profile.
+    void autoFindsTheLoaderThatAnswersAndTheProfileKeepsTheChoice()
+    {
+        std::ofstream(profilePath_) << "[RS-232]\nComPortNumber=0\nBaudRate=115200\nPortName=virtual\n";
+        CTavlikApp app(QStringLiteral("tavlik"));
+        CRs232& port = app.CreatePort();
+        test::BoxRecorder boxes;
+        CTavlikDlg window(&port);
+        window.SetBoxRunner(boxes.Runner());
+        window.MenuCommand(ID_MENU_LOADER_AUTO)->trigger();
+        QVERIFY(window.MenuCommand(ID_MENU_LOADER_AUTO)->isChecked());
+        window.RunCommand(IDC_READ_VERSION);
+        QCOMPARE(window.LogText(),
+                 std::string("Protocol: Link 2\r\n"
+                             "Part: ATmega644, signature 1E 96 09: 65536 bytes of flash in 256-byte pages, boot "
+                             "section at 0xF800, 2048 bytes of EEPROM\r\n"
+                             "Boot:1.2 Prog:3.4\r\n"));
+        std::ifstream profile(profilePath_);
+        const std::string text((std::istreambuf_iterator<char>(profile)), std::istreambuf_iterator<char>());
+        QVERIFY2(text.find("Loader=auto") != std::string::npos, text.c_str());
+    }
+
     void aRememberedPortThatDoesNotOpenGivesItsReasonAtTheFirstJob()
     {
         // The number is the name's, so the name is the port of this start.
