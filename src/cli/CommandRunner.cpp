@@ -171,13 +171,15 @@ bool CommandRunner::RunCommand(std::size_t index)
     }
     // The save itself refuses a name that appears during the device read.
     events_.SetReplaceRefusal(options_.Force ? std::string() : TakenNameText(command));
-    // Its file was loaded before the port opened, with the loader's texts.
-    inputs_.ApplyTo(index, images_);
     if (entry.RunJob == nullptr)
-        return true;
+        return inputs_.ApplyTo(index, images_, events_, true);
     BootLoader& loader =
         entry.NeedsDevice ? loaders_.ForJob(entry.Needs, [this](const std::string& line) { events_.Log(line); })
                           : loaders_.Current();
+    // Its file was loaded before the port opened; where the board tells the part, the
+    // report of the load for it comes now.
+    if (!inputs_.ApplyTo(index, images_, events_, loaders_.TellsPart()))
+        return false;
     // The Arduino loaders are there to program what the file holds, and no more.
     JobContext job{loader, events_, images_, random_,
                    {entry.SavesFile ? command.File : std::string(), command.LockBoxes,

@@ -42,7 +42,7 @@ constexpr std::array<std::uint8_t, 8> kV2Answer = {0x1B, kEndOfRequest, 0x00, 0x
                                                     kEndOfRequest, 0xC0, 0xD7};
 
 // optiboot listens once its LED has flashed: about 0.44 s after the reset.
-constexpr std::int64_t kOptibootWindowMicros = 550'000;
+constexpr std::int64_t kOptibootWindowMicros = 500'000;
 // A loader that answers at once, answers within this (a loaded host, a USB adapter).
 constexpr std::int64_t kQuickAnswerMicros = 50'000;
 // The classic version's two bytes.
@@ -170,16 +170,19 @@ bool LoaderDetector::ResynchroniseOptiboot()
     return false;
 }
 
-std::optional<DetectedLoader> LoaderDetector::TryLink2()
+std::optional<DetectedLoader> LoaderDetector::TryOurs()
 {
     UseLine(ours_.BaudRate, false);
     StkWire wire(port_);
     wire.DiscardUntilQuiet(FastQuietMicros(port_), kDrainBoundMicros);
-    const std::vector<std::uint8_t> probe = link2::RequestFrame(link2::Command::Identify);
+    // Link 2's identify and the classic 'V' in one write: a Link 2 loader answers both,
+    // the identity first; a classic one ignores the frame and answers 'V'.
+    std::vector<std::uint8_t> probe = link2::RequestFrame(link2::Command::Identify);
+    probe.push_back(kClassicProbe);
     if (!wire.Send(probe))
         return std::nullopt;
     constexpr std::size_t kReplySize = link2::kHeaderSize + 2 + link2::kIdentitySize + link2::kCrcSize;
-    const std::int64_t deadline = QuickDeadline(probe.size() + kReplySize);
+    const std::int64_t deadline = QuickDeadline(probe.size() + kReplySize + kClassicProbeAnswer);
     std::vector<std::uint8_t> got;
     while (Now() < deadline) {
         std::uint8_t more[64];
@@ -187,29 +190,20 @@ std::optional<DetectedLoader> LoaderDetector::TryLink2()
         if (n <= 0)
             break;
         got.insert(got.end(), more, more + n);
-        if (std::optional<link2::Identity> identity = link2::FindIdentity(got)) {
+        if (const std::optional<link2::Identity> identity = link2::FindIdentity(got)) {
             DetectedLoader found;
             found.Link2 = true;
             found.Identity = identity;
             found.Baud = ours_.BaudRate;
             found.BoardReset = resetTaken_;
+            // Its answer to 'V' follows; the job's drain takes it.
             return found;
         }
+        // The classic version, unless a Link 2 reply has begun.
+        if (got.size() >= std::size_t(kClassicProbeAnswer) && got.front() != link2::kReplyStart)
+            break;
     }
-    return std::nullopt;
-}
-
-std::optional<DetectedLoader> LoaderDetector::TryClassic()
-{
-    UseLine(ours_.BaudRate, false);
-    StkWire wire(port_);
-    wire.DiscardUntilQuiet(FastQuietMicros(port_), kDrainBoundMicros);
-    const std::uint8_t probe[] = {kClassicProbe};
-    if (!wire.Send(probe))
-        return std::nullopt;
-    std::uint8_t version[kClassicProbeAnswer];
-    const std::int64_t deadline = QuickDeadline(1 + kClassicProbeAnswer);
-    if (wire.Receive(version, kClassicProbeAnswer, deadline) != kClassicProbeAnswer)
+    if (got.size() < std::size_t(kClassicProbeAnswer))
         return std::nullopt;
     DetectedLoader found;
     found.Baud = ours_.BaudRate;
@@ -242,9 +236,7 @@ std::optional<DetectedLoader> LoaderDetector::Detect(std::string& error)
     if (!found)
         found = TryStk(true, true, resetAt);
     if (!found)
-        found = TryLink2();
-    if (!found)
-        found = TryClassic();
+        found = TryOurs();
     if (found)
         return found;
     UseLine(ours_.BaudRate, false);

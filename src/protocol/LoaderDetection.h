@@ -74,8 +74,7 @@ private:
     void UseLine(int baud, bool eightNone);
     std::optional<DetectedLoader> TryStk(bool v1, bool v2, std::int64_t resetAt);
     bool ResynchroniseOptiboot();
-    std::optional<DetectedLoader> TryLink2();
-    std::optional<DetectedLoader> TryClassic();
+    std::optional<DetectedLoader> TryOurs();
     std::int64_t Now();
     std::int64_t RoundTrip() const;
     // When an answer that comes at once is in: characters on the wire and a margin.

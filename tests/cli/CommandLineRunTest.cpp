@@ -522,10 +522,15 @@ TEST_F(CommandLineRun, HexInfoLoadsForTheNamedPart)
     EXPECT_EQ(refused.Exit, 1);
     EXPECT_EQ(refused.Out, "Max Real Data Address = 260096 (3f800 h)\nProgram too large for the ATmega2560: data up to "
                            "260096 (3f800 h), application area 0-260095 (0-3f7ff h)\n");
-    // Without a part the classic part's rules hold, and their texts.
+    // Without a part the classic part's rules hold, and their texts; one line more says
+    // which part the file fits, and how to name it. A file that fits none gets none.
     const CliResult classic = harness.Run({"hex-info", top});
     EXPECT_EQ(classic.Exit, 1);
-    EXPECT_EQ(classic.Out, "ReadHex:Error record type\nError read hex file\n");
+    EXPECT_EQ(classic.Out, "ReadHex:Error record type\nError read hex file\nThe file fits a larger part than the "
+                           "classic one; name the part with --part (the ATmega2560: --part atmega2560)\n");
+    const CliResult none = harness.Run({"hex-info", over});
+    EXPECT_EQ(none.Exit, 1);
+    EXPECT_EQ(none.Out, "ReadHex:Error record type\nError read hex file\n");
 }
 
 // The classic commands on a named part of 128-byte pages: its application area in the

@@ -169,13 +169,17 @@ TEST(LoaderDetection, FindsOurLoaderWithLink2AndWithTheClassicCommandsOnlyAndThe
         EXPECT_EQ(device.Memory().Eeprom, memory.Eeprom);
         EXPECT_EQ(device.Memory().FuseBytes, memory.FuseBytes);
         EXPECT_FALSE(device.Memory().BufferArmed);
-        // Of everything it received, the only classic letter is the classic probe, and
-        // only where Link 2 did not answer.
+        // Of everything it received, the only classic letter is the classic probe.
         Bytes letters;
         for (const std::uint8_t byte : device.Received())
             if (IsClassicLetter(byte))
                 letters.push_back(byte);
-        EXPECT_EQ(letters, link2 ? Bytes{} : Bytes{'V'});
+        EXPECT_EQ(letters, Bytes{'V'});
+        // The job after it starts on a quiet line: a classic command is answered as usual.
+        std::uint8_t version[4] = {};
+        EXPECT_EQ(probed.line.link->ReadVersion(version), 1);
+        EXPECT_EQ(version[0], 1);
+        EXPECT_EQ(version[3], 4);
     }
 }
 

@@ -1,0 +1,123 @@
+// tavlik-cli --loader auto in virtual time: the loader that answers serves, the files
+// count for the part the board names, and a board that cannot name its part gets the
+// classic files' rules and texts, only after it has answered.
+
+#include "CliHarness.h"
+#include "HexFile.h"
+#include "device/EmulatedMega.h"
+#include "device/EmulatedUno.h"
+
+#include <gtest/gtest.h>
+
+namespace tavlik::test {
+namespace {
+
+// Records from address (any 32-bit one): an extended linear address record, then data.
+std::string LinearHex(std::uint32_t address, const std::vector<std::uint8_t>& data)
+{
+    const unsigned upper = address >> 16;
+    char record[32];
+    std::snprintf(record, sizeof record, ":02000004%04X%02X\n", upper,
+                  (0x100 - ((2 + 4 + (upper >> 8) + (upper & 0xFF)) & 0xFF)) & 0xFF);
+    return record + HexText(data, int(address & 0xFFFF));
+}
+
+class AutoLoaderRun : public ::testing::Test {
+protected:
+    CliResult Auto(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"-p", "virtual", "-b", "115200", "--fast", "--loader", "auto"});
+        return cli.Run(args);
+    }
+    CliHarness cli;
+};
+
+TEST_F(AutoLoaderRun, AClassicDeviceGetsTheClassicFilesTextsOnceItHasAnswered)
+{
+    const std::vector<std::uint8_t> data(300, 0x5A);
+    const std::string file = cli.Scratch.Write("program.hex", HexText(data, 0x1000));
+    const CliResult run = Auto({"write-program", file, "verify-program", file});
+    EXPECT_EQ(run.Exit, 0) << run.Out << run.Err;
+    // No Link 2, no STK500 loader: the classic texts, with every page of the classic part.
+    EXPECT_EQ(run.Out.find("Protocol: Link 2"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Data file read success"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("WriteProgramOK\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("VerifyProgram OK\n"), std::string::npos) << run.Out;
+    EXPECT_EQ(std::vector<std::uint8_t>(cli.Device.Memory().Flash.begin() + 0x1000,
+                                        cli.Device.Memory().Flash.begin() + 0x112C),
+              data);
+}
+
+TEST_F(AutoLoaderRun, AnExtendedAddressRecordOnAClassicDeviceEndsWithTheClassicTextsAndOneLineNamingPart)
+{
+    const std::vector<std::uint8_t> data(64, 0x11);
+    const std::string file = cli.Scratch.Write("big.hex", LinearHex(0x10000, data));
+    const auto flash = cli.Device.Memory().Flash;
+
+    // The default loader, as always before the port opens; one more line names --part.
+    const CliResult classic = cli.Run({"-p", "virtual", "write-program", file});
+    EXPECT_EQ(classic.Exit, 1);
+    EXPECT_EQ(cli.PortRequested, -1) << "nothing opened for a file that does not load";
+    const std::string expected = "ReadHex:Error record type\nError read hex file\n"
+                                 "The file fits a larger part than the classic one; name the part with --part (the "
+                                 "ATmega1284P: --part atmega1284p)\n";
+    EXPECT_NE(classic.Out.find(expected), std::string::npos) << classic.Out;
+
+    // Auto: the file loads for the largest part, the board answers the classic 'V' only,
+    // and then the same texts end the command, before any page is sent.
+    const CliResult automatic = Auto({"write-program", file});
+    EXPECT_EQ(automatic.Exit, 1);
+    EXPECT_NE(automatic.Out.find(expected), std::string::npos) << automatic.Out;
+    EXPECT_EQ(automatic.Out.find("WriteProgram"), std::string::npos) << automatic.Out;
+    EXPECT_EQ(cli.Device.Memory().Flash, flash);
+
+    // With the part named, the file loads; the classic commands cannot reach it there.
+    const CliResult named = cli.Run({"-p", "virtual", "--part", "atmega1284p", "hex-info", file});
+    EXPECT_EQ(named.Exit, 0) << named.Out;
+}
+
+TEST_F(AutoLoaderRun, Link2NamesItsPartAndAFileForALargerOneIsRefusedBeforeAnyPageIsWritten)
+{
+    cli.Device.OfferLink2(true);
+    const std::string file = cli.Scratch.Write("big.hex", LinearHex(0x10000, std::vector<std::uint8_t>(64, 0x22)));
+    const auto flash = cli.Device.Memory().Flash;
+    const CliResult run = Auto({"write-program", file});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Out.find("Protocol: Link 2\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Program too large for the ATmega644"), std::string::npos) << run.Out;
+    EXPECT_EQ(cli.Device.Memory().Flash, flash);
+
+    // A file below 64 KB goes through Link 2, every application page.
+    const std::string small = cli.Scratch.Write("small.hex", HexText(std::vector<std::uint8_t>(256, 0x33)));
+    const CliResult written = Auto({"write-program", small, "verify-program", small});
+    EXPECT_EQ(written.Exit, 0) << written.Out << written.Err;
+    EXPECT_EQ(written.Out.find("File pages only"), std::string::npos) << written.Out;
+    EXPECT_NE(written.Out.find("VerifyProgram OK\n"), std::string::npos) << written.Out;
+}
+
+TEST_F(AutoLoaderRun, TheUnoAndTheMegaAreFoundAndProgramOnlyTheFilesPages)
+{
+    sim::EmulatedUno uno;
+    cli.Line.Retap(uno);
+    const std::vector<std::uint8_t> data(300, 0x5A);
+    const std::string file = cli.Scratch.Write("program.hex", HexText(data, 0x1000));
+    const CliResult onUno = Auto({"write-program", file, "verify-program", file});
+    EXPECT_EQ(onUno.Exit, 0) << onUno.Out << onUno.Err;
+    EXPECT_NE(onUno.Out.find("Loader: arduino (optiboot 4.4) on an ATmega328P\n"), std::string::npos) << onUno.Out;
+    EXPECT_NE(onUno.Out.find("File pages only: 3 of 252 pages\nWriteProgramOK\n"), std::string::npos) << onUno.Out;
+    EXPECT_EQ(std::vector<std::uint8_t>(uno.Memory().Flash.begin() + 0x1000, uno.Memory().Flash.begin() + 0x112C),
+              data);
+
+    sim::EmulatedMega mega;
+    cli.Line.Retap(mega);
+    const std::string high = cli.Scratch.Write("high.hex", LinearHex(0x20000, data));
+    const CliResult onMega = Auto({"write-program", high, "verify-program", high});
+    EXPECT_EQ(onMega.Exit, 0) << onMega.Out << onMega.Err;
+    EXPECT_NE(onMega.Out.find("Loader: wiring (STK500v2 2.10) on an ATmega2560\n"), std::string::npos) << onMega.Out;
+    EXPECT_NE(onMega.Out.find("VerifyProgram OK\n"), std::string::npos) << onMega.Out;
+    EXPECT_EQ(std::vector<std::uint8_t>(mega.Memory().Flash.begin() + 0x20000, mega.Memory().Flash.begin() + 0x2012C),
+              data);
+}
+
+} // namespace
+} // namespace tavlik::test
