@@ -113,6 +113,7 @@ int CommandRunner::Run()
         if (events_.OutputLost())
             return 1;
         events_.TakeMismatches(); // what an earlier command counted
+        events_.TakeVersions();
         bool succeeded = StopSignal() == 0 && RunCommand(index);
         events_.Unmute();
         const int signal = StopSignal();
@@ -121,7 +122,8 @@ int CommandRunner::Run()
         // A command a signal cut short did not succeed, whatever its job last said; nor
         // did one whose report was lost.
         succeeded = succeeded && signal == 0 && !events_.OutputLost();
-        CommandFacts facts{events_.TakeMismatches(), DevicePart(index), std::exchange(listedPorts_, std::nullopt)};
+        CommandFacts facts{events_.TakeMismatches(), DevicePart(index), std::exchange(listedPorts_, std::nullopt),
+                           std::exchange(detected_, std::nullopt)};
         if (ended_)
             ended_(options_.Commands[index], succeeded, facts);
         if (signal != 0)
@@ -184,8 +186,15 @@ bool CommandRunner::RunCommand(std::size_t index)
     JobContext job{loader, events_, images_, random_,
                    {entry.SavesFile ? command.File : std::string(), command.LockBoxes,
                     options_.OnlyFilePages || IsArduinoLoader(loaders_.CurrentKind())}};
-    if (tavlik::RunJob(entry, job) != 0)
+    if (tavlik::RunJob(entry, job) != 0) {
+        if (entry.Kind == JobKind::Detect) {
+            if (const std::optional<std::array<std::uint8_t, 4>> versions = events_.TakeVersions()) {
+                detected_ = FactsOf(loaders_, port_, *versions);
+                events_.Log(FactsLine(*detected_) + "\r\n");
+            }
+        }
         return true;
+    }
     events_.Log(port_.GoneDeviceLog());
     return false;
 }

@@ -83,6 +83,7 @@ private:
     std::minstd_rand random_;
     bool portReported_ = false;
     std::optional<std::vector<PortDetails>> listedPorts_; // by the command running
+    std::optional<LoaderFacts> detected_;                 // by detect
 
     const StopFlag* stopSignal_;
 };

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 
 namespace tavlik::cli {
 namespace {
@@ -41,6 +42,29 @@ json PortsJson(const std::vector<PortDetails>& ports)
     return list;
 }
 
+json DetectedJson(const LoaderFacts& facts)
+{
+    json object = {{"family", facts.Family}, {"version", facts.Version}};
+    if (facts.Target) {
+        const Part& part = *facts.Target;
+        char signature[16];
+        std::snprintf(signature, sizeof signature, "%02X %02X %02X", part.DeviceSignature[0], part.DeviceSignature[1],
+                      part.DeviceSignature[2]);
+        object["part"] = part.Name;
+        object["signature"] = signature;
+        object["flash"] = part.FlashSize;
+        object["page"] = part.PageSize;
+        object["boot_section"] = part.BootStart;
+        object["eeprom"] = part.EepromSize;
+    } else {
+        for (const char* key : {"part", "signature", "flash", "page", "boot_section", "eeprom"})
+            object[key] = nullptr;
+    }
+    object["baud"] = facts.Baud;
+    object["faster_rates"] = facts.FasterRates;
+    return object;
+}
+
 std::string OneLine(const json& object)
 {
     // Texts come from files, devices and the command line: whatever they hold, the line
@@ -66,6 +90,8 @@ std::string CommandRecordJson(const CommandRecord& record)
         object["mismatches"] = *record.Facts.Mismatches;
     if (record.Facts.Ports)
         object["ports"] = PortsJson(*record.Facts.Ports);
+    if (record.Facts.Detected)
+        object["detected"] = DetectedJson(*record.Facts.Detected);
     object["loader"] = record.Loader;
     object["part"] = TextOrNull(record.Facts.Part);
     return OneLine(object);

@@ -3,6 +3,7 @@
 // summary per port. Every text is made valid UTF-8 (a bad sequence becomes U+FFFD).
 
 #include "portnames/PortListing.h"
+#include "protocol/LoaderFacts.h"
 
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@ struct CommandFacts {
     std::optional<int> Mismatches; // verify commands that compared
     std::string Part;              // the device's part, for a command that used it; empty: none
     std::optional<std::vector<PortDetails>> Ports; // what the port listing found
+    std::optional<LoaderFacts> Detected;           // what detect found
 };
 
 struct CommandRecord {

@@ -44,6 +44,8 @@ public:
     // Whether the loader that serves learns the part from the board (the classic
     // commands cannot: they work on the part they are given).
     bool TellsPart() const { return current_ != classic_.get(); }
+    // Link 2 where it served the last job; null otherwise.
+    const Link2Loader* ServingLink2() const { return current_ == link2_.get() ? link2_.get() : nullptr; }
     // For auto, what the last detection found; nothing before or when none answered.
     const std::optional<DetectedLoader>& Found() const { return found_; }
 

@@ -1,6 +1,7 @@
 #include "ui/CTavlikDlg.h"
 
 #include "image/FileLoaders.h"
+#include "protocol/LoaderFacts.h"
 #include "ui/AppIcon.h"
 #include "ui/ButtonJobs.h"
 #include "ui/CAboutDlg.h"
@@ -229,6 +230,11 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
     // The device has answered: the title names what is at the other end.
     if (entry.NeedsDevice && done == 1)
         ShowDevice({Loader().Target().Name, std::string(Loader().Name())});
+    // The link test says what answered: the loader, the part, the rate; on the classic
+    // commands of the classic choice its log stays as it is.
+    const bool classicAlone = mode_.Family == LoaderKind::Classic && !loaders_->TellsPart();
+    if (entry.Kind == JobKind::Version && events.Versions() && !classicAlone)
+        AppendLog(FactsLine(FactsOf(*loaders_, *port_, *events.Versions())) + "\r\n");
     if (const JobEntry* verify = VerifyAfter(entry.Kind); verify != nullptr && done == 1 && mode_.VerifyAfterWrite)
         RunJobReportingGoneDevice(*verify, events, input);
 }

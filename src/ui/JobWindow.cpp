@@ -54,6 +54,8 @@ void JobWindow::Log(const std::string& text)
 
 void JobWindow::Result(const JobResult& result)
 {
+    if (result.Versions)
+        versions_ = result.Versions;
     if (result.Fuses) {
         const auto programmed = ProgrammedLockBits((*result.Fuses)[1]);
         for (std::size_t i = 0; i < programmed.size(); ++i)

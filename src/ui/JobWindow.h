@@ -6,6 +6,9 @@
 #include "host/JobEvents.h"
 #include "jobs/Jobs.h"
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tavlik {
@@ -31,11 +34,15 @@ public:
     void InputOpened(InputFile file, const std::string& path) override;
     void InputLoaded(InputFile file, bool loaded) override;
 
+    // The versions the link test read, once it has.
+    const std::optional<std::array<std::uint8_t, 4>>& Versions() const { return versions_; }
+
 private:
     // Every text of a job reaches the window through here, in the window's language.
     static std::string Shown(const std::string& text);
 
     CTavlikDlg& window_;
+    std::optional<std::array<std::uint8_t, 4>> versions_;
 };
 
 } // namespace tavlik

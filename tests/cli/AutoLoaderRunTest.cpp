@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tavlik::test {
 namespace {
 
@@ -117,6 +119,60 @@ TEST_F(AutoLoaderRun, TheUnoAndTheMegaAreFoundAndProgramOnlyTheFilesPages)
     EXPECT_NE(onMega.Out.find("VerifyProgram OK\n"), std::string::npos) << onMega.Out;
     EXPECT_EQ(std::vector<std::uint8_t>(mega.Memory().Flash.begin() + 0x20000, mega.Memory().Flash.begin() + 0x2012C),
               data);
+}
+
+TEST_F(AutoLoaderRun, DetectSaysWhatAnswersInOneLineAndJsonInOneRecord)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(CliHarness&)> Board;
+        const char* Line;
+        const char* Json;
+    };
+    sim::EmulatedUno uno;
+    sim::EmulatedMega mega;
+    const Case cases[] = {
+        {"classic", [](CliHarness&) {},
+         "classic 1.2, part not told (the classic commands cannot say it); at 115200 baud",
+         R"("detected":{"family":"classic","version":"1.2","part":null,"signature":null,"flash":null,"page":null,)"
+         R"("boot_section":null,"eeprom":null,"baud":115200,"faster_rates":[]})"},
+        {"Link 2", [](CliHarness& cli) { cli.Device.OfferLink2(true); },
+         "Link 2 1.2, ATmega644 (signature 1E 96 09): flash 65536 bytes in 256-byte pages, boot section at 0xF800, "
+         "EEPROM 2048 bytes; at 115200 baud; faster rates for a job: 230400, 460800, 1152000",
+         R"("detected":{"family":"Link 2","version":"1.2","part":"ATmega644","signature":"1E 96 09","flash":65536,)"
+         R"("page":256,"boot_section":63488,"eeprom":2048,"baud":115200,"faster_rates":[230400,460800,1152000]})"},
+        {"Uno", [&uno](CliHarness& cli) { cli.Line.Retap(uno); },
+         "arduino (optiboot, STK500v1) 4.4, ATmega328P (signature 1E 95 0F): flash 32768 bytes in 128-byte pages, "
+         "boot section at 0x7E00, EEPROM 1024 bytes; at 115200 baud",
+         R"j("detected":{"family":"arduino (optiboot, STK500v1)","version":"4.4","part":"ATmega328P",)j"},
+        {"Mega", [&mega](CliHarness& cli) { cli.Line.Retap(mega); },
+         "wiring (STK500v2) 2.10, ATmega2560 (signature 1E 98 01): flash 262144 bytes in 256-byte pages, boot "
+         "section at 0x3C000, EEPROM 4096 bytes; at 115200 baud",
+         R"j("detected":{"family":"wiring (STK500v2)","version":"2.10","part":"ATmega2560",)j"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CliHarness cli;
+        c.Board(cli);
+        const CliResult text = cli.Run({"-p", "virtual", "-b", "115200", "--loader", "auto", "detect"});
+        EXPECT_EQ(text.Exit, 0) << text.Out << text.Err;
+        EXPECT_NE(text.Out.find(std::string("\n") + c.Line + "\n"), std::string::npos) << text.Out;
+        const CliResult json = cli.Run({"-p", "virtual", "-b", "115200", "--loader", "auto", "--json", "detect"});
+        EXPECT_EQ(json.Exit, 0) << json.Out;
+        EXPECT_NE(json.Out.find(c.Json), std::string::npos) << json.Out;
+    }
+}
+
+TEST_F(AutoLoaderRun, ABoardThatAnswersNothingEndsEachJobWithTheDetectionsText)
+{
+    cli.Device.Faults().Silent = true;
+    const CliResult run = Auto({"detect"});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Out.find("No loader answered on virtual: tried arduino (STK500v1) and wiring (STK500v2) at 115200 "
+                           "baud, Link 2 and the classic commands at 115200 baud: check the board (connected, reset "
+                           "into its loader) and the rate\n"),
+              std::string::npos)
+        << run.Out;
 }
 
 } // namespace

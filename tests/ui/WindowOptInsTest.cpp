@@ -232,7 +232,10 @@ private slots:
         QVERIFY(!Window().MenuCommand(ID_MENU_LOADER_CLASSIC)->isChecked());
         QVERIFY2(Fixture().ProfileText().contains(QStringLiteral("Loader=arduino")), qPrintable(Fixture().ProfileText()));
         QVERIFY(Window().RunCommand(IDC_READ_VERSION));
-        QCOMPARE(Log(), std::string("Loader: arduino (optiboot 4.4) on an ATmega328P\r\nBoot:4.4 Prog:255.255\r\n"));
+        QCOMPARE(Log(), std::string("Loader: arduino (optiboot 4.4) on an ATmega328P\r\nBoot:4.4 Prog:255.255\r\n"
+                                    "arduino (optiboot, STK500v1) 4.4, ATmega328P (signature 1E 95 0F): flash 32768 "
+                                    "bytes in 128-byte pages, boot section at 0x7E00, EEPROM 1024 bytes; at 115200 "
+                                    "baud\r\n"));
         QVERIFY(Window().windowTitle().contains(QStringLiteral("ATmega328P")));
         // What optiboot cannot do ends at once, with one line, and nothing sent.
         QVERIFY(uno != nullptr);
