@@ -92,13 +92,13 @@ LoaderKind BoardLoaders::CurrentKind() const
     return found_->Kind;
 }
 
-BootLoader& BoardLoaders::Detected(const LoaderLog& log)
+BootLoader& BoardLoaders::Detected(Abilities needs, const LoaderLog& log)
 {
     CRs232& port = link_.Port();
     if (found_ && foundAtOpen_ == port.Opens()) {
         // Found already on this opening of the port: its loader serves as if chosen.
         if (found_->Kind == LoaderKind::Classic)
-            return own_.Protocol == ProtocolChoice::Classic ? *classic_ : link2_->Probe(*classic_, log);
+            return Own(needs, log);
         return *current_;
     }
     found_ = detector_->Detect(noAnswer_);
@@ -117,27 +117,40 @@ BootLoader& BoardLoaders::Detected(const LoaderLog& log)
     case LoaderKind::Auto:
         break;
     }
-    if (found_->Link2 && own_.Protocol != ProtocolChoice::Classic) {
+    if (found_->Link2 && own_.Protocol != ProtocolChoice::Classic && !needs.Has(Ability::PageBuffer)) {
         link2_->Adopt(*found_->Identity);
         log("Protocol: Link 2\r\n");
         return *link2_;
     }
+    // Our loader without Link 2 is known to be classic until the port is reset.
+    if (!found_->Link2)
+        classicOnProbeAtOpen_ = port.Opens();
     return *classic_;
 }
 
 BootLoader& BoardLoaders::ForJob(Abilities needs, const LoaderLog& log)
 {
     if (kind_ == LoaderKind::Auto) {
-        current_ = &Detected(log);
-        // The self tests exercise the classic page buffer.
-        if (current_ == link2_.get() && needs.Has(Ability::PageBuffer))
-            current_ = classic_.get();
+        current_ = &Detected(needs, log);
         return *current_;
     }
     if (!link2_)
         return *current_;
+    return Own(needs, log);
+}
+
+BootLoader& BoardLoaders::Own(Abilities needs, const LoaderLog& log)
+{
     const bool classicOnly = own_.Protocol == ProtocolChoice::Classic || needs.Has(Ability::PageBuffer);
-    current_ = classicOnly ? classic_.get() : &link2_->Probe(*classic_, log);
+    // A loader that left the probe unanswered on this opening of the port, with no
+    // reset since, is the same classic loader at the next job: it is not asked again.
+    const bool knownClassic = classicOnProbeAtOpen_ == link_.Port().Opens();
+    if (classicOnly || knownClassic) {
+        current_ = classic_.get();
+        return *current_;
+    }
+    current_ = &link2_->Probe(*classic_, log);
+    classicOnProbeAtOpen_ = current_ == classic_.get() ? link_.Port().Opens() : -1;
     return *current_;
 }
 

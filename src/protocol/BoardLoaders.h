@@ -46,11 +46,19 @@ public:
     bool TellsPart() const { return current_ != classic_.get(); }
     // Link 2 where it served the last job; null otherwise.
     const Link2Loader* ServingLink2() const { return current_ == link2_.get() ? link2_.get() : nullptr; }
+    // The board has been reset: what was learned of its loader is asked again.
+    void Forget()
+    {
+        classicOnProbeAtOpen_ = -1;
+        found_.reset();
+    }
     // For auto, what the last detection found; nothing before or when none answered.
     const std::optional<DetectedLoader>& Found() const { return found_; }
 
 private:
-    BootLoader& Detected(const LoaderLog& log);
+    BootLoader& Detected(Abilities needs, const LoaderLog& log);
+    // Our own loader: Link 2 when it answers the probe, else the classic commands.
+    BootLoader& Own(Abilities needs, const LoaderLog& log);
 
     LoaderKind kind_;
     BootLink& link_;
@@ -64,6 +72,9 @@ private:
     std::optional<DetectedLoader> found_;
     std::string noAnswer_; // why none was found
     int foundAtOpen_ = -1; // the port's Opens() when found_ was found
+    // The port's Opens() when our loader last left the probe unanswered; -1: not since
+    // the last reset.
+    int classicOnProbeAtOpen_ = -1;
     BootLoader* current_ = nullptr;
 };
 

@@ -273,6 +273,8 @@ void CTavlikDlg::PulseResetBeforeJob()
     ResetPulse pulse;
     pulse.Lines = kModemDtr | kModemRts;
     const std::string refused = tavlik::PulseResetLines(*port_->hCom, *port_->Environment().Time, pulse);
+    if (refused.empty())
+        loaders_->Forget();
     // Once per window: a pty, or an adapter without the lines; the loader may still answer.
     if (!refused.empty() && !resetRefusalShown_) {
         resetRefusalShown_ = true;
