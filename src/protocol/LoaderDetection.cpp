@@ -199,11 +199,17 @@ std::optional<DetectedLoader> LoaderDetector::TryOurs()
             // Its answer to 'V' follows; the job's drain takes it.
             return found;
         }
-        // The classic version, unless a Link 2 reply has begun.
-        if (got.size() >= std::size_t(kClassicProbeAnswer) && got.front() != link2::kReplyStart)
+        // The classic version, unless a Link 2 reply has begun: its two bytes and then a
+        // quiet line (an application that talks is no loader).
+        if (got.size() >= std::size_t(kClassicProbeAnswer) && got.front() != link2::kReplyStart) {
+            std::uint8_t after[16];
+            if (got.size() > std::size_t(kClassicProbeAnswer) ||
+                port_.ReadPending(after, sizeof after, FastQuietMicros(port_)) > 0)
+                return std::nullopt;
             break;
+        }
     }
-    if (got.size() < std::size_t(kClassicProbeAnswer))
+    if (got.size() != std::size_t(kClassicProbeAnswer) || got.front() == link2::kReplyStart)
         return std::nullopt;
     DetectedLoader found;
     found.Baud = ours_.BaudRate;
