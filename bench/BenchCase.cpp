@@ -82,7 +82,7 @@ void RunJobs(const CaseSettings& settings, int pages, const std::string& pty, co
         figures.Error = port.StatusText;
         return;
     }
-    BootLink link(port, [](const std::string& report) { std::cerr << report << '\n'; }, settings.Timing);
+    ClassicLink link(port, [](const std::string& report) { std::cerr << report << '\n'; }, settings.Timing);
     const auto images = ProgramImage(kProgramPages * kPageSize);
     std::minstd_rand random;
     QuietWindow window;

@@ -5,7 +5,7 @@
 
 #include "bench/LinkFloor.h"
 #include "parts/PartTable.h"
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "line/CharacterTime.h"
 #include "line/SerialDevice.h"
-#include "device/BootloaderCommands.h"
+#include "emulator/BootloaderCommands.h"
 
 #include <algorithm>
 
@@ -41,11 +41,11 @@ LinkFloor FloorOf(FlashJob job, int pages, LinkTiming timing, int baudRate)
         floor.HostBytesSeconds = pages * wire(kWriteHostCharacters);
         floor.ReplySeconds = pages * wire(kWriteReplyCharacters);
         // The buffer load is handled, then the page programmed.
-        floor.DeviceSeconds = pages * double(sim::kCommandMicros + sim::kFlashPageProgramMicros) / 1e6;
+        floor.DeviceSeconds = pages * double(emulator::kCommandMicros + emulator::kFlashPageProgramMicros) / 1e6;
     } else {
         floor.HostBytesSeconds = pages * wire(kReadHostCharacters);
         floor.ReplySeconds = pages * wire(kReadReplyCharacters);
-        floor.DeviceSeconds = pages * double(sim::kCommandMicros) / 1e6;
+        floor.DeviceSeconds = pages * double(emulator::kCommandMicros) / 1e6;
     }
     return floor;
 }

@@ -3,7 +3,7 @@
 // the quiet waits the protocol asks for, every character on the line at its rate, and
 // the device's own programming time.
 
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "host/BoxFlags.h"
 #include "profile/Profile.h"
-#include "device/VirtualBoards.h"
+#include "emulator/VirtualBoards.h"
 #include "ui/CTavlikDlg.h"
 #include "ui/MessageBoxes.h"
 #include "ui/WindowMode.h"
@@ -22,7 +22,7 @@ CTavlikApp::CTavlikApp(QString title, std::optional<WindowLanguage> language)
       // an Uno with optiboot or a Mega 2560 with its stock loader.
       devices_(clock_, [this] {
           const Profile profile(DefaultProfilePath(title_.toStdString()));
-          return sim::MakeVirtualBoard(MainLoaderName(LoadWindowMode(profile).Family));
+          return emulator::MakeVirtualBoard(MainLoaderName(LoadWindowMode(profile).Family));
       })
 {
 }

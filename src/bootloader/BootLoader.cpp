@@ -33,13 +33,28 @@ std::string CannotText(const BootLoader& loader, Ability ability)
     return "The " + std::string(loader.Name()) + " loader cannot " + WhatItDoes(ability);
 }
 
-bool BootLoader::WritePages(std::span<const int> pages, const std::uint8_t* image, const PageDone& done,
+bool PagesOutsideImage(const BootLoader& loader, std::span<const int> pages, std::span<const std::uint8_t> image,
+                       std::string& error)
+{
+    const std::size_t pageSize = std::size_t(loader.Target().PageSize);
+    for (const int page : pages) {
+        if (page >= 0 && (std::size_t(page) + 1) * pageSize <= image.size())
+            continue;
+        error = std::string(loader.Name()) + " loader: page " + std::to_string(page) + " lies beyond an image of " +
+                std::to_string(image.size()) + " bytes";
+        return true;
+    }
+    return false;
+}
+
+bool BootLoader::WritePages(std::span<const int> pages, std::span<const std::uint8_t> image, const PageDone& done,
                             std::string& error)
 {
-    const int pageSize = Target().PageSize;
+    if (PagesOutsideImage(*this, pages, image, error))
+        return false;
+    const std::size_t pageSize = std::size_t(Target().PageSize);
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        const std::uint8_t* data = image + std::size_t(pages[i]) * std::size_t(pageSize);
-        if (!WritePage(pages[i], {data, std::size_t(pageSize)}, error))
+        if (!WritePage(pages[i], image.subspan(std::size_t(pages[i]) * pageSize, pageSize), error))
             return false;
         done(i);
     }
@@ -74,21 +89,6 @@ bool BootLoader::WriteLockBits(std::uint8_t, std::string& error)
 bool BootLoader::StartProgram(std::string& error)
 {
     return Cannot(*this, Ability::StartProgram, error);
-}
-
-bool BootLoader::WriteBuffer(std::span<const std::uint8_t>, std::string& error)
-{
-    return Cannot(*this, Ability::PageBuffer, error);
-}
-
-bool BootLoader::ReadBuffer(std::span<std::uint8_t>, std::string& error)
-{
-    return Cannot(*this, Ability::PageBuffer, error);
-}
-
-bool BootLoader::CompareBuffer(int, std::string& error)
-{
-    return Cannot(*this, Ability::PageBuffer, error);
 }
 
 } // namespace tavlik

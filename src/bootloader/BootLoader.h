@@ -2,8 +2,9 @@
 // The boot loader on the device, as the jobs see it: what it can do, the part it
 // programs, and one operation per thing a job asks of it. Each protocol the host
 // speaks (the classic commands, and any other loader family) implements this class;
-// the jobs know nothing else of the line. The hosts make the loader and hand it to the
-// jobs; RunJob (jobs/JobTable.h) brackets every job with Begin and End.
+// the jobs know nothing else of the line. A host holds the loaders of the user's choice
+// (protocol/BoardLoaders.h), asks once per job which one serves it and hands that one
+// to the job; RunJob (jobs/JobTable.h) brackets every job with Begin and End.
 //
 // Conventions for every operation:
 // - A failing operation returns false and puts one text into error that names the
@@ -20,6 +21,7 @@
 //   are refused before they start.
 
 #include "bootloader/Abilities.h"
+#include "bootloader/PageBuffer.h"
 #include "parts/Part.h"
 
 #include <array>
@@ -54,7 +56,8 @@ public:
     // job. May add lines to the job's log (which protocol runs, a line rate that did
     // not answer). False when the device cannot be reached: error then says so in one
     // text that names the loader and the port and what to check (the board, the
-    // rate). The classic loader sends nothing here and always succeeds.
+    // rate). The classic loader sends nothing here and always succeeds; the probe that
+    // finds Link 2 comes before Begin, when the host asks which loader serves.
     virtual bool Begin(const LoaderLog& log, std::string& error) = 0;
     // After the last exchange of every job that began, whether it succeeded or not:
     // back to the line the job began on. Never starts the program (a loader whose
@@ -74,29 +77,31 @@ public:
     virtual int EepromBlockSize() const = 0;
 
     // Discards what the device has sent until the line is quiet. The jobs call it once
-    // at their start (most of them) and the window when it opens. Reports nothing.
-    virtual void DrainInput() = 0;
+    // at their start (most of them). Reports nothing. Default: nothing to discard, for a
+    // loader whose device never sends unasked.
+    virtual void DrainInput() {}
     // After a failure: takes what is left on the line until it is quiet and, when
     // there was something, shows it (with text, when given, in its header) through the
-    // host's report, a warning box in the window.
-    virtual void PurgeInput(const char* text = nullptr) = 0;
+    // host's report, a warning box in the window. Default: nothing to take.
+    virtual void PurgeInput(const char* /*text*/ = nullptr) {}
 
     // The loader's version major.minor, then the program's. False when the device did
-    // not answer in full; no text (the link test says "ErrorExchange").
-    virtual bool ReadVersion(std::array<std::uint8_t, 4>& version) = 0;
+    // not answer in full (the link test then says "ErrorExchange", whatever error says).
+    virtual bool ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error) = 0;
 
     // Programs flash page page (below Target().ApplicationPages()) with data, exactly
     // Target().PageSize bytes. True once the device has acknowledged the page. After a
     // failure the host cannot tell whether the page was programmed.
     virtual bool WritePage(int page, std::span<const std::uint8_t> data, std::string& error) = 0;
-    // Programs pages in the order given, page p from the PageSize bytes at
-    // image + p * PageSize, calling done(i) after pages[i] is acknowledged (the job
-    // moves its progress and lets window events through there). A loader that can
-    // sends the pages back to back, receiving each page's status while the next goes
-    // out; it still calls done in order, once per page. Stops at the first page that
-    // fails, whose text goes to error: the pages before it are written. This default
+    // Programs pages in the order given, page p from the PageSize bytes of image at
+    // p * PageSize, calling done(i) after pages[i] is acknowledged (the job moves its
+    // progress and lets window events through there). A loader that can sends the
+    // pages back to back, receiving each page's status while the next goes out; it
+    // still calls done in order, once per page. Stops at the first page that fails,
+    // whose text goes to error: the pages before it are written. A page that does not
+    // lie in image fails before a byte goes out (PagesOutsideImage). This default
     // writes one page after the other with WritePage.
-    virtual bool WritePages(std::span<const int> pages, const std::uint8_t* image, const PageDone& done,
+    virtual bool WritePages(std::span<const int> pages, std::span<const std::uint8_t> image, const PageDone& done,
                             std::string& error);
     // Reads flash page page (below Target().FlashPages()) into data, exactly PageSize
     // bytes. After a failure, the bytes that had arrived are in data.
@@ -124,16 +129,18 @@ public:
     // sends nothing more. Default: cannot.
     virtual bool StartProgram(std::string& error);
 
-    // The device's page buffer, for the self tests: load it with PageSize bytes, read
-    // it back, and have the device compare it with a flash page (a mismatch is a
-    // failure with its own text). Default: cannot.
-    virtual bool WriteBuffer(std::span<const std::uint8_t> data, std::string& error);
-    virtual bool ReadBuffer(std::span<std::uint8_t> data, std::string& error);
-    virtual bool CompareBuffer(int page, std::string& error);
+    // The device's page buffer, for the self tests; null unless Can() has
+    // Ability::PageBuffer. Default: none.
+    virtual PageBuffer* Buffer() { return nullptr; }
 };
 
 // "The STK500v1 loader cannot write the EEPROM": why a job that needs ability does not
 // run on loader.
 std::string CannotText(const BootLoader& loader, Ability ability);
+
+// True, with the reason in error, when one of pages does not lie whole in image in
+// loader's pages: a fault of the caller's, which must not reach the device.
+bool PagesOutsideImage(const BootLoader& loader, std::span<const int> pages, std::span<const std::uint8_t> image,
+                       std::string& error);
 
 } // namespace tavlik

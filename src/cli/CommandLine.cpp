@@ -364,7 +364,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
 ResetPulse EffectiveReset(const CliOptions& options)
 {
     ResetPulse reset = options.Reset;
-    if (!options.ResetChosen && IsArduinoLoader(options.Loader))
+    if (!options.ResetChosen && ResetsBoardItself(options.Loader))
         reset.Lines = kModemDtr | kModemRts;
     return reset;
 }

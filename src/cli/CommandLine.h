@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "parts/PartTable.h"
 #include "protocol/LoaderChoice.h"
+#include "rs232/CRs232.h"
 #include "rs232/ResetPulse.h"
 #include "version/TavlikVersion.h"
 
@@ -18,7 +19,7 @@ namespace tavlik::cli {
 inline constexpr std::array<int, 5> kFasterBauds = {230400, 250000, 460800, 500000, 1000000};
 inline constexpr int kMaxResetMillis = 10000;
 // --job-baud: what a USART and a USB adapter may make.
-inline constexpr int kMinJobBaud = 2400;
+inline constexpr int kMinJobBaud = kMinBaudRate;
 inline constexpr int kMaxJobBaud = 4'000'000;
 
 struct CliCommand {

@@ -50,10 +50,10 @@ std::optional<LoaderKind> UsbBoardLoader(CRs232& port)
 }
 
 // The reset and the time to synchronise come from --reset and --wait.
-StkLoaderSettings LoaderSettings(const CliOptions& options)
+StkLoaderSettings LoaderSettings(const CliOptions& options, ResetPolicy& reset)
 {
     StkLoaderSettings settings;
-    settings.Reset = EffectiveReset(options);
+    settings.Reset = &reset;
     settings.SyncMicros = std::max<std::int64_t>(settings.SyncMicros, std::int64_t(options.WaitMillis) * 1000);
     settings.ExpectedPart = options.NamedPart;
     return settings;
@@ -88,8 +88,9 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
       events_(streams.Out, streams.Err, options.Yes, std::move(streams.Progress)),
       link_(port, [this](const std::string& report) { events_.Report(report); },
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
+      reset_(EffectiveReset(options)),
       loaders_(options.Loader, link_, [this](const std::string& report) { events_.Report(report); },
-               LoaderSettings(options), {options.Protocol, options.JobBaud},
+               LoaderSettings(options, reset_), {options.Protocol, options.JobBaud},
                options.Loader == LoaderKind::Auto ? UsbBoardLoader(port) : std::nullopt),
       stopSignal_(streams.StopSignal)
 {
@@ -132,6 +133,11 @@ int CommandRunner::Run()
             return 1;
     }
     return 0;
+}
+
+void CommandRunner::ResetBoard()
+{
+    reset_.Reset(port_, [this](const std::string& refused) { events_.Report(refused); });
 }
 
 void CommandRunner::ReportClosedPort()
@@ -185,7 +191,7 @@ bool CommandRunner::RunCommand(std::size_t index)
     // The Arduino loaders are there to program what the file holds, and no more.
     JobContext job{loader, events_, images_, random_,
                    {entry.SavesFile ? command.File : std::string(), command.LockBoxes,
-                    options_.OnlyFilePages || IsArduinoLoader(loaders_.CurrentKind())}};
+                    options_.OnlyFilePages || IsStk500Loader(loaders_.CurrentKind())}};
     if (tavlik::RunJob(entry, job) != 0) {
         if (entry.Kind == JobKind::Detect) {
             if (const std::optional<std::array<std::uint8_t, 4>> versions = events_.TakeVersions()) {

@@ -10,9 +10,10 @@
 #include "cli/StopSignals.h"
 #include "image/MemoryImages.h"
 #include "jobs/Jobs.h"
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "protocol/BoardLoaders.h"
 #include "rs232/CRs232.h"
+#include "rs232/ResetPolicy.h"
 #include "portnames/PortListing.h"
 
 #include <functional>
@@ -58,6 +59,9 @@ public:
     void OnCommandEnded(CommandEnded ended) { ended_ = std::move(ended); }
     // Texts of the command line's own (a port that will not prepare) as the port's report.
     void Report(const std::string& text) { events_.Report(text); }
+    // The run's reset pulse before its first command, for our own loader (the STK500
+    // loaders pulse before each session they begin); a refusal as the port's report.
+    void ResetBoard();
 
     const MemoryImages& Images() const { return images_; }
 
@@ -77,7 +81,8 @@ private:
     const InputFiles& inputs_;
     CommandEnded ended_;
     ConsoleEvents events_;
-    BootLink link_;
+    ClassicLink link_;
+    ResetPolicy reset_;
     BoardLoaders loaders_;
     MemoryImages images_{};
     std::minstd_rand random_;

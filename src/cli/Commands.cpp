@@ -1,19 +1,8 @@
 #include "cli/Commands.h"
 
-#include <algorithm>
-#include <cctype>
+#include "parts/SameLetters.h"
 
 namespace tavlik::cli {
-namespace {
-
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-} // namespace
 
 const CommandEntry* FindCommand(std::string_view name)
 {

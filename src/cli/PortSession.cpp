@@ -1,6 +1,6 @@
 #include "cli/PortSession.h"
 
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "portnames/PortResolver.h"
 #include "rs232/ResetPulse.h"
 
@@ -41,7 +41,7 @@ std::string ResolveUntil(PortSystem& system, const std::string& name, std::int64
 // While a board starts, its line may carry anything: nothing of it is reported.
 bool WaitForLoader(CRs232& port, const CliOptions& options, Clock& clock, const ConsoleStreams& streams)
 {
-    BootLink link(port, [](const std::string&) {}, options.Fast ? LinkTiming::Fast : LinkTiming::Standard);
+    ClassicLink link(port, [](const std::string&) {}, options.Fast ? LinkTiming::Fast : LinkTiming::Standard);
     const std::int64_t deadline = clock.NowMicros() + std::int64_t(options.WaitMillis) * 1000;
     do {
         std::uint8_t version[4];
@@ -103,9 +103,8 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
     const auto runner = std::make_unique<CommandRunner>(*port, options, streams, inputs);
     // The Arduino loaders pulse the lines and wait for the loader themselves, before
     // each session they begin.
-    if (needsDevice && port->IsOpen() && !IsArduinoLoader(options.Loader)) {
-        if (const std::string refused = PulseResetLines(*port->hCom, clock, options.Reset); !refused.empty())
-            runner->Report(refused); // a pty, or an adapter without the lines: the loader may still answer
+    if (needsDevice && port->IsOpen() && !ResetsBoardItself(options.Loader)) {
+        runner->ResetBoard();
         if (options.WaitMillis > 0) {
             const bool answered = WaitForLoader(*port, options, clock, streams);
             if (!answered && !Stopped(streams))

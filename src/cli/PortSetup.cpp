@@ -2,7 +2,7 @@
 
 #include "profile/Profile.h"
 #include "line/TracingSerialDevice.h"
-#include "device/VirtualBoards.h"
+#include "emulator/VirtualBoards.h"
 
 namespace tavlik::cli {
 namespace {
@@ -40,7 +40,7 @@ PortEnvironment CommandLinePortEnvironment(const std::optional<std::string>& por
 }
 
 SystemPorts::SystemPorts()
-    : devices_(clock_, [this] { return sim::MakeVirtualBoard(MainLoaderName(virtualBoard_.load())); })
+    : devices_(clock_, [this] { return emulator::MakeVirtualBoard(MainLoaderName(virtualBoard_.load())); })
 {
 }
 

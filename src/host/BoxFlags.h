@@ -1,5 +1,5 @@
 #pragma once
-// The values of the original platform's message boxes and file dialogs, which the
+// The values of Win32's MessageBox flags and answers and its file dialogs, which the
 // jobs' reports and the window share: which icon a box shows, its buttons, its
 // answers.
 

@@ -10,8 +10,8 @@
 namespace tavlik {
 
 // Why a program file of numBytes data bytes up to maxAddress does not fit part, in one
-// text; empty when it fits. On the classic part, data in its boot section loads as it
-// always has (the loader says how much of it no job writes) and is no reason to refuse.
+// text; empty when it fits. On the classic part, data in its boot section loads (the
+// loader says how much of it no job writes) and is no reason to refuse.
 std::string ProgramFitProblem(int numBytes, int maxAddress, const Part& part);
 // The same for an EEPROM file and part's EEPROM.
 std::string EepromFitProblem(int numBytes, int maxAddress, const Part& part);

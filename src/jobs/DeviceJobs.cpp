@@ -10,7 +10,8 @@ namespace tavlik {
 int LinkTest(JobContext& job)
 {
     std::array<std::uint8_t, 4> version{};
-    if (!job.Loader.ReadVersion(version)) {
+    std::string error;
+    if (!job.Loader.ReadVersion(version, error)) {
         ReportProblem(job.Events, "ErrorExchange");
         job.Loader.PurgeInput();
         return 0;

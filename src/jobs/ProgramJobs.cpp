@@ -32,7 +32,7 @@ std::vector<int> CoveredPages(JobContext& job)
 }
 
 // Where the progress stands after the index-th of count pages. Over the whole
-// application area the bar shows the page just done, as it always has; over a part of
+// application area the bar shows the page just done; over a part of
 // it (the file's pages alone, the pages a checksum found changed) how many are done,
 // so that it is full when they all are, however few they are.
 JobProgress ProgressOver(const JobContext& job, std::size_t index, std::size_t count)
@@ -113,7 +113,7 @@ int WriteProgram(JobContext& job)
                          std::to_string(covered.size()) + " pages: the device holds them already\r\n");
     std::string error;
     const bool written = job.Loader.WritePages(
-        pages, job.Images.FlashImage,
+        pages, std::span<const std::uint8_t>(job.Images.FlashImage),
         [&](std::size_t index) { job.Events.UnitDone(ProgressOver(job, index, pages.size())); }, error);
     if (!written)
         return ReportCommandFailure(job, error);
@@ -159,14 +159,13 @@ int ReadProgramToFile(JobContext& job)
         },
         [pages](int page) {
             // The classic part's bar counts the pages on the write's scale, full from
-            // page 248 on, as it always has; a part of another size fills it as its
-            // pages go.
+            // page 248 on; a part of another size fills it as its pages go.
             return pages == kClassicPart.FlashPages() ? JobProgress{page, pages, kClassicPart.ApplicationPages()}
                                                       : ShareProgress(page, pages);
         });
     if (!read)
         return 0;
-    // The dialog starts at the EEPROM file's path, not the program's, as it always has.
+    // The program's save dialog starts at the EEPROM file's path.
     std::string path;
     if (!HexSavePath(job, "Запись программы в файл", job.Images.EepromFileName, path))
         return 0;

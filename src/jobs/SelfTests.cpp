@@ -27,10 +27,23 @@ std::vector<std::uint8_t> CountingBytes(int count)
     return bytes;
 }
 
+// The loader's page buffer; RunJob has refused the test on a loader without one.
+PageBuffer* BufferOf(JobContext& job, std::string& error)
+{
+    PageBuffer* buffer = job.Loader.Buffer();
+    if (buffer == nullptr)
+        error = CannotText(job.Loader, Ability::PageBuffer);
+    return buffer;
+}
+
 } // namespace
 
 int TestWrBuff(JobContext& job)
 {
+    std::string error;
+    PageBuffer* buffer = BufferOf(job, error);
+    if (buffer == nullptr)
+        return ReportProblem(job.Events, error);
     job.Loader.DrainInput();
     job.Loader.PurgeInput("0");
     const std::size_t size = std::size_t(job.Loader.Target().PageSize);
@@ -38,8 +51,7 @@ int TestWrBuff(JobContext& job)
     std::vector<std::uint8_t> received(size);
     for (auto& byte : sent)
         byte = std::uint8_t(job.Random() & 0xFF);
-    std::string error;
-    if (!job.Loader.WriteBuffer(sent, error) || !job.Loader.ReadBuffer(received, error))
+    if (!buffer->WriteBuffer(sent, error) || !buffer->ReadBuffer(received, error))
         return ReportThenPurge(job, error);
     if (sent != received)
         return ReportThenPurge(job, "Error Compare Data");
@@ -48,12 +60,15 @@ int TestWrBuff(JobContext& job)
 
 int TestWrFlash(JobContext& job)
 {
+    std::string error;
+    PageBuffer* buffer = BufferOf(job, error);
+    if (buffer == nullptr)
+        return ReportProblem(job.Events, error);
     job.Loader.DrainInput();
     const std::vector<std::uint8_t> sent = CountingBytes(job.Loader.Target().PageSize);
     std::vector<std::uint8_t> received(sent.size());
-    std::string error;
-    if (!job.Loader.WriteBuffer(sent, error) || !job.Loader.WritePage(0, sent, error) ||
-        !job.Loader.CompareBuffer(0, error) || !job.Loader.ReadPage(0, received, error))
+    if (!buffer->WriteBuffer(sent, error) || !job.Loader.WritePage(0, sent, error) ||
+        !buffer->CompareBuffer(0, error) || !job.Loader.ReadPage(0, received, error))
         return ReportCommandFailure(job, error);
     if (sent != received)
         return ReportCommandFailure(job, "Not Compare Received Data");

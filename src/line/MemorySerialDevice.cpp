@@ -51,7 +51,7 @@ bool MemorySerialDevice::SetConfig(const SerialConfig& config)
 {
     if (faults_.FailSetConfig)
         return Fail(faults_.ErrorCode);
-    // The original platform refuses one and a half stop bits with 8 data bits.
+    // One and a half stop bits go with 5 data bits only (IsAcceptedLineConfig).
     if (config.ByteSize == 8 && config.StopBits == SerialConfig::OnePointFiveStopBits)
         return Fail(EINVAL);
     if (config.BaudRate <= 0)
@@ -158,8 +158,8 @@ bool MemorySerialDevice::Write(const std::uint8_t* data, std::size_t count, std:
         ++sent;
     }
     lineFreeAt_ = t;
-    // Like the original platform's write, return once the bytes are on the line, so
-    // that a reply's time-out starts after the request has gone out.
+    // Return once the bytes are on the line, so that a reply's time-out starts after
+    // the request has gone out.
     clock_.SleepUntil(t);
     return true;
 }

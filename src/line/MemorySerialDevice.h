@@ -1,6 +1,6 @@
 #pragma once
 // A serial line held in memory: the host side of a link to a LinkPeer, with the
-// original platform's time-out rules, on any Clock (virtual time in unit tests).
+// read time-out rules of line/ReadTimeouts.h, on any Clock (virtual time in unit tests).
 
 #include "line/Clock.h"
 #include "line/LinkPeer.h"

@@ -281,7 +281,7 @@ bool PosixSerialDevice::Write(const std::uint8_t* data, std::size_t count, std::
         if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
             return FailGone(EIO);
         if (ready == 0 && clock_.NowMicros() >= deadline)
-            break; // timed out: success with fewer bytes, as the original platform reports it
+            break; // timed out: success with fewer bytes, as a Win32 ReadFile reports it
     }
     // The bytes go out one after the other: from this write's start, or from the end of
     // the previous write when that is still on the line.
@@ -292,8 +292,8 @@ bool PosixSerialDevice::Write(const std::uint8_t* data, std::size_t count, std::
 
 void PosixSerialDevice::WaitUntilSent(std::int64_t deadlineMicros)
 {
-    // A write returns once its bytes are on the line, as on the original platform:
-    // a reply's time-out must not start while the request is still going out.
+    // A write returns once its bytes are on the line: a reply's time-out must not start
+    // while the request is still going out.
     // The output queue count alone cannot tell: a pseudo-terminal always reports 0, and
     // an adapter that buffers on its own chip reports too little. So first the time the
     // bytes need at the line rate, then whatever the queue still holds.
@@ -317,7 +317,7 @@ bool PosixSerialDevice::SetLowLatency(bool on)
     if (on)
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     // Drivers without the serial-info record (pseudo-terminals, many USB ones) refuse
-    // it; the line works as before then.
+    // it; the line works without it then.
     serial_struct info {};
     if (ioctl(fd_, TIOCGSERIAL, &info) != 0)
         return false;

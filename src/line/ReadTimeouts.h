@@ -1,6 +1,6 @@
 #pragma once
-// The original platform's read time-out rules, for a device that receives into a
-// buffer of its own: the total limit is multiplier * count + constant, a gap longer
+// The read time-out rules of a Win32 COMMTIMEOUTS record, for a device that receives
+// into a buffer of its own: the total limit is multiplier * count + constant, a gap longer
 // than the interval ends a read once a byte has arrived, and an interval of all ones
 // with no total limit takes only what is there.
 

@@ -11,7 +11,7 @@
 
 namespace tavlik {
 
-// Line configuration in the numbering of the original platform's port record.
+// Line configuration in the numbering of a Win32 DCB record.
 struct SerialConfig {
     enum Parity : int { NoParity = 0, OddParity = 1, EvenParity = 2 };
     enum StopBits : int { OneStopBit = 0, OnePointFiveStopBits = 1, TwoStopBits = 2 };
@@ -29,7 +29,7 @@ struct SerialConfig {
 // The modem-control output lines, as bits for SerialDevice::SetModemLines.
 enum ModemLine : unsigned { kModemDtr = 1u, kModemRts = 2u };
 
-// The combinations the original platform takes: 5 to 8 data bits, 1.5 stop bits only
+// The combinations a Win32 port takes: 5 to 8 data bits, 1.5 stop bits only
 // with 5 data bits, 2 stop bits not with 5, a known parity, a positive rate.
 inline bool IsAcceptedLineConfig(const SerialConfig& config)
 {
@@ -41,7 +41,7 @@ inline bool IsAcceptedLineConfig(const SerialConfig& config)
     return sizeOk && stopOk && parityOk && config.BaudRate > 0;
 }
 
-// Milliseconds, as the original platform's time-out record.
+// Milliseconds, as a Win32 COMMTIMEOUTS record.
 struct SerialTimeouts {
     std::uint32_t ReadIntervalTimeout = 0;
     std::uint32_t ReadTotalTimeoutMultiplier = 0;

@@ -22,17 +22,27 @@ struct Part {
     // begins elsewhere says where (WithBootStart).
     int BootStart;
     int EepromSize;       // bytes
+    // What the chip takes at most, by its own timer: erasing a flash page, writing one,
+    // and programming one EEPROM byte. The loaders wait that long beside the line; the
+    // emulated devices take as long.
+    int PageEraseMicros = 4500;
+    int PageWriteMicros = 4500;
+    int EepromByteMicros = 3400;
 
     constexpr int FlashPages() const { return FlashSize / PageSize; }
     // The pages of the application area, 0 up to the one below BootStart.
     constexpr int ApplicationPages() const { return BootStart / PageSize; }
+    // A page erased, then written.
+    constexpr int PageProgramMicros() const { return PageEraseMicros + PageWriteMicros; }
     // By what the names say, not where they are: the same text may lie at two addresses
     // (one for each file that uses the table, in a sanitizer's build).
     constexpr bool operator==(const Part& other) const
     {
         return std::string_view(Name) == other.Name && std::string_view(Id) == other.Id &&
                DeviceSignature == other.DeviceSignature && FlashSize == other.FlashSize &&
-               PageSize == other.PageSize && BootStart == other.BootStart && EepromSize == other.EepromSize;
+               PageSize == other.PageSize && BootStart == other.BootStart && EepromSize == other.EepromSize &&
+               PageEraseMicros == other.PageEraseMicros && PageWriteMicros == other.PageWriteMicros &&
+               EepromByteMicros == other.EepromByteMicros;
     }
 };
 

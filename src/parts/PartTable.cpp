@@ -1,19 +1,10 @@
 #include "parts/PartTable.h"
 
+#include "parts/SameLetters.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace tavlik {
-namespace {
-
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-} // namespace
 
 const Part* FindPart(std::string_view name)
 {

@@ -13,8 +13,8 @@ constexpr int kOwnSectionSmall = 0x200;
 constexpr int kOwnSectionLarge = 0x400;
 // Its STK_READ_PAGE counts a length of up to 256 bytes.
 constexpr std::size_t kLongestRead = 256;
-// A page: erase (while the data come) and write, with a margin.
-constexpr std::int64_t kPageProgramMicros = 10'000;
+// Beside the part's erase (while the data come) and write of a page: a margin.
+constexpr std::int64_t kPageMarginMicros = 1'000;
 // Each attempt waits longer than the loader's LED takes after a reset, so that a
 // request is never sent while the previous one may still wait in its receiver.
 constexpr std::int64_t kSyncAttemptMicros = 500'000;
@@ -23,10 +23,10 @@ constexpr std::int64_t kSessionMicros = 500'000;
 
 } // namespace
 
-ArduinoLoader::ArduinoLoader(BootLink& link, std::function<void(const std::string&)> report,
+ArduinoLoader::ArduinoLoader(CRs232& port, std::function<void(const std::string&)> report,
                              StkLoaderSettings settings)
-    : StkLoader(link, std::move(report), settings, settings.ExpectedPart ? *settings.ExpectedPart : kATmega328P),
-      stk_(link.Port())
+    : StkLoader(port, std::move(report), settings, settings.ExpectedPart ? *settings.ExpectedPart : kATmega328P),
+      stk_(port)
 {
 }
 
@@ -69,9 +69,8 @@ std::string ArduinoLoader::Describe()
     return "optiboot " + std::to_string(major) + "." + std::to_string(minor);
 }
 
-bool ArduinoLoader::ReadVersion(std::array<std::uint8_t, 4>& version)
+bool ArduinoLoader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error)
 {
-    std::string error;
     std::array<std::uint8_t, 2> program{};
     const std::uint32_t end = std::uint32_t(Target().BootStart);
     if (!Kept(stk_.GetParameter(stk500v1::kSoftwareMajor, version[0], error) &&
@@ -93,7 +92,8 @@ bool ArduinoLoader::WritePage(int page, std::span<const std::uint8_t> data, std:
     // The page's address is loaded anew and a read ahead may be stale.
     loaderAddress_.reset();
     readAheadPage_.reset();
-    return Kept(stk_.ProgramFlashPage(std::uint32_t(page * part.PageSize), data, kPageProgramMicros, error));
+    return Kept(stk_.ProgramFlashPage(std::uint32_t(page * part.PageSize), data,
+                                        part.PageProgramMicros() + kPageMarginMicros, error));
 }
 
 bool ArduinoLoader::ReadFlashAt(std::uint32_t byteAddress, std::span<std::uint8_t> data, std::string& error)

@@ -14,7 +14,7 @@ namespace tavlik {
 
 class ArduinoLoader final : public StkLoader {
 public:
-    ArduinoLoader(BootLink& link, std::function<void(const std::string&)> report, StkLoaderSettings settings);
+    ArduinoLoader(CRs232& port, std::function<void(const std::string&)> report, StkLoaderSettings settings);
 
     std::string_view Name() const override { return "arduino (optiboot, STK500v1)"; }
     std::string_view OptionName() const override { return "arduino"; }
@@ -23,7 +23,7 @@ public:
 
     // Boot: optiboot's version; program: the last two bytes of the application area,
     // where our own loader keeps it too.
-    bool ReadVersion(std::array<std::uint8_t, 4>& version) override;
+    bool ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error) override;
     bool WritePage(int page, std::span<const std::uint8_t> data, std::string& error) override;
     bool ReadPage(int page, std::span<std::uint8_t> data, std::string& error) override;
     bool StartProgram(std::string& error) override;

@@ -31,9 +31,7 @@ public:
     const Part& Target() const override { return kClassicPart; }
     bool TargetKnown() const override { return false; }
     int EepromBlockSize() const override { return kEepromBlockSize; }
-    void DrainInput() override {}
-    void PurgeInput(const char*) override {}
-    bool ReadVersion(std::array<std::uint8_t, 4>&) override { return false; }
+    bool ReadVersion(std::array<std::uint8_t, 4>&, std::string& error) override { return Begin({}, error); }
     bool WritePage(int, std::span<const std::uint8_t>, std::string& error) override { return Begin({}, error); }
     bool ReadPage(int, std::span<std::uint8_t>, std::string& error) override { return Begin({}, error); }
 
@@ -41,38 +39,38 @@ private:
     const std::string& why_;
 };
 
-std::unique_ptr<StkLoader> MakeStk(LoaderKind kind, BootLink& link, std::function<void(const std::string&)> report,
+std::unique_ptr<StkLoader> MakeStk(LoaderKind kind, CRs232& port, std::function<void(const std::string&)> report,
                                    const StkLoaderSettings& settings)
 {
     if (kind == LoaderKind::Wiring)
-        return std::make_unique<WiringLoader>(link, std::move(report), settings);
-    return std::make_unique<ArduinoLoader>(link, std::move(report), settings);
+        return std::make_unique<WiringLoader>(port, std::move(report), settings);
+    return std::make_unique<ArduinoLoader>(port, std::move(report), settings);
 }
 
 } // namespace
 
-BoardLoaders::BoardLoaders(LoaderKind kind, BootLink& link, std::function<void(const std::string&)> report,
+BoardLoaders::BoardLoaders(LoaderKind kind, ClassicLink& link, std::function<void(const std::string&)> report,
                            const StkLoaderSettings& settings, const OwnLoaderSettings& own,
                            std::optional<LoaderKind> usbBoardLoader)
     : kind_(kind), link_(link), own_(own)
 {
     if (kind == LoaderKind::Arduino || kind == LoaderKind::Wiring) {
-        stk_ = MakeStk(kind, link, std::move(report), settings);
+        stk_ = MakeStk(kind, link.Port(), std::move(report), settings);
         current_ = stk_.get();
         return;
     }
     // The part the classic commands work on; Link 2 learns it from the loader.
     classic_ = std::make_unique<ClassicLoader>(link, settings.ExpectedPart != nullptr ? *settings.ExpectedPart
                                                                                       : kClassicPart);
-    link2_ = std::make_unique<Link2Loader>(link, *classic_, own.JobBaud);
+    link2_ = std::make_unique<Link2Loader>(link, own.JobBaud);
     current_ = classic_.get();
     if (kind != LoaderKind::Auto)
         return;
     // The Arduino boards' loaders speak their own rate, whatever the profile holds.
     StkLoaderSettings stk = settings;
     stk.Baud = kArduinoLoaderBaud;
-    stk_ = MakeStk(LoaderKind::Arduino, link, report, stk);
-    other_ = MakeStk(LoaderKind::Wiring, link, report, stk);
+    stk_ = MakeStk(LoaderKind::Arduino, link.Port(), report, stk);
+    other_ = MakeStk(LoaderKind::Wiring, link.Port(), report, stk);
     DetectionSettings detection;
     detection.Reset = settings.Reset;
     detection.First = usbBoardLoader;

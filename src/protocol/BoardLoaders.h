@@ -5,7 +5,7 @@
 // answers, found at the first job and again once the port has been opened anew.
 
 #include "bootloader/BootLoader.h"
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "protocol/ClassicLoader.h"
 #include "protocol/Link2Loader.h"
 #include "protocol/LoaderChoice.h"
@@ -23,7 +23,7 @@ class BoardLoaders {
 public:
     // report shows what only a message box shows. own: how the jobs on our own loader
     // may use Link 2.
-    BoardLoaders(LoaderKind kind, BootLink& link, std::function<void(const std::string&)> report,
+    BoardLoaders(LoaderKind kind, ClassicLink& link, std::function<void(const std::string&)> report,
                  const StkLoaderSettings& settings, const OwnLoaderSettings& own = {},
                  std::optional<LoaderKind> usbBoardLoader = std::nullopt);
     ~BoardLoaders();
@@ -61,7 +61,7 @@ private:
     BootLoader& Own(Abilities needs, const LoaderLog& log);
 
     LoaderKind kind_;
-    BootLink& link_;
+    ClassicLink& link_;
     OwnLoaderSettings own_;
     std::unique_ptr<ClassicLoader> classic_;
     std::unique_ptr<Link2Loader> link2_;

@@ -21,12 +21,13 @@ bool WrongSize(std::size_t size, int expected, const char* what, std::string& er
 } // namespace
 
 static_assert(kClassicPart.PageSize == kPageSize, "the classic commands move the classic part's pages");
+static_assert(kClassicPart.BootStart == CLASSIC_BOOT_START, "the classic loader's section is the classic part's");
 
 // What the commands reach of the flash and the EEPROM.
 constexpr int kReachedFlash = 256 * kPageSize;
 constexpr int kReachedEeprom = 256 * kEepromBlockSize;
 
-ClassicLoader::ClassicLoader(BootLink& link, const Part& part) : link_(link), target_(part)
+ClassicLoader::ClassicLoader(ClassicLink& link, const Part& part) : link_(link), target_(part)
 {
     // The loader on a part with other pages maps the 256-byte pages onto its own.
     target_.PageSize = kPageSize;
@@ -51,9 +52,13 @@ const Part& ClassicLoader::Target() const
     return target_;
 }
 
-bool ClassicLoader::ReadVersion(std::array<std::uint8_t, 4>& version)
+bool ClassicLoader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error)
 {
-    return link_.ReadVersion(version.data()) != 0;
+    if (link_.ReadVersion(version.data()) != 0)
+        return true;
+    // 'V' and 'v' have no texts of their own: they end with no code or status byte.
+    error = "Error RS at ReadVersion";
+    return false;
 }
 
 bool ClassicLoader::WritePage(int page, std::span<const std::uint8_t> data, std::string& error)

@@ -10,9 +10,9 @@ namespace {
 constexpr std::string_view kByteField = "%c(%d)";
 
 // The device's reply, byte by byte from the port or from one block read at once.
-class Reply {
+class ReplyBytes {
 public:
-    explicit Reply(CRs232& port) : port_(port) {}
+    explicit ReplyBytes(CRs232& port) : port_(port) {}
 
     bool ReadWhole(std::size_t count)
     {
@@ -50,7 +50,7 @@ std::vector<std::uint8_t> RequestBytes(const Command& command)
 }
 
 // The failure text of the first step that fails, or nothing on success.
-std::optional<std::string> Exchange(BootLink& link, const Command& command)
+std::optional<std::string> ExchangeCommand(ClassicLink& link, const Command& command)
 {
     const CommandTexts& texts = command.Texts;
     link.DrainBeforeCommand();
@@ -61,7 +61,7 @@ std::optional<std::string> Exchange(BootLink& link, const Command& command)
     }
     SendRequest(link, RequestBytes(command));
 
-    Reply reply(link.Port());
+    ReplyBytes reply(link.Port());
     // Block, checksum, code byte and status byte.
     const std::size_t replySize = command.DataIn.empty() ? 2 : command.DataIn.size() + 3;
     if (command.ReplyInOneBlock) {
@@ -107,9 +107,9 @@ std::optional<std::string> Exchange(BootLink& link, const Command& command)
 
 } // namespace
 
-int RunCommand(BootLink& link, const Command& command, std::string* errorText)
+int RunCommand(ClassicLink& link, const Command& command, std::string* errorText)
 {
-    const std::optional<std::string> failure = Exchange(link, command);
+    const std::optional<std::string> failure = ExchangeCommand(link, command);
     link.NoteCommandEnded(!failure);
     if (!failure)
         return 1;
@@ -121,7 +121,7 @@ int RunCommand(BootLink& link, const Command& command, std::string* errorText)
     return 0;
 }
 
-void SendRequest(BootLink& link, std::span<const std::uint8_t> request)
+void SendRequest(ClassicLink& link, std::span<const std::uint8_t> request)
 {
     // A byte that failed to go out shows up as a missing or wrong reply, so the
     // results of the writes are not looked at.

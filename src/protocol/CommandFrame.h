@@ -5,7 +5,7 @@
 // failing step gives the command's failure text, which goes to the caller and,
 // as the command says, to PurgeInput. Each command only describes its bytes and texts.
 
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "protocol/ClassicTexts.h"
 
 #include <cstdint>
@@ -38,10 +38,10 @@ struct Command {
 };
 
 // 1 on success; 0 after filling errorText (when given) and purging.
-int RunCommand(BootLink& link, const Command& command, std::string* errorText);
+int RunCommand(ClassicLink& link, const Command& command, std::string* errorText);
 
 // One request: byte by byte with standard timing, in one write with fast timing.
-void SendRequest(BootLink& link, std::span<const std::uint8_t> request);
+void SendRequest(ClassicLink& link, std::span<const std::uint8_t> request);
 
 // pattern with its "%c(%d)" replaced by CharAndCode(byte); without one, pattern alone.
 std::string WithByte(const char* pattern, std::uint8_t byte);

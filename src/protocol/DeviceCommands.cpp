@@ -8,7 +8,7 @@
 
 namespace tavlik {
 
-int BootLink::ReadFuseBytes(std::uint8_t fuseBytes[4], std::string* errorText)
+int ClassicLink::ReadFuseBytes(std::uint8_t fuseBytes[4], std::string* errorText)
 {
     std::uint8_t reply[4];
     Command command;
@@ -23,7 +23,7 @@ int BootLink::ReadFuseBytes(std::uint8_t fuseBytes[4], std::string* errorText)
     return 1;
 }
 
-int BootLink::WriteBlbBits(std::uint8_t lockByte, std::string* errorText)
+int ClassicLink::WriteBlbBits(std::uint8_t lockByte, std::string* errorText)
 {
     Command command;
     command.Letter = CLASSIC_WRITE_LOCK;
@@ -32,7 +32,7 @@ int BootLink::WriteBlbBits(std::uint8_t lockByte, std::string* errorText)
     return RunCommand(*this, command, errorText);
 }
 
-int BootLink::StartProgram(std::string* errorText)
+int ClassicLink::StartProgram(std::string* errorText)
 {
     Command command;
     command.Letter = CLASSIC_START;

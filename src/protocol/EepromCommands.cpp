@@ -5,7 +5,7 @@
 
 namespace tavlik {
 
-int BootLink::WriteEep(int block, const std::uint8_t data[kEepromBlockSize], std::string* errorText)
+int ClassicLink::WriteEep(int block, const std::uint8_t data[kEepromBlockSize], std::string* errorText)
 {
     const std::uint8_t blockByte = LowByte(block);
     Command command;
@@ -18,7 +18,7 @@ int BootLink::WriteEep(int block, const std::uint8_t data[kEepromBlockSize], std
     return RunCommand(*this, command, errorText);
 }
 
-int BootLink::ReadEep(int block, std::uint8_t buffer[kEepromBlockSize], std::string* errorText)
+int ClassicLink::ReadEep(int block, std::uint8_t buffer[kEepromBlockSize], std::string* errorText)
 {
     const std::uint8_t blockByte = LowByte(block);
     Command command;

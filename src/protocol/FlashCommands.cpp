@@ -6,7 +6,7 @@
 
 namespace tavlik {
 
-int BootLink::WriteBuffer(const std::uint8_t data[kPageSize], std::string* errorText)
+int ClassicLink::WriteBuffer(const std::uint8_t data[kPageSize], std::string* errorText)
 {
     Command command;
     command.Letter = CLASSIC_WRITE_BUFFER;
@@ -16,7 +16,7 @@ int BootLink::WriteBuffer(const std::uint8_t data[kPageSize], std::string* error
     return RunCommand(*this, command, errorText);
 }
 
-int BootLink::ReadBuffer(std::uint8_t buffer[kPageSize], std::string* errorText)
+int ClassicLink::ReadBuffer(std::uint8_t buffer[kPageSize], std::string* errorText)
 {
     Command command;
     command.Letter = CLASSIC_READ_BUFFER;
@@ -26,7 +26,7 @@ int BootLink::ReadBuffer(std::uint8_t buffer[kPageSize], std::string* errorText)
     return RunCommand(*this, command, errorText);
 }
 
-int BootLink::PageWrite(const std::uint8_t data[kPageSize], int page, std::string* errorText)
+int ClassicLink::PageWrite(const std::uint8_t data[kPageSize], int page, std::string* errorText)
 {
     const std::uint8_t pageByte = LowByte(page);
     Command command;
@@ -39,7 +39,7 @@ int BootLink::PageWrite(const std::uint8_t data[kPageSize], int page, std::strin
     return RunCommand(*this, command, errorText);
 }
 
-int BootLink::ReadPage(std::uint8_t buffer[kPageSize], int page, std::string* errorText)
+int ClassicLink::ReadPage(std::uint8_t buffer[kPageSize], int page, std::string* errorText)
 {
     const std::uint8_t pageByte = LowByte(page);
     Command command;
@@ -50,7 +50,7 @@ int BootLink::ReadPage(std::uint8_t buffer[kPageSize], int page, std::string* er
     return RunCommand(*this, command, errorText);
 }
 
-int BootLink::Compare(int page, std::string* errorText)
+int ClassicLink::Compare(int page, std::string* errorText)
 {
     const std::uint8_t pageByte = LowByte(page);
     Command command;

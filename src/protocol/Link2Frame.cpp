@@ -99,8 +99,8 @@ std::optional<Identity> ParseIdentity(std::span<const std::uint8_t> data)
     id.BootStart = ReadU32(data, 14);
     id.EepromSize = ReadU16(data, 18);
     id.ClockHz = ReadU32(data, 20);
-    id.OwnUbrr = std::uint16_t(data[24] | (data[25] & 0x0F) << 8);
-    id.OwnDoubleSpeed = (data[25] & 0x80) != 0;
+    id.OwnUbrr = std::uint16_t(ReadU16(data, 24) & 0x0FFF);
+    id.OwnDoubleSpeed = (ReadU16(data, 24) & LINK2_OWN_UBRR_DOUBLE_SPEED) != 0;
     id.WriteWindow = data[26];
     id.Abilities = ReadU16(data, 27);
     const bool pageOk = id.PageSize >= 2 && (id.PageSize & (id.PageSize - 1)) == 0;

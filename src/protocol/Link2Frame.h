@@ -2,7 +2,9 @@
 // Link 2's frames (docs/LINK2.md): a request is the start byte, a 16-bit length, the
 // command, its arguments and a CRC-16; a reply the start byte, the length, the command
 // it answers, a status, its data and a CRC-16. Building requests and taking replies
-// apart, with no line involved.
+// apart, with no line involved. The numbers are the wire's (wire/Link2Wire.h).
+
+#include "wire/Link2Wire.h"
 
 #include <array>
 #include <cstddef>
@@ -13,47 +15,47 @@
 
 namespace tavlik::link2 {
 
-constexpr std::uint8_t kRequestStart = 0xA5;
-constexpr std::uint8_t kReplyStart = 0x5A;
+constexpr std::uint8_t kRequestStart = LINK2_REQUEST_START;
+constexpr std::uint8_t kReplyStart = LINK2_REPLY_START;
 // Start byte, two length bytes; after the body, two CRC bytes.
-constexpr std::size_t kHeaderSize = 3;
-constexpr std::size_t kCrcSize = 2;
+constexpr std::size_t kHeaderSize = LINK2_HEADER_SIZE;
+constexpr std::size_t kCrcSize = LINK2_CRC_SIZE;
 
 enum class Command : std::uint8_t {
-    Identify = 0x01,
-    Ping = 0x02,
-    WritePage = 0x10,
-    ReadPages = 0x11,
-    PageCrcs = 0x12,
-    WriteEeprom = 0x20,
-    ReadEeprom = 0x21,
-    ReadFuses = 0x30,
-    WriteLock = 0x31,
-    Start = 0x32,
-    SetRate = 0x40,
+    Identify = LINK2_IDENTIFY,
+    Ping = LINK2_PING,
+    WritePage = LINK2_WRITE_PAGE,
+    ReadPages = LINK2_READ_PAGES,
+    PageCrcs = LINK2_PAGE_CRCS,
+    WriteEeprom = LINK2_WRITE_EEPROM,
+    ReadEeprom = LINK2_READ_EEPROM,
+    ReadFuses = LINK2_READ_FUSES,
+    WriteLock = LINK2_WRITE_LOCK,
+    Start = LINK2_START,
+    SetRate = LINK2_SET_RATE,
 };
 
 enum class Status : std::uint8_t {
-    Ok = 0,
-    Unknown = 1, // a command the loader does not know
-    Refused = 2, // arguments out of range; nothing done
-    Failed = 3,  // tried, and it did not take
+    Ok = LINK2_OK,
+    Unknown = LINK2_UNKNOWN, // a command the loader does not know
+    Refused = LINK2_REFUSED, // arguments out of range; nothing done
+    Failed = LINK2_FAILED,   // tried, and it did not take
 };
 
 // SET_RATE's flags.
-constexpr std::uint8_t kRateDoubleSpeed = 0x01;
-constexpr std::uint8_t kRateOwn = 0x80; // back to the loader's own rate
+constexpr std::uint8_t kRateDoubleSpeed = LINK2_RATE_DOUBLE_SPEED;
+constexpr std::uint8_t kRateOwn = LINK2_RATE_OWN; // back to the loader's own rate
 
 // Bits of the identity's abilities.
 enum AbilityBit : std::uint16_t {
-    kStreamingWrites = 1u << 0,
-    kPageChecksums = 1u << 1,
-    kReadingPages = 1u << 2,
-    kEepromAccess = 1u << 3,
-    kFuseReading = 1u << 4,
-    kLockWriting = 1u << 5,
-    kStarting = 1u << 6,
-    kRateSwitch = 1u << 7,
+    kStreamingWrites = LINK2_CAN_STREAM_WRITES,
+    kPageChecksums = LINK2_CAN_PAGE_CRCS,
+    kReadingPages = LINK2_CAN_READ_PAGES,
+    kEepromAccess = LINK2_CAN_EEPROM,
+    kFuseReading = LINK2_CAN_READ_FUSES,
+    kLockWriting = LINK2_CAN_WRITE_LOCK,
+    kStarting = LINK2_CAN_START,
+    kRateSwitch = LINK2_CAN_SWITCH_RATE,
 };
 
 // The whole request frame for command with its arguments.
@@ -119,7 +121,7 @@ struct Identity {
     bool Has(AbilityBit bit) const { return (Abilities & bit) != 0; }
 };
 
-constexpr std::size_t kIdentitySize = 29;
+constexpr std::size_t kIdentitySize = LINK2_IDENTITY_SIZE;
 
 // The identity in an IDENTIFY reply's data; nothing when the data cannot be one (too
 // short, a page size that is no power of two, sizes that do not fit together).

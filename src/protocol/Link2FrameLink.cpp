@@ -37,7 +37,7 @@ Failure FrameLink::Receive(Command command, std::size_t maxData, std::int64_t lo
                            std::int64_t marginMicros)
 {
     CRs232& port = Port();
-    const std::int64_t roundTrip = port.hCom ? port.hCom->RoundTripMicros() : 0;
+    const std::int64_t roundTrip = port.RoundTripMicros();
     const std::int64_t deadline = std::max(requestsLeaveMicros_, NowMicros()) + loaderMicros +
                                   TransferMicros(std::int64_t(kHeaderSize + 2 + maxData + kCrcSize)) + roundTrip +
                                   marginMicros;
@@ -72,8 +72,8 @@ Failure FrameLink::Receive(Command command, std::size_t maxData, std::int64_t lo
     }
 }
 
-Failure FrameLink::Exchange(Command command, std::span<const std::uint8_t> arguments, std::size_t maxData,
-                            std::int64_t loaderMicros, Reply& reply, std::int64_t marginMicros)
+Failure FrameLink::SendAndReceive(Command command, std::span<const std::uint8_t> arguments, std::size_t maxData,
+                                  std::int64_t loaderMicros, Reply& reply, std::int64_t marginMicros)
 {
     Send(command, arguments);
     return Receive(command, maxData, loaderMicros, reply, marginMicros);

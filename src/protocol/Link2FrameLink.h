@@ -4,7 +4,7 @@
 // the bulk of a long reply rather than one a byte. Bytes that came past one reply are
 // kept for the next, since the loader may send several back to back.
 
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "protocol/Link2Frame.h"
 
 #include <cstddef>
@@ -24,14 +24,15 @@ enum class Failure {
 // adapter's latency, a loaded machine): as long as the classic commands wait for a byte.
 constexpr std::int64_t kReplyMarginMicros = 300'000;
 // After a failure the host sends nothing for this long after its last byte left, so
-// that the loader, which waits for 20 ms of quiet after a broken request, listens again.
-constexpr std::int64_t kResyncQuietMicros = 50'000;
+// that the loader, which waits for a quiet line after a broken request, listens again.
+constexpr std::int64_t kResyncQuietMicros = std::int64_t(LINK2_HOST_QUIET_MS) * 1000;
+static_assert(LINK2_HOST_QUIET_MS > LINK2_BROKEN_QUIET_MS);
 
 class FrameLink {
 public:
-    explicit FrameLink(BootLink& link) : link_(link) {}
+    explicit FrameLink(ClassicLink& link) : link_(link) {}
 
-    BootLink& Link() { return link_; }
+    ClassicLink& Link() { return link_; }
     CRs232& Port() { return link_.Port(); }
 
     void Send(Command command, std::span<const std::uint8_t> arguments = {});
@@ -42,8 +43,8 @@ public:
     Failure Receive(Command command, std::size_t maxData, std::int64_t loaderMicros, Reply& reply,
                     std::int64_t marginMicros = kReplyMarginMicros);
     // Send, then Receive.
-    Failure Exchange(Command command, std::span<const std::uint8_t> arguments, std::size_t maxData,
-                     std::int64_t loaderMicros, Reply& reply, std::int64_t marginMicros = kReplyMarginMicros);
+    Failure SendAndReceive(Command command, std::span<const std::uint8_t> arguments, std::size_t maxData,
+                           std::int64_t loaderMicros, Reply& reply, std::int64_t marginMicros = kReplyMarginMicros);
     // The port was closed under the job (a stop signal) or its device went away: nothing
     // more will come, and nothing is worth trying again.
     bool LineLost() { return !Port().IsOpen() || Port().DeviceGone(); }
@@ -57,7 +58,7 @@ public:
     std::int64_t TransferMicros(std::int64_t count) const;
 
 private:
-    BootLink& link_;
+    ClassicLink& link_;
     std::vector<std::uint8_t> pending_; // received, not yet taken by a reply
     std::size_t next_ = 0;
     std::int64_t requestsLeaveMicros_ = 0; // when what was sent will have left the host

@@ -1,7 +1,6 @@
 #include "protocol/Link2Loader.h"
 
 #include "parts/PartTable.h"
-#include "protocol/ClassicLoader.h"
 #include "protocol/CommandFrame.h"
 
 #include <algorithm>
@@ -22,12 +21,13 @@ using Link2Command = link2::Command;
 using Bytes = std::vector<std::uint8_t>;
 
 // What the loader may take on its own before it answers, beyond the line: a request
-// that programs nothing; a page erased, written (4.5 ms each at most) and read back; a
-// page's CRC-32, bit by bit; an EEPROM byte (3.4 ms); the lock bits.
+// that programs nothing; beside the part's erase and write of a page, its read back;
+// a page's CRC-32, bit by bit; beside the part's time for an EEPROM byte, a margin;
+// the lock bits.
 constexpr std::int64_t kCommandMicros = 20'000;
-constexpr std::int64_t kPageProgramMicros = 12'000;
+constexpr std::int64_t kPageReadBackMicros = 3'000;
 constexpr std::int64_t kChecksumMicrosPerByte = 8;
-constexpr std::int64_t kEepromByteMicros = 4'000;
+constexpr std::int64_t kEepromByteMarginMicros = 600;
 constexpr std::int64_t kLockWriteMicros = 12'000;
 // A checksum request covers at most this many pages, so that no single exchange keeps
 // the job from the line for long.
@@ -39,8 +39,8 @@ constexpr std::size_t kChecksumPagesPerRequest = 64;
 // clock may be off from ours over those times.
 constexpr int kPingAttempts = 3;
 constexpr std::int64_t kPingMarginMicros = 100'000;
-constexpr std::int64_t kLoaderConfirmMicros = 500'000;
-constexpr std::int64_t kLoaderIdleMicros = 2'000'000;
+constexpr std::int64_t kLoaderConfirmMicros = std::int64_t(LINK2_RATE_CONFIRM_MS) * 1000;
+constexpr std::int64_t kLoaderIdleMicros = std::int64_t(LINK2_RATE_IDLE_MS) * 1000;
 constexpr std::int64_t kHostIdleMicros = 1'500'000;
 constexpr std::int64_t kLoaderClockSlackMicros = 100'000;
 constexpr int kMaxRateErrorBasisPoints = 200;
@@ -84,14 +84,13 @@ std::string PartLine(const Part& part)
     return line;
 }
 
-Link2Loader::Link2Loader(BootLink& link, ClassicLoader& classic, int jobBaud)
-    : link_(link), classic_(classic), jobBaud_(jobBaud)
+Link2Loader::Link2Loader(ClassicLink& link, int jobBaud) : link_(link), jobBaud_(jobBaud)
 {
 }
 
 BootLoader& Link2Loader::Probe(BootLoader& otherwise, const LoaderLog& log)
 {
-    BootLink& link = link_.Link();
+    ClassicLink& link = link_.Link();
     // Start, length, command, status, the identity, CRC.
     constexpr int kIdentityReplySize = int(link2::kHeaderSize + 2 + link2::kIdentitySize + link2::kCrcSize);
     std::vector<std::uint8_t> drained =
@@ -135,12 +134,16 @@ void Link2Loader::Adopt(const link2::Identity& identity)
 
 Abilities Link2Loader::Can() const
 {
-    return classic_.Can().With({Ability::PageChecksums});
+    return {Ability::ReadVersion, Ability::WriteFlash, Ability::ReadFlash,    Ability::WriteEeprom,
+            Ability::ReadEeprom,  Ability::ReadFuses,  Ability::WriteLock,    Ability::StartProgram,
+            Ability::PageChecksums};
 }
 
 int Link2Loader::EepromBlockSize() const
 {
-    return classic_.EepromBlockSize();
+    // The classic commands' block, so that an EEPROM job moves and reports the same
+    // blocks on either protocol.
+    return kEepromBlockSize;
 }
 
 bool Link2Loader::Begin(const LoaderLog& log, std::string&)
@@ -170,7 +173,7 @@ bool Link2Loader::Request(Link2Command command, std::span<const std::uint8_t> ar
 {
     for (int attempt = 1;; ++attempt) {
         KeepJobRateAlive();
-        const Failure failure = link_.Exchange(command, arguments, maxData, loaderMicros, reply);
+        const Failure failure = link_.SendAndReceive(command, arguments, maxData, loaderMicros, reply);
         if (failure == Failure::None) {
             if (reply.State == Status::Ok)
                 return true;
@@ -185,7 +188,7 @@ bool Link2Loader::Request(Link2Command command, std::span<const std::uint8_t> ar
     }
 }
 
-bool Link2Loader::ReadVersion(std::array<std::uint8_t, 4>& version)
+bool Link2Loader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string&)
 {
     // As the loader answered the probe, with the part it named.
     version = {identity_.LoaderVersion[0], identity_.LoaderVersion[1], identity_.ProgramVersion[0],
@@ -203,12 +206,14 @@ bool Link2Loader::WritePage(int page, std::span<const std::uint8_t> data, std::s
     return StreamPages(pages, [&data](std::size_t) { return data.data(); }, [](std::size_t) {}, error);
 }
 
-bool Link2Loader::WritePages(std::span<const int> pages, const std::uint8_t* image, const PageDone& done,
+bool Link2Loader::WritePages(std::span<const int> pages, std::span<const std::uint8_t> image, const PageDone& done,
                              std::string& error)
 {
+    if (PagesOutsideImage(*this, pages, image, error))
+        return false;
     const std::size_t pageSize = std::size_t(part_.PageSize);
     return StreamPages(
-        pages, [&](std::size_t index) { return image + std::size_t(pages[index]) * pageSize; }, done, error);
+        pages, [&](std::size_t index) { return image.data() + std::size_t(pages[index]) * pageSize; }, done, error);
 }
 
 bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<const std::uint8_t*(std::size_t)>& dataOf,
@@ -237,7 +242,8 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
         }
         const std::size_t index = unanswered.front();
         Reply reply;
-        Failure failure = link_.Receive(Link2Command::WritePage, 2, std::int64_t(window) * kPageProgramMicros, reply);
+        const std::int64_t pageMicros = part_.PageProgramMicros() + kPageReadBackMicros;
+        Failure failure = link_.Receive(Link2Command::WritePage, 2, std::int64_t(window) * pageMicros, reply);
         if (failure == Failure::None && (reply.Data.size() != 2 || ReadU16(reply.Data, 0) != pages[index]))
             failure = Failure::Broken;
         if (failure == Failure::None) {
@@ -310,7 +316,8 @@ bool Link2Loader::WriteEeprom(int address, std::span<const std::uint8_t> data, s
     AppendU16(args, std::uint32_t(address));
     args.insert(args.end(), data.begin(), data.end());
     Reply reply;
-    return Request(Link2Command::WriteEeprom, args, 0, kCommandMicros + std::int64_t(data.size()) * kEepromByteMicros,
+    const std::int64_t byteMicros = part_.EepromByteMicros + kEepromByteMarginMicros;
+    return Request(Link2Command::WriteEeprom, args, 0, kCommandMicros + std::int64_t(data.size()) * byteMicros,
                    kWriteEepTexts, reply, error);
 }
 
@@ -355,26 +362,11 @@ bool Link2Loader::StartProgram(std::string& error)
     return Request(Link2Command::Start, {}, 0, kCommandMicros, kStartProgramTexts, reply, error, 1);
 }
 
-bool Link2Loader::WriteBuffer(std::span<const std::uint8_t> data, std::string& error)
-{
-    return classic_.WriteBuffer(data, error);
-}
-
-bool Link2Loader::ReadBuffer(std::span<std::uint8_t> data, std::string& error)
-{
-    return classic_.ReadBuffer(data, error);
-}
-
-bool Link2Loader::CompareBuffer(int page, std::string& error)
-{
-    return classic_.CompareBuffer(page, error);
-}
-
 bool Link2Loader::Ping(std::int64_t marginMicros)
 {
     for (int attempt = 0; attempt < kPingAttempts; ++attempt) {
         Reply reply;
-        if (link_.Exchange(Link2Command::Ping, {}, 0, 0, reply, marginMicros) == Failure::None &&
+        if (link_.SendAndReceive(Link2Command::Ping, {}, 0, 0, reply, marginMicros) == Failure::None &&
             reply.State == Status::Ok)
             return true;
     }
@@ -416,7 +408,7 @@ void Link2Loader::UseJobRate()
     args.push_back(setting->DoubleSpeed ? link2::kRateDoubleSpeed : 0);
     const std::int64_t askedMicros = link_.NowMicros();
     Reply reply;
-    const Failure failure = link_.Exchange(Link2Command::SetRate, args, 0, kCommandMicros, reply);
+    const Failure failure = link_.SendAndReceive(Link2Command::SetRate, args, 0, kCommandMicros, reply);
     if (failure == Failure::None && reply.State != Status::Ok) {
         note("Line rate " + std::to_string(jobBaud_) + " was refused; the job goes on at " + std::to_string(base));
         return;
@@ -456,7 +448,7 @@ void Link2Loader::LeaveJobRate()
     }
     Reply reply;
     const std::uint8_t own[] = {0, 0, link2::kRateOwn};
-    const bool asked = link_.Exchange(Link2Command::SetRate, own, 0, kCommandMicros, reply) == Failure::None &&
+    const bool asked = link_.SendAndReceive(Link2Command::SetRate, own, 0, kCommandMicros, reply) == Failure::None &&
                        reply.State == Status::Ok;
     port.SetLineRate(base);
     if (Ping(asked ? kPingMarginMicros : link2::kReplyMarginMicros))

@@ -1,9 +1,10 @@
 #pragma once
 // Our loader's extended protocol behind the loader boundary (docs/LINK2.md): the part
 // from its identity, pages streamed while the loader programs the one before, page
-// checksums, and a faster line for the job. The page-buffer commands of the self tests
-// stay the classic ones, which the loader serves beside its frames. Every failure is
-// reported with the text of the classic command that does the same job.
+// checksums, and a faster line for the job. The self tests of the page buffer run on
+// the classic commands, which the loader serves beside its frames (BoardLoaders never
+// hands them to this one). Every failure is reported with the text of the classic
+// command that does the same job.
 
 #include "bootloader/BootLoader.h"
 #include "protocol/ClassicTexts.h"
@@ -15,13 +16,11 @@
 
 namespace tavlik {
 
-class ClassicLoader;
-
 class Link2Loader final : public BootLoader {
 public:
-    // classic serves the page buffer over the same line. jobBaud: the rate to ask for
-    // the bulk of a job (0: stay at the rate the board was found at).
-    Link2Loader(BootLink& link, ClassicLoader& classic, int jobBaud = 0);
+    // jobBaud: the rate to ask for the bulk of a job (0: stay at the rate the board was
+    // found at).
+    explicit Link2Loader(ClassicLink& link, int jobBaud = 0);
 
     // The loader that serves a job on our own loader: this one when the loader answers
     // Link 2's probe (its identity then taken, and the log told), else otherwise. The
@@ -42,10 +41,10 @@ public:
 
     void DrainInput() override { link_.Link().DrainInput(); }
     void PurgeInput(const char* text = nullptr) override { link_.Link().PurgeInput(text); }
-    bool ReadVersion(std::array<std::uint8_t, 4>& version) override;
+    bool ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error) override;
 
     bool WritePage(int page, std::span<const std::uint8_t> data, std::string& error) override;
-    bool WritePages(std::span<const int> pages, const std::uint8_t* image, const PageDone& done,
+    bool WritePages(std::span<const int> pages, std::span<const std::uint8_t> image, const PageDone& done,
                     std::string& error) override;
     bool ReadPage(int page, std::span<std::uint8_t> data, std::string& error) override;
     bool ReadPageChecksums(std::span<const int> pages, std::span<std::uint32_t> checksums,
@@ -55,9 +54,6 @@ public:
     bool ReadFuseBytes(std::array<std::uint8_t, 4>& fuses, std::string& error) override;
     bool WriteLockBits(std::uint8_t lock, std::string& error) override;
     bool StartProgram(std::string& error) override;
-    bool WriteBuffer(std::span<const std::uint8_t> data, std::string& error) override;
-    bool ReadBuffer(std::span<std::uint8_t> data, std::string& error) override;
-    bool CompareBuffer(int page, std::string& error) override;
 
 private:
     // One request and its reply, tried again after a lost or broken reply (attempts in
@@ -81,7 +77,6 @@ private:
     void SettleAtBaseRate(std::int64_t loaderBackMicros);
 
     link2::FrameLink link_;
-    ClassicLoader& classic_;
     int jobBaud_;
     link2::Identity identity_;
     Part part_{};

@@ -1,9 +1,9 @@
 #include "protocol/LoaderChoice.h"
 
 #include "parts/PartTable.h"
+#include "parts/SameLetters.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tavlik {
 namespace {
@@ -18,12 +18,6 @@ constexpr LoaderName kNames[] = {
     {"classic", LoaderKind::Classic}, {"arduino", LoaderKind::Arduino}, {"wiring", LoaderKind::Wiring},
     {"auto", LoaderKind::Auto},       {"optiboot", LoaderKind::Arduino}, {"stk500v1", LoaderKind::Arduino}, {"stk500v2", LoaderKind::Wiring},
 };
-
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
-}
 
 } // namespace
 
@@ -56,7 +50,7 @@ const char* MainLoaderName(LoaderKind kind)
 const Part& UnnamedFilePart(LoaderKind kind)
 {
     static constexpr const Part& kLargest = *std::ranges::max_element(kParts, {}, &Part::FlashSize);
-    return IsArduinoLoader(kind) ? kLargest : kClassicPart;
+    return ResetsBoardItself(kind) ? kLargest : kClassicPart;
 }
 
 bool ParseProtocolChoice(std::string_view text, ProtocolChoice& choice)

@@ -24,10 +24,12 @@ std::string LoaderNameList();
 std::optional<LoaderKind> LoaderKindNamed(std::string_view name);
 // The main name of kind.
 const char* MainLoaderName(LoaderKind kind);
-// The loaders of the Arduino boards, which reset their board on DTR and RTS before
-// a session and write only the file's pages; and auto, which resets the board to find
-// its loader.
-inline bool IsArduinoLoader(LoaderKind kind) { return kind != LoaderKind::Classic; }
+// The STK500 loaders (v1: optiboot, v2: the Mega's stock loader), on boards that reset
+// on DTR and RTS before a session; they write only the file's pages.
+inline bool IsStk500Loader(LoaderKind kind) { return kind == LoaderKind::Arduino || kind == LoaderKind::Wiring; }
+// The choices whose loaders pulse the reset lines themselves: the STK500 loaders before
+// each session, auto to find the loader.
+inline bool ResetsBoardItself(LoaderKind kind) { return IsStk500Loader(kind) || kind == LoaderKind::Auto; }
 
 // The part files load for when the user names none: the classic part for the classic
 // loader; for the loaders that learn their part from the board (and auto), the largest

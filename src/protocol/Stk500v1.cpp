@@ -1,6 +1,6 @@
 #include "protocol/Stk500v1.h"
 
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 
 #include <cstdio>
 

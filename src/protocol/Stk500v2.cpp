@@ -1,6 +1,6 @@
 #include "protocol/Stk500v2.h"
 
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 
 #include <cstdio>
 
@@ -103,8 +103,8 @@ std::vector<std::uint8_t> StkV2Message(std::uint8_t sequence, std::span<const st
     return message;
 }
 
-bool Stk500v2Link::Exchange(std::span<const std::uint8_t> body, std::int64_t loaderMicros,
-                            std::vector<std::uint8_t>& answer, std::string& error)
+bool Stk500v2Link::ExchangeMessage(std::span<const std::uint8_t> body, std::int64_t loaderMicros,
+                                   std::vector<std::uint8_t>& answer, std::string& error)
 {
     if (unsettled_)
         wire_.DiscardUntilQuiet(kSettleQuietMicros, kSettleBoundMicros);
@@ -187,7 +187,7 @@ bool Stk500v2Link::ReadAnswer(std::uint8_t command, std::uint8_t sequence, std::
 bool Stk500v2Link::Command(std::span<const std::uint8_t> body, std::int64_t loaderMicros,
                            std::vector<std::uint8_t>& answer, std::string& error)
 {
-    if (!Exchange(body, loaderMicros, answer, error))
+    if (!ExchangeMessage(body, loaderMicros, answer, error))
         return false;
     if (answer[1] != kStatusOk) {
         error = std::string(StkV2Name(body.front())) + " failed (" + StatusName(answer[1]) + ")";
@@ -250,7 +250,7 @@ bool Stk500v2Link::ChipErase(std::uint8_t& status, std::string& error)
 {
     const std::uint8_t body[] = {kChipErase, 9, 1, 0xAC, 0x80, 0x00, 0x00};
     std::vector<std::uint8_t> answer;
-    if (!Exchange(body, 10'000, answer, error))
+    if (!ExchangeMessage(body, 10'000, answer, error))
         return false;
     status = answer[1];
     return true;

@@ -58,8 +58,8 @@ public:
     // command. loaderMicros: what the loader needs before it answers. False with
     // error naming the command and what was wrong; the next message then first waits
     // for a quiet line.
-    bool Exchange(std::span<const std::uint8_t> body, std::int64_t loaderMicros, std::vector<std::uint8_t>& answer,
-                  std::string& error);
+    bool ExchangeMessage(std::span<const std::uint8_t> body, std::int64_t loaderMicros,
+                         std::vector<std::uint8_t>& answer, std::string& error);
     // The same, and the answer's status must be STATUS_CMD_OK.
     bool Command(std::span<const std::uint8_t> body, std::int64_t loaderMicros, std::vector<std::uint8_t>& answer,
                  std::string& error);

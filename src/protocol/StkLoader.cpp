@@ -19,9 +19,9 @@ std::string SignatureText(const Signature& signature)
 
 } // namespace
 
-StkLoader::StkLoader(BootLink& link, std::function<void(const std::string&)> report, StkLoaderSettings settings,
+StkLoader::StkLoader(CRs232& port, std::function<void(const std::string&)> report, StkLoaderSettings settings,
                      const Part& part)
-    : link_(link), report_(std::move(report)), settings_(settings), part_(part)
+    : port_(port), report_(std::move(report)), settings_(settings), part_(part)
 {
 }
 
@@ -46,7 +46,7 @@ bool StkLoader::Kept(bool succeeded)
 
 std::string StkLoader::NoAnswerText() const
 {
-    const CRs232& port = link_.Port();
+    const CRs232& port = port_;
     return "No answer from the " + std::string(Name()) + " loader on " + port.PortName + " at " +
            std::to_string(port.Dcb.BaudRate) + " baud: check the board (connected, reset into its loader) and the rate";
 }
@@ -71,8 +71,8 @@ bool StkLoader::Begin(const LoaderLog& log, std::string& error)
         line.BaudRate = settings_.Baud;
     lineChanged_ = !(line.Parity == port.Dcb.Parity && line.StopBits == port.Dcb.StopBits &&
                      line.ParityCheck == port.Dcb.ParityCheck && line.BaudRate == port.Dcb.BaudRate);
-    if (lineChanged_ && port.hCom->SetConfig(line))
-        port.Dcb = line;
+    if (lineChanged_)
+        port.SetLineSettings(line);
 
     if (inSession_ && LinkNowMicros(port) - lastExchangeAt_ < SessionMicros())
         return true;
@@ -85,29 +85,21 @@ bool StkLoader::Begin(const LoaderLog& log, std::string& error)
 void StkLoader::End(const LoaderLog&)
 {
     CRs232& port = Port();
-    if (lineChanged_ && port.hCom && port.hCom->SetConfig(lineBefore_))
-        port.Dcb = lineBefore_;
+    if (lineChanged_)
+        port.SetLineSettings(lineBefore_);
     lineChanged_ = false;
 }
 
 bool StkLoader::Enter(const LoaderLog& log, std::string& error)
 {
     CRs232& port = Port();
-    bool reset = false;
     if (foundAfterReset_) {
-        reset = *foundAfterReset_;
+        SessionStarted(*foundAfterReset_);
         foundAfterReset_.reset();
-    } else if (settings_.Reset.Lines != 0 && port.Environment().Time) {
-        const std::string refused = PulseResetLines(*port.hCom, *port.Environment().Time, settings_.Reset);
-        reset = refused.empty();
-        // A pseudo-terminal, or an adapter without the lines: the loader may still
-        // answer, after a reset by hand.
-        if (!reset && !resetRefusalShown_ && report_) {
-            report_(refused);
-            resetRefusalShown_ = true;
-        }
+    } else {
+        ResetPolicy& reset = settings_.Reset != nullptr ? *settings_.Reset : ownReset_;
+        SessionStarted(reset.Reset(port, report_));
     }
-    SessionStarted(reset);
     std::string why;
     if (!Synchronise(settings_.SyncMicros, why)) {
         error = NoAnswerText();

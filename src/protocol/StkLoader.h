@@ -5,8 +5,8 @@
 // The protocol's own steps are the subclass's.
 
 #include "bootloader/BootLoader.h"
-#include "protocol/BootLink.h"
-#include "rs232/ResetPulse.h"
+#include "protocol/LineClearing.h"
+#include "rs232/ResetPolicy.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,9 +16,10 @@
 namespace tavlik {
 
 struct StkLoaderSettings {
-    // Pulsed before every new session, since these boards reset on DTR and RTS and
-    // their loader listens only just after a reset. No lines: no pulse.
-    ResetPulse Reset{kModemDtr | kModemRts, 100, 100};
+    // The host's reset, pulsed before every new session, since these boards reset on
+    // DTR and RTS and their loader listens only just after a reset. Null: the loader's
+    // own, with kBoardResetPulse.
+    ResetPolicy* Reset = nullptr;
     // How long the loader is given to answer after the pulse.
     std::int64_t SyncMicros = 1'500'000;
     // The part the board must turn out to be (the command line's --part); null: any.
@@ -29,10 +30,9 @@ struct StkLoaderSettings {
 
 class StkLoader : public BootLoader {
 public:
-    // link serves the drains and the purge report over the same port; report shows what
-    // only a message box shows (a port that refuses the reset lines); part is what
-    // Target() holds until the board has named its own.
-    StkLoader(BootLink& link, std::function<void(const std::string&)> report, StkLoaderSettings settings,
+    // report shows what only a message box shows (a port that refuses the reset lines,
+    // the purge's report); part is what Target() holds until the board has named its own.
+    StkLoader(CRs232& port, std::function<void(const std::string&)> report, StkLoaderSettings settings,
               const Part& part);
 
     // Unless the session of the last job still runs: the line at 8N1, the reset pulse,
@@ -46,7 +46,7 @@ public:
     // Until the line has been quiet for 20 character times: these loaders send nothing
     // unasked, so no job needs the classic 300 ms.
     void DrainInput() override;
-    void PurgeInput(const char* text = nullptr) override { link_.PurgeInput(text); }
+    void PurgeInput(const char* text = nullptr) override { PurgeLine(port_, report_, text); }
 
     // The option value by which users choose this loader ("arduino").
     virtual std::string_view OptionName() const = 0;
@@ -57,7 +57,7 @@ public:
     void FoundListening(bool afterReset) { foundAfterReset_ = afterReset; }
 
 protected:
-    CRs232& Port() { return link_.Port(); }
+    CRs232& Port() { return port_; }
     // Keeps the session going after a success, ends it after a failure or a start.
     bool Kept(bool succeeded);
     void EndSession() { inSession_ = false; }
@@ -81,7 +81,7 @@ private:
     std::string NoAnswerText() const;
     bool Enter(const LoaderLog& log, std::string& error);
 
-    BootLink& link_;
+    CRs232& port_;
     std::function<void(const std::string&)> report_;
     StkLoaderSettings settings_;
     SerialConfig lineBefore_;
@@ -90,7 +90,7 @@ private:
     bool partRead_ = false;
     bool inSession_ = false;
     std::int64_t lastExchangeAt_ = 0;
-    bool resetRefusalShown_ = false;
+    ResetPolicy ownReset_;
     std::optional<bool> foundAfterReset_;
 };
 

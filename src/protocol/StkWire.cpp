@@ -38,7 +38,7 @@ std::int64_t StkWire::AnswerDeadline(std::size_t requestBytes, std::size_t answe
     // A write may return before its bytes have left (a real port's driver buffer), so
     // the request's own time on the wire counts too.
     const std::int64_t wire = TransferMicros(requestBytes + answerBytes);
-    const std::int64_t roundTrip = port_.hCom ? port_.hCom->RoundTripMicros() : 0;
+    const std::int64_t roundTrip = port_.RoundTripMicros();
     return Now() + wire + loaderMicros + kStkAnswerSlackMicros + roundTrip;
 }
 

@@ -14,8 +14,9 @@ using stk500v2::Fuse;
 // out of its erase count: 2 x 8192 on parts above 60 KB, 2 x 2048 on the others.
 constexpr int kLargeOwnSpan = 0x4000;
 constexpr int kSmallOwnSpan = 0x1000;
-constexpr std::int64_t kPageProgramMicros = 12'000; // erase and write, with a margin
-constexpr std::int64_t kEepromByteMicros = 4'000;   // 3.4 ms a byte, with a margin
+// Beside the part's own times to erase and write a page and to program an EEPROM byte.
+constexpr std::int64_t kPageMarginMicros = 3'000;
+constexpr std::int64_t kEepromByteMarginMicros = 600;
 constexpr std::int64_t kSyncAttemptMicros = 300'000;
 // Inside a session the loader leaves for a programmed application after about 5 s
 // without a byte.
@@ -23,10 +24,10 @@ constexpr std::int64_t kSessionMicros = 2'500'000;
 
 } // namespace
 
-WiringLoader::WiringLoader(BootLink& link, std::function<void(const std::string&)> report,
+WiringLoader::WiringLoader(CRs232& port, std::function<void(const std::string&)> report,
                            StkLoaderSettings settings)
-    : StkLoader(link, std::move(report), settings, settings.ExpectedPart ? *settings.ExpectedPart : kATmega2560),
-      stk_(link.Port())
+    : StkLoader(port, std::move(report), settings, settings.ExpectedPart ? *settings.ExpectedPart : kATmega2560),
+      stk_(port)
 {
 }
 
@@ -96,9 +97,8 @@ bool WiringLoader::ReadFlashAt(std::uint32_t byteAddress, std::span<std::uint8_t
     return true;
 }
 
-bool WiringLoader::ReadVersion(std::array<std::uint8_t, 4>& version)
+bool WiringLoader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error)
 {
-    std::string error;
     std::array<std::uint8_t, 2> program{};
     const std::uint32_t end = std::uint32_t(Target().BootStart);
     if (!Kept(stk_.GetParameter(stk500v2::kParameterSoftwareMajor, version[0], error) &&
@@ -117,7 +117,7 @@ bool WiringLoader::WriteCountedPage(int page, std::span<const std::uint8_t> data
         return false;
     address_.reset();
     nextErasedPage_.reset();
-    if (!stk_.ProgramFlash(data, kPageProgramMicros, error))
+    if (!stk_.ProgramFlash(data, Target().PageProgramMicros() + kPageMarginMicros, error))
         return false;
     address_ = at + std::uint32_t(data.size());
     nextErasedPage_ = page + 1;
@@ -168,7 +168,8 @@ bool WiringLoader::WriteEeprom(int address, std::span<const std::uint8_t> data, 
     if (!Kept(AddressAt(2 * at, at, false, error)))
         return false;
     address_.reset();
-    if (!Kept(stk_.ProgramEeprom(data, std::int64_t(data.size()) * kEepromByteMicros, error)))
+    const std::int64_t byteMicros = Target().EepromByteMicros + kEepromByteMarginMicros;
+    if (!Kept(stk_.ProgramEeprom(data, std::int64_t(data.size()) * byteMicros, error)))
         return false;
     address_ = 2 * (at + std::uint32_t(data.size()));
     return true;

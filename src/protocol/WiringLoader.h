@@ -16,7 +16,7 @@ namespace tavlik {
 
 class WiringLoader final : public StkLoader {
 public:
-    WiringLoader(BootLink& link, std::function<void(const std::string&)> report, StkLoaderSettings settings);
+    WiringLoader(CRs232& port, std::function<void(const std::string&)> report, StkLoaderSettings settings);
 
     std::string_view Name() const override { return "wiring (STK500v2)"; }
     std::string_view OptionName() const override { return "wiring"; }
@@ -25,7 +25,7 @@ public:
 
     // Boot: the loader's software version; program: the last two bytes of the
     // application area, where our own loader keeps it too.
-    bool ReadVersion(std::array<std::uint8_t, 4>& version) override;
+    bool ReadVersion(std::array<std::uint8_t, 4>& version, std::string& error) override;
     // Pages the loader's count has not reached yet, below the one asked for, are
     // read and written again as they were, so that the count reaches it.
     bool WritePage(int page, std::span<const std::uint8_t> data, std::string& error) override;

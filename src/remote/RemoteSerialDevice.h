@@ -1,7 +1,7 @@
 #pragma once
 // A serial port on another machine, reached as rfc2217://HOST:PORT: the line settings
 // go to the far port through RFC 2217, the bytes through the same connection, with
-// the original platform's time-out rules counted on this machine's clock.
+// the read time-out rules of line/ReadTimeouts.h counted on this machine's clock.
 
 #include "line/Clock.h"
 #include "portnames/RemotePortName.h"

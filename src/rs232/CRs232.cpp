@@ -371,6 +371,14 @@ int CRs232::SetLineRate(int baudRate)
     return 1;
 }
 
+int CRs232::SetLineSettings(const SerialConfig& line)
+{
+    if (!hCom || !hCom->SetConfig(line))
+        return 0;
+    Dcb = line;
+    return 1;
+}
+
 int CRs232::PutBytes(const std::uint8_t* data, int count)
 {
     AwaitReply(0);

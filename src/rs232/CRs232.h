@@ -84,6 +84,14 @@ public:
     // left alone: the next Open is at BaudRate again. What was taken at the old rate and
     // not yet served is dropped. 0 when the device refuses the rate.
     int SetLineRate(int baudRate);
+    // The open line with other settings for a while (a loader that speaks 8N1 on a port
+    // set up for the classic one), the port's settings left alone: the next Open uses
+    // them again. What was taken and not yet served stays. 0 when the port is closed or
+    // the device refuses them.
+    int SetLineSettings(const SerialConfig& line);
+    // What the open device adds to a round trip beyond the line (a server between us
+    // and it); 0 for a local line and a closed port.
+    std::int64_t RoundTripMicros() const { return hCom ? hCom->RoundTripMicros() : 0; }
     // The driver's low-latency flag, applied now and at every open where the driver
     // has one (fast link timing asks for it).
     void SetLowLatency(bool on);

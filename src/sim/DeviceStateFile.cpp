@@ -16,7 +16,7 @@ namespace {
 constexpr char kMagic[8] = {'T', 'A', 'V', 'L', 'I', 'K', 'S', 'M'};
 constexpr std::uint32_t kFormatVersion = 1;
 constexpr std::size_t kHeaderSize = sizeof kMagic + 3 * 4;
-constexpr std::size_t kFileSize = kHeaderSize + kDeviceFlashSize + kDeviceEepromSize + 4 + 4 + 4;
+constexpr std::size_t kFileSize = kHeaderSize + emulator::kDeviceFlashSize + emulator::kDeviceEepromSize + 4 + 4 + 4;
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t size)
 {
@@ -61,7 +61,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
 
 } // namespace
 
-StateLoad LoadDeviceState(const std::string& path, DeviceMemory& memory, std::string& error)
+StateLoad LoadDeviceState(const std::string& path, emulator::DeviceMemory& memory, std::string& error)
 {
     // Only a regular file: reading a FIFO or a device would wait for ever or never
     // end, and opening a serial device may reset a board. So nothing else is opened;
@@ -111,7 +111,7 @@ StateLoad LoadDeviceState(const std::string& path, DeviceMemory& memory, std::st
                 " is not known to this tavlik-sim (it reads format " + std::to_string(kFormatVersion) + ")";
         return StateLoad::Refused;
     }
-    if (size != kFileSize || GetU32(&bytes[12]) != kDeviceFlashSize || GetU32(&bytes[16]) != kDeviceEepromSize) {
+    if (size != kFileSize || GetU32(&bytes[12]) != emulator::kDeviceFlashSize || GetU32(&bytes[16]) != emulator::kDeviceEepromSize) {
         error = path + ": wrong size for a state file (" + (size > kFileSize ? "more than " : "") +
                 std::to_string(std::min(size, kFileSize)) + " bytes, expected " + std::to_string(kFileSize) + ")";
         return StateLoad::Refused;
@@ -121,22 +121,22 @@ StateLoad LoadDeviceState(const std::string& path, DeviceMemory& memory, std::st
         return StateLoad::Refused;
     }
     const std::uint8_t* p = bytes.data() + kHeaderSize;
-    std::copy_n(p, kDeviceFlashSize, memory.Flash.begin());
-    p += kDeviceFlashSize;
-    std::copy_n(p, kDeviceEepromSize, memory.Eeprom.begin());
-    p += kDeviceEepromSize;
+    std::copy_n(p, emulator::kDeviceFlashSize, memory.Flash.begin());
+    p += emulator::kDeviceFlashSize;
+    std::copy_n(p, emulator::kDeviceEepromSize, memory.Eeprom.begin());
+    p += emulator::kDeviceEepromSize;
     std::copy_n(p, 4, memory.FuseBytes.begin());
     std::copy_n(p + 4, 4, memory.Version.begin());
     return StateLoad::Loaded;
 }
 
-bool SaveDeviceState(const std::string& path, const DeviceMemory& memory, std::string& error)
+bool SaveDeviceState(const std::string& path, const emulator::DeviceMemory& memory, std::string& error)
 {
     std::vector<std::uint8_t> bytes(kMagic, kMagic + sizeof kMagic);
     bytes.reserve(kFileSize);
     PutU32(bytes, kFormatVersion);
-    PutU32(bytes, kDeviceFlashSize);
-    PutU32(bytes, kDeviceEepromSize);
+    PutU32(bytes, emulator::kDeviceFlashSize);
+    PutU32(bytes, emulator::kDeviceEepromSize);
     bytes.insert(bytes.end(), memory.Flash.begin(), memory.Flash.end());
     bytes.insert(bytes.end(), memory.Eeprom.begin(), memory.Eeprom.end());
     bytes.insert(bytes.end(), memory.FuseBytes.begin(), memory.FuseBytes.end());

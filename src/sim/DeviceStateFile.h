@@ -3,7 +3,7 @@
 // bytes and version bytes, in a small versioned binary format of our own with a
 // CRC-32 at the end. The page buffer is RAM on the device and is not kept.
 
-#include "device/DeviceMemory.h"
+#include "emulator/DeviceMemory.h"
 
 #include <string>
 
@@ -13,9 +13,9 @@ enum class StateLoad { Loaded, Missing, Refused };
 
 // Missing leaves memory as it was. Refused (unreadable, wrong size, damaged, another
 // format) leaves memory as it was and puts the reason in error.
-StateLoad LoadDeviceState(const std::string& path, DeviceMemory& memory, std::string& error);
+StateLoad LoadDeviceState(const std::string& path, emulator::DeviceMemory& memory, std::string& error);
 
 // Replaces the file atomically (temporary file in the same directory, then rename).
-bool SaveDeviceState(const std::string& path, const DeviceMemory& memory, std::string& error);
+bool SaveDeviceState(const std::string& path, const emulator::DeviceMemory& memory, std::string& error);
 
 } // namespace tavlik::sim

@@ -18,7 +18,7 @@ constexpr std::size_t kChunk = 4096;
 // The host's line settings as seen on our own slave. A pseudo-terminal keeps the rate
 // and the stop bits but always reports no parity, so a parity bit is counted anyway:
 // the tool's line has one unless changed.
-void ConfigureFromLine(const PseudoTerminal& pty, VirtualDevice& device, int fixedBaud)
+void ConfigureFromLine(const PseudoTerminal& pty, emulator::VirtualDevice& device, int fixedBaud)
 {
     LineSettings line;
     if (!ReadLineSettings(pty.Slave(), line))
@@ -29,7 +29,7 @@ void ConfigureFromLine(const PseudoTerminal& pty, VirtualDevice& device, int fix
 
 } // namespace
 
-bool ServePseudoTerminal(PseudoTerminal& pty, VirtualDevice& device, Clock& clock,
+bool ServePseudoTerminal(PseudoTerminal& pty, emulator::VirtualDevice& device, Clock& clock,
                          const volatile std::sig_atomic_t& stop, const ServeSettings& settings,
                          std::string& error)
 {

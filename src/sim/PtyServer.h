@@ -1,5 +1,5 @@
 #pragma once
-// Serves a VirtualDevice on the master end of a pseudo-terminal in real time: what the
+// Serves a emulator::VirtualDevice on the master end of a pseudo-terminal in real time: what the
 // host writes is fed to the device byte by byte at the time it can have arrived at the
 // line rate (no earlier than it was read), and each reply byte is written when the
 // device says it arrives. Waits in ppoll until the next byte is due or
@@ -7,7 +7,7 @@
 
 #include "line/Clock.h"
 #include "sim/PseudoTerminal.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 
 #include <csignal>
 #include <functional>
@@ -26,7 +26,7 @@ struct ServeSettings {
 };
 
 // Returns when stop becomes non-zero (true) or on a device error (false, with error).
-bool ServePseudoTerminal(PseudoTerminal& pty, VirtualDevice& device, Clock& clock,
+bool ServePseudoTerminal(PseudoTerminal& pty, emulator::VirtualDevice& device, Clock& clock,
                          const volatile std::sig_atomic_t& stop, const ServeSettings& settings,
                          std::string& error);
 

@@ -106,7 +106,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
         {"slow-eeprom", no_argument, nullptr, kSlowEeprom},
         {nullptr, 0, nullptr, 0},
     };
-    DeviceFaults& faults = options.Faults;
+    emulator::DeviceFaults& faults = options.Faults;
     optind = 0; // full re-initialisation, so that the parser can run more than once
     opterr = 0;
     for (;;) {
@@ -174,7 +174,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
                 return bad("milliseconds from 0 to 60000");
             faults.ExtraEepromDelayMicros = std::int64_t(number) * 1000;
             break;
-        case kSlowEeprom: faults.ExtraEepromDelayMicros = kFourthAttemptEepromDelayMicros; break;
+        case kSlowEeprom: faults.ExtraEepromDelayMicros = emulator::kFourthAttemptEepromDelayMicros; break;
         case ':':
             error = "option " + name + " needs a value";
             return false;

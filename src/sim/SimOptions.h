@@ -1,7 +1,7 @@
 #pragma once
 // The command line of tavlik-sim.
 
-#include "device/DeviceFaults.h"
+#include "emulator/DeviceFaults.h"
 
 #include <string>
 
@@ -15,7 +15,7 @@ struct SimOptions {
     bool Link2 = true;     // --classic: the twelve letters only, as a classic loader
     bool Help = false;
     bool Version = false;
-    DeviceFaults Faults;
+    emulator::DeviceFaults Faults;
 };
 
 // False with a message naming the bad option or value.

@@ -7,7 +7,7 @@
 #include "sim/PtyServer.h"
 #include "sim/SimOptions.h"
 #include "sim/SimulatorRegistration.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 #include "version/TavlikVersion.h"
 
 #include <csignal>
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    DeviceMemory memory;
+    tavlik::emulator::DeviceMemory memory;
     if (!options.StateFile.empty()) {
         const StateLoad load = LoadDeviceState(options.StateFile, memory, error);
         if (load == StateLoad::Refused)
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tavlik-sim: serving on %s, listed as %s\n", pty.SlavePath().c_str(),
                      registration.KnownLink().c_str());
 
-    VirtualDevice device(memory, options.Pacing);
+    tavlik::emulator::VirtualDevice device(memory, options.Pacing);
     device.Faults() = options.Faults;
     device.OfferLink2(options.Link2);
     device.RecordReceived(false);

@@ -223,7 +223,7 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
         return;
     }
     // The Arduino loaders pulse the lines themselves when they begin a session.
-    if (entry.NeedsDevice && mode_.ResetBeforeJob && !IsArduinoLoader(mode_.Family))
+    if (entry.NeedsDevice && mode_.ResetBeforeJob && !ResetsBoardItself(mode_.Family))
         PulseResetBeforeJob();
     const JobInput input = events.Input();
     const int done = RunJobReportingGoneDevice(entry, events, input);
@@ -243,6 +243,7 @@ void CTavlikDlg::MakeModeLoader()
 {
     StkLoaderSettings settings;
     settings.ExpectedPart = mode_.NamedPart;
+    settings.Reset = &reset_;
     loaders_ = std::make_unique<BoardLoaders>(
         mode_.Family, link_,
         [this](const std::string& report) { MessageBox(TranslatedJobText(report), MB_OK | MB_ICONWARNING); },
@@ -257,7 +258,7 @@ int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobEvents& even
                              : loaders_->Current();
     JobContext job{loader, events, *images_, random_, input};
     // The Arduino loaders are there to program what the file holds, and no more.
-    job.Input.FilePagesOnly = input.FilePagesOnly || IsArduinoLoader(loaders_->CurrentKind());
+    job.Input.FilePagesOnly = input.FilePagesOnly || IsStk500Loader(loaders_->CurrentKind());
     const int done = tavlik::RunJob(entry, job);
     if (!done) {
         if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())
@@ -268,18 +269,9 @@ int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobEvents& even
 
 void CTavlikDlg::PulseResetBeforeJob()
 {
-    if (!port_->hCom)
-        return; // the job reports the closed port as it always does
-    ResetPulse pulse;
-    pulse.Lines = kModemDtr | kModemRts;
-    const std::string refused = tavlik::PulseResetLines(*port_->hCom, *port_->Environment().Time, pulse);
-    if (refused.empty())
+    // A closed port is left alone: the job reports it.
+    if (reset_.Reset(*port_, [this](const std::string& refused) { AppendLog(refused + "\r\n"); }))
         loaders_->Forget();
-    // Once per window: a pty, or an adapter without the lines; the loader may still answer.
-    if (!refused.empty() && !resetRefusalShown_) {
-        resetRefusalShown_ = true;
-        AppendLog(refused + "\r\n");
-    }
 }
 
 void CTavlikDlg::ReportStartUp()

@@ -9,9 +9,10 @@
 #include "host/JobEvents.h"
 #include "image/MemoryImages.h"
 #include "jobs/JobTable.h"
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "protocol/BoardLoaders.h"
 #include "protocol/LoaderChoice.h"
+#include "rs232/ResetPolicy.h"
 #include "ui/ControlTemplate.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
@@ -87,7 +88,7 @@ public:
     QMenuBar* MenuBar() const { return menuBar_; }
 
     const std::string& LogText() const { return LogText_; }
-    BootLink& Link() { return link_; }
+    ClassicLink& Link() { return link_; }
     const BootLoader& Loader() const { return loaders_->Current(); }
     const WindowMode& Mode() const { return mode_; }
     // The ports on other machines that "SetCom" offers, in the profile's order.
@@ -165,13 +166,15 @@ private:
     std::unique_ptr<MemoryImages> images_;
     std::minstd_rand random_;
     WindowMode mode_;
-    BootLink link_;
+    ClassicLink link_;
+    // The window's one reset: before a job on our own loader when the mode asks for it,
+    // and before each session of an STK500 loader.
+    ResetPolicy reset_;
     std::unique_ptr<BoardLoaders> loaders_;
     bool latencyHintShown_ = false;
     // Once, at the first device job: what went wrong before the window opened.
     void ReportStartUp();
     bool startUpReported_ = false;
-    bool resetRefusalShown_ = false;
     std::string LogText_;
     DeviceIdentity device_;
     std::vector<std::string> remotePorts_;

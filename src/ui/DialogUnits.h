@@ -1,7 +1,8 @@
 #pragma once
 // Dialog templates give positions in dialog units: a quarter of the font's average
-// character width across, an eighth of its height down. These convert them the way
-// the original platform does, so controls keep their proportions to the captions.
+// character width across, an eighth of its height down. These convert them with
+// base units from the dialog's font (the average width of A-Z a-z, the font's
+// height), so controls keep their proportions to the captions.
 
 #include <QFont>
 #include <QRect>

@@ -1,7 +1,6 @@
 #pragma once
 // Lets only digits through from the keyboard into an edit box; editing keys, control
-// characters (copy, paste) and pasted text pass unchanged, as in a number-only edit
-// control of the original platform.
+// characters (copy, paste) and pasted text pass unchanged: only typing is checked.
 
 #include <QObject>
 

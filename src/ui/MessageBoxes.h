@@ -24,7 +24,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::string& 
 int RunBoxModally(QMessageBox& box);
 int ShowMessageBox(QWidget* parent, const std::string& text, unsigned flags, const BoxRunner& run);
 
-// A box's answer in the original platform's numbers.
+// A box's answer in Win32's numbers (IDOK, IDYES, ...), as host/BoxFlags.h has them.
 int AnswerOfButton(QMessageBox::StandardButton button);
 
 } // namespace tavlik

@@ -28,7 +28,7 @@ bool SaveWindowLanguage(const std::string& profilePath, WindowLanguage language)
 // Puts the catalogues of language into application, in place of those of an earlier
 // call. English: the window's catalogue, and none of Qt's, so that Qt's own texts stay
 // English whatever the system's language. Russian: none of ours (the sources are
-// Russian), and Qt's for systemLocale, as before a language could be chosen. False,
+// Russian), and Qt's for systemLocale. False,
 // with the application left Russian, when the English catalogue is not found.
 bool UseWindowLanguage(QCoreApplication& application, WindowLanguage language,
                        const QLocale& systemLocale = QLocale());

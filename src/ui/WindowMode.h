@@ -1,7 +1,7 @@
 #pragma once
 // The opt-ins of the window's "Режим" menu, kept in the profile next to the port
 // settings, each a key of 0 or 1 written as soon as its item is ticked or cleared. All
-// default to off, so that the window behaves as it always has unless the user asks.
+// default to off: without them the window does only what its buttons say.
 // Beside them the part the files are for (Part, a name such as ATmega2560, as
 // tavlik-cli's --part), which the window reads but never writes, and two more it only
 // reads: Protocol ("auto", the default, or "classic": our loader's extended protocol is

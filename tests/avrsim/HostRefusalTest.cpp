@@ -3,7 +3,7 @@
 
 #include "AvrRigFixture.h"
 
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "line/Clock.h"
 #include "rs232/DeviceFactory.h"
 
@@ -27,7 +27,7 @@ TEST_F(LoaderOnRig, TheHostsCommandsShowTheLoadersRefusalsAsTheirStatusMessages)
     port.BaudRate = std::stoi(kLoaderBaud);
     ASSERT_EQ(port.OpenPortByName(Rig().Path(), 0), 1) << port.StatusText;
     std::vector<std::string> purged;
-    BootLink link(port, [&purged](const std::string& report) { purged.push_back(report); }, LinkTiming::Fast);
+    ClassicLink link(port, [&purged](const std::string& report) { purged.push_back(report); }, LinkTiming::Fast);
 
     const Bytes loader = HexImage(ReadWholeFile(kBootHex), kFlashBytes);
     const Bytes zeros(256, 0x00);

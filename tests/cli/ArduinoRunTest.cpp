@@ -3,8 +3,8 @@
 
 #include "CliHarness.h"
 #include "HexFile.h"
-#include "device/EmulatedMega.h"
-#include "device/EmulatedUno.h"
+#include "emulator/EmulatedMega.h"
+#include "emulator/EmulatedUno.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,7 +23,7 @@ protected:
         return cli.Scratch.Write("program.hex", HexText(data, address));
     }
 
-    sim::EmulatedUno uno;
+    emulator::EmulatedUno uno;
     CliHarness cli;
 };
 
@@ -108,7 +108,7 @@ TEST_F(ArduinoRun, JsonRecordsCarryTheLoaderAndThePartTheBoardNamed)
 
 TEST_F(ArduinoRun, AMegaProgramAbove64KLoadsAndIsWrittenWithoutNamingThePart)
 {
-    sim::EmulatedMega mega;
+    emulator::EmulatedMega mega;
     cli.Line.Retap(mega);
     const std::vector<std::uint8_t> high(512, 0xA7);
     // At 0x1F000: an extended linear address record of 0x0001, then the data at 0xF000.
@@ -123,7 +123,7 @@ TEST_F(ArduinoRun, AMegaProgramAbove64KLoadsAndIsWrittenWithoutNamingThePart)
 
 TEST_F(ArduinoRun, TheMegasFusesAndVersion)
 {
-    sim::EmulatedMega mega;
+    emulator::EmulatedMega mega;
     cli.Line.Retap(mega);
     const CliResult run = cli.Run({"-p", "virtual", "-b", "115200", "--loader", "wiring", "fuses", "version"});
     EXPECT_EQ(run.Exit, 0) << run.Out << run.Err;

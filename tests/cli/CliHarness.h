@@ -7,7 +7,7 @@
 #include "line/Clock.h"
 #include "line/MemorySerialDevice.h"
 #include "portnames/PortListing.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 #include "support/TestFiles.h"
 
 #include <cerrno>
@@ -172,7 +172,7 @@ class CliHarness {
 
 public:
     ManualClock Clock;
-    sim::VirtualDevice Device;
+    emulator::VirtualDevice Device;
     TappedLine Line{Device};
     HarnessDevices Devices{Line, Clock};
     FixedPorts Ports;

@@ -35,7 +35,7 @@ private:
     std::unique_ptr<SerialDevice> Open(const std::string& portName, int& errorCode) override
     {
         errorCode = 0;
-        auto device = std::make_unique<sim::VirtualDevice>();
+        auto device = std::make_unique<emulator::VirtualDevice>();
         if (portName == "board-silent")
             device->Faults().Silent = true;
         return std::make_unique<MemorySerialDevice>(std::move(device), clock_);

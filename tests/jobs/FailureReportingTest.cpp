@@ -12,7 +12,7 @@ struct SilentCase {
     const char* Name;
     Job JobToRun;
     // The job's first command, run on its own to learn what it costs.
-    void (*Command)(BootLink&, MemoryImages&, std::string* error);
+    void (*Command)(ClassicLink&, MemoryImages&, std::string* error);
     const char* Text;
     int QuietWaitsBeforeCommand; // drain, and the buffer test's purge with "0"
     int QuietWaitsBeforeBox;     // the job's purge after the failure
@@ -55,48 +55,48 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, SilentDeviceTest,
     ::testing::Values(
         SilentCase{"WriteProgram", WriteProgram,
-                   [](BootLink& l, MemoryImages& m, std::string* error) { l.PageWrite(m.FlashImage, 0, error); },
+                   [](ClassicLink& l, MemoryImages& m, std::string* error) { l.PageWrite(m.FlashImage, 0, error); },
                    "Error RS at Command End", 1, 1, 0},
         SilentCase{"VerifyProgram", VerifyProgram,
-                   [](BootLink& l, MemoryImages& m, std::string* error) { l.ReadPage(m.ReadBackImage, 0, error); },
+                   [](ClassicLink& l, MemoryImages& m, std::string* error) { l.ReadPage(m.ReadBackImage, 0, error); },
                    "Error RS at ReadPage Read Data", 1, 1, 0},
         SilentCase{"ReadProgramToFile", ReadProgramToFile,
-                   [](BootLink& l, MemoryImages& m, std::string* error) { l.ReadPage(m.ReadBackImage, 0, error); },
+                   [](ClassicLink& l, MemoryImages& m, std::string* error) { l.ReadPage(m.ReadBackImage, 0, error); },
                    "Error RS at ReadPage Read Data", 1, 1, 0},
         SilentCase{"WriteEeprom", WriteEeprom,
-                   [](BootLink& l, MemoryImages& m, std::string* error) { l.WriteEep(0, m.EepromImage, error); },
+                   [](ClassicLink& l, MemoryImages& m, std::string* error) { l.WriteEep(0, m.EepromImage, error); },
                    "Error RS at WriteEep End", 1, 1, 0},
         SilentCase{"VerifyEeprom", VerifyEeprom,
-                   [](BootLink& l, MemoryImages& m, std::string* error) { l.ReadEep(0, m.EepromReadBackImage, error); },
+                   [](ClassicLink& l, MemoryImages& m, std::string* error) { l.ReadEep(0, m.EepromReadBackImage, error); },
                    "Error RS at ReadEep Read Data", 1, 1, 0},
         SilentCase{"ReadEepromToFile", ReadEepromToFile,
-                   [](BootLink& l, MemoryImages& m, std::string* error) { l.ReadEep(0, m.EepromReadBackImage, error); },
+                   [](ClassicLink& l, MemoryImages& m, std::string* error) { l.ReadEep(0, m.EepromReadBackImage, error); },
                    "Error RS at ReadEep Read Data", 1, 1, 0},
         SilentCase{"TestWrFlash", TestWrFlash,
-                   [](BootLink& l, MemoryImages& m, std::string* error) { l.WriteBuffer(m.FlashImage, error); },
+                   [](ClassicLink& l, MemoryImages& m, std::string* error) { l.WriteBuffer(m.FlashImage, error); },
                    "Error RS at Command End", 1, 1, 0},
         SilentCase{"ReadBlbBits", ReadBlbBits,
-                   [](BootLink& l, MemoryImages&, std::string* error) {
+                   [](ClassicLink& l, MemoryImages&, std::string* error) {
                        std::uint8_t fuses[4];
                        l.ReadFuseBytes(fuses, error);
                    },
                    "Error RS at ReadFuseBytes Data", 1, 1, 0},
-        SilentCase{"WriteLockBits", WriteLockBits, [](BootLink& l, MemoryImages&, std::string* error) { l.WriteBlbBits(0xFF, error); },
+        SilentCase{"WriteLockBits", WriteLockBits, [](ClassicLink& l, MemoryImages&, std::string* error) { l.WriteBlbBits(0xFF, error); },
                    "Error RS at WriteBlbBits End", 1, 1, 0},
         SilentCase{"TestWrBuff", TestWrBuff,
-                   [](BootLink& l, MemoryImages& m, std::string* error) { l.WriteBuffer(m.FlashImage, error); },
+                   [](ClassicLink& l, MemoryImages& m, std::string* error) { l.WriteBuffer(m.FlashImage, error); },
                    "Error RS at Command End", 2, 0, 1},
         SilentCase{"TestWrEep", TestWrEep,
-                   [](BootLink& l, MemoryImages& m, std::string* error) { l.WriteEep(0, m.EepromImage, error); },
+                   [](ClassicLink& l, MemoryImages& m, std::string* error) { l.WriteEep(0, m.EepromImage, error); },
                    "Error RS at WriteEep End", 1, 0, 1},
         SilentCase{"LinkTest", LinkTest,
-                   [](BootLink& l, MemoryImages&, std::string* error) {
+                   [](ClassicLink& l, MemoryImages&, std::string* error) {
                        std::uint8_t version[4];
                        l.ReadVersion(version);
                    },
                    "ErrorExchange", 0, 0, 1},
         // StartProgram purges inside; the job adds nothing.
-        SilentCase{"TestStart", TestStart, [](BootLink& l, MemoryImages&, std::string* error) { l.StartProgram( error); },
+        SilentCase{"TestStart", TestStart, [](ClassicLink& l, MemoryImages&, std::string* error) { l.StartProgram( error); },
                    "Error RS at StartProgram End", 0, 0, 0}),
     [](const auto& tested) { return std::string(tested.param.Name); });
 

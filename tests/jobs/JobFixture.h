@@ -10,7 +10,7 @@
 #include "rs232/CRs232.h"
 #include "line/Clock.h"
 #include "line/MemorySerialDevice.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 #include "support/RecordingWindow.h"
 #include "support/TestFiles.h"
 
@@ -174,8 +174,8 @@ protected:
         std::fill(std::begin(images->EepromImage), std::end(images->EepromImage), 0xFF);
     }
 
-    sim::DeviceMemory& DeviceMemory() { return device.Memory(); }
-    sim::DeviceFaults& Faults() { return device.Faults(); }
+    emulator::DeviceMemory& DeviceMemory() { return device.Memory(); }
+    emulator::DeviceFaults& Faults() { return device.Faults(); }
 
     // Runs the job, noting the virtual times at its start and end.
     int Run(Job jobToRun)
@@ -236,13 +236,13 @@ protected:
     }
 
     ManualClock clock{1'000'000};
-    sim::VirtualDevice device;
+    emulator::VirtualDevice device;
     NoisyLine line{device};
     LineFactory factory{line, clock};
     TempDir dir;
     JobWindow window{clock};
     CRs232 port{Environment()};
-    BootLink link{port, [this](const std::string& report) { window.MessageBox(report, MB_ICONWARNING); }};
+    ClassicLink link{port, [this](const std::string& report) { window.MessageBox(report, MB_ICONWARNING); }};
     std::unique_ptr<MemoryImages> images = std::make_unique<MemoryImages>();
     std::minstd_rand random;
     ClassicLoader loader{link};

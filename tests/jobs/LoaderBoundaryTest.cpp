@@ -55,7 +55,7 @@ public:
     int EepromBlockSize() const override { return 32; }
     void DrainInput() override { Note("drain"); }
     void PurgeInput(const char*) override { Note("purge"); }
-    bool ReadVersion(std::array<std::uint8_t, 4>& version) override
+    bool ReadVersion(std::array<std::uint8_t, 4>& version, std::string&) override
     {
         version = {2, 0, 1, 0};
         return true;

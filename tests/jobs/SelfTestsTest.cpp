@@ -79,7 +79,7 @@ TEST_F(SelfTestsTest, BufferTestReportsBytesArrivingAfterItsDrainWithTheTextZero
 struct BadDeviceCase {
     const char* Name;
     Job Test;
-    void (*Fault)(sim::DeviceFaults&);
+    void (*Fault)(emulator::DeviceFaults&);
     const char* Text;
     int QuietWaitsBeforeBox; // after the device's last byte: the command's purge, the job's
     int QuietWaitsAfterLog;
@@ -108,13 +108,13 @@ TEST_P(SelfTestFailTest, WrongDataEndTheTestWithItsTextInItsOrder)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SelfTestFailTest,
     ::testing::Values(
-        BadDeviceCase{"BufferByte", TestWrBuff, [](sim::DeviceFaults& f) { f.CorruptDataByte = 17; },
+        BadDeviceCase{"BufferByte", TestWrBuff, [](emulator::DeviceFaults& f) { f.CorruptDataByte = 17; },
                       "Error Compare Data", 0, 1},
-        BadDeviceCase{"FlashCompare", TestWrFlash, [](sim::DeviceFaults& f) { f.CompareMismatch = true; },
+        BadDeviceCase{"FlashCompare", TestWrFlash, [](emulator::DeviceFaults& f) { f.CompareMismatch = true; },
                       "Compare:Data not matched", 2, 0},
-        BadDeviceCase{"FlashByte", TestWrFlash, [](sim::DeviceFaults& f) { f.CorruptDataByte = 255; },
+        BadDeviceCase{"FlashByte", TestWrFlash, [](emulator::DeviceFaults& f) { f.CorruptDataByte = 255; },
                       "Not Compare Received Data", 1, 0},
-        BadDeviceCase{"EepromByte", TestWrEep, [](sim::DeviceFaults& f) { f.CorruptDataByte = 0; },
+        BadDeviceCase{"EepromByte", TestWrEep, [](emulator::DeviceFaults& f) { f.CorruptDataByte = 0; },
                       "Error CompareData", 0, 0}),
     [](const auto& tested) { return std::string(tested.param.Name); });
 

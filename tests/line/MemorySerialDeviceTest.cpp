@@ -20,34 +20,7 @@ SerialTimeouts StandardTimeouts()
     return t;
 }
 
-TEST(MemorySerialDevice, SilentOneByteReadTakesTotalTimeout)
-{
-    ManualClock clock;
-    ScriptedPeer peer;
-    MemorySerialDevice device(peer, clock);
-    ASSERT_TRUE(device.SetTimeouts(StandardTimeouts()));
-    std::uint8_t b = 0;
-    std::size_t got = 99;
-    EXPECT_TRUE(device.Read(&b, 1, got));
-    EXPECT_EQ(got, 0u);
-    EXPECT_EQ(clock.NowMicros(), 100000);
-}
-
-TEST(MemorySerialDevice, GapLongerThanIntervalEndsRead)
-{
-    ManualClock clock;
-    ScriptedPeer peer;
-    peer.Send({1}, 10000);
-    peer.Send({2}, 50000);
-    peer.Send({3}, 120000);
-    MemorySerialDevice device(peer, clock);
-    ASSERT_TRUE(device.SetTimeouts(StandardTimeouts()));
-    std::uint8_t buf[7] = {};
-    std::size_t got = 0;
-    EXPECT_TRUE(device.Read(buf, 7, got));
-    EXPECT_EQ(got, 2u);
-    EXPECT_EQ(clock.NowMicros(), 100000); // 50 ms after the second byte
-}
+// The read time-out rules are one table for every device: ReadTimeoutRulesTest.cpp.
 
 TEST(MemorySerialDevice, RefusesOneAndAHalfStopBitsWithEightDataBits)
 {

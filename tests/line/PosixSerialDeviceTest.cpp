@@ -4,6 +4,7 @@
 
 #include "rs232/DeviceFactory.h"
 #include "line/PosixSerialDevice.h"
+#include "support/Pty.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -21,46 +22,6 @@ namespace tavlik::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-class Pty {
-public:
-    Pty()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
-            slave_ = ptsname(master_);
-    }
-    ~Pty() { CloseMaster(); }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    const std::string& SlavePath() const { return slave_; }
-    void CloseMaster()
-    {
-        if (master_ >= 0)
-            close(master_);
-        master_ = -1;
-    }
-    void Send(const Bytes& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    // What the slave has written, waiting at most waitMs for the first byte.
-    Bytes Receive(int waitMs = 500)
-    {
-        Bytes got;
-        pollfd p{master_, POLLIN, 0};
-        while (poll(&p, 1, got.empty() ? waitMs : 20) > 0) {
-            std::uint8_t buffer[256];
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
-    }
-
-private:
-    int master_ = -1;
-    std::string slave_;
-};
 
 SerialTimeouts StandardTimeouts()
 {
@@ -129,29 +90,15 @@ TEST_F(PtyDevice, ConfiguresAndTransfersEveryByteValueBothWays)
     EXPECT_EQ(got, all) << "raw input; 0xff is passed on once, zero bytes are kept";
 }
 
-TEST_F(PtyDevice, ReadFollowsTheTimeoutRules)
+// The read time-out rules are one table for every device (ReadTimeoutRulesTest.cpp);
+// ReadWithin is the fast timing's own read.
+TEST_F(PtyDevice, ReadWithinTakesWhatHasArrivedWithoutWaitingAnInterval)
 {
     ASSERT_TRUE(device->SetConfig(Line(9600, SerialConfig::NoParity, SerialConfig::OneStopBit)));
     std::uint8_t buffer[7];
     std::size_t received = 9;
-
-    std::int64_t t0 = clock.NowMicros();
-    ASSERT_TRUE(device->Read(buffer, 1, received));
-    std::int64_t took = clock.NowMicros() - t0;
-    EXPECT_EQ(received, 0u);
-    EXPECT_GE(took, 100000);
-    EXPECT_LT(took, 180000);
-
-    pty.Send({1, 2, 3});
-    t0 = clock.NowMicros();
-    ASSERT_TRUE(device->Read(buffer, 7, received));
-    took = clock.NowMicros() - t0;
-    EXPECT_EQ(received, 3u);
-    EXPECT_GE(took, 50000) << "waits one interval after the last byte";
-    EXPECT_LT(took, 150000) << "not the 400 ms total";
-
     pty.Send({4, 5});
-    t0 = clock.NowMicros();
+    const std::int64_t t0 = clock.NowMicros();
     ASSERT_TRUE(device->ReadWithin(buffer, 7, 200000, received));
     EXPECT_EQ(received, 2u);
     EXPECT_LT(clock.NowMicros() - t0, 50000);

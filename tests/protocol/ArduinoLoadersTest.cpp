@@ -4,8 +4,8 @@
 
 #include "StkLine.h"
 #include "WireBytes.h"
-#include "device/EmulatedMega.h"
-#include "device/EmulatedUno.h"
+#include "emulator/EmulatedMega.h"
+#include "emulator/EmulatedUno.h"
 #include "protocol/ArduinoLoader.h"
 #include "protocol/WiringLoader.h"
 
@@ -18,7 +18,7 @@ const LoaderLog kNoLog = [](const std::string&) {};
 
 template <class Board, class Loader>
 struct OnBoard {
-    explicit OnBoard(sim::BoardMemory memory) : board(std::move(memory)) {}
+    explicit OnBoard(emulator::BoardMemory memory) : board(std::move(memory)) {}
 
     bool Begin()
     {
@@ -29,18 +29,17 @@ struct OnBoard {
     Board board;
     StkLine wire{board};
     std::vector<std::string> reports;
-    BootLink link{wire.Port(), [this](const std::string& report) { reports.push_back(report); }};
-    Loader loader{link, [this](const std::string& report) { reports.push_back(report); }, StkLoaderSettings{}};
+    Loader loader{wire.Port(), [this](const std::string& report) { reports.push_back(report); }, StkLoaderSettings{}};
     std::string log;
     std::string error;
 };
 
-using Uno = OnBoard<sim::EmulatedUno, ArduinoLoader>;
-using Mega = OnBoard<sim::EmulatedMega, WiringLoader>;
+using Uno = OnBoard<emulator::EmulatedUno, ArduinoLoader>;
+using Mega = OnBoard<emulator::EmulatedMega, WiringLoader>;
 
 TEST(ArduinoLoader, ResetsTheBoardLearnsItsPartAndKeepsTheSessionWhileItListens)
 {
-    Uno uno{sim::UnoAsShipped()};
+    Uno uno{emulator::UnoAsShipped()};
     ASSERT_TRUE(uno.Begin()) << uno.error;
     EXPECT_EQ(uno.log, "Loader: arduino (optiboot 4.4) on an ATmega328P\r\n");
     const Part& part = uno.loader.Target();
@@ -64,14 +63,14 @@ TEST(ArduinoLoader, ResetsTheBoardLearnsItsPartAndKeepsTheSessionWhileItListens)
 
 TEST(ArduinoLoader, WritesAndReadsPagesAndTheVersionAtTheEndOfTheApplication)
 {
-    Uno uno{sim::UnoAsShipped()};
+    Uno uno{emulator::UnoAsShipped()};
     ASSERT_TRUE(uno.Begin()) << uno.error;
     std::vector<std::uint8_t> image(0x8000, 0xFF);
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = std::uint8_t(i * 13 + (i >> 8));
     const std::vector<int> pages = {0, 1, 2, 100, 251};
     std::vector<std::size_t> done;
-    ASSERT_TRUE(uno.loader.WritePages(pages, image.data(), [&](std::size_t i) { done.push_back(i); }, uno.error))
+    ASSERT_TRUE(uno.loader.WritePages(pages, image, [&](std::size_t i) { done.push_back(i); }, uno.error))
         << uno.error;
     EXPECT_EQ(done, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     for (const int page : pages) {
@@ -84,13 +83,13 @@ TEST(ArduinoLoader, WritesAndReadsPagesAndTheVersionAtTheEndOfTheApplication)
     ASSERT_TRUE(uno.loader.ReadPage(255, last, uno.error)) << uno.error;
     EXPECT_EQ(last, Bytes(uno.board.Memory().Flash.begin() + 0x7F80, uno.board.Memory().Flash.end()));
     std::array<std::uint8_t, 4> version{};
-    ASSERT_TRUE(uno.loader.ReadVersion(version));
+    ASSERT_TRUE(uno.loader.ReadVersion(version, uno.error)) << uno.error;
     EXPECT_EQ(version, (std::array<std::uint8_t, 4>{4, 4, image[0x7DFE], image[0x7DFF]}));
 }
 
 TEST(ArduinoLoader, ASilentBoardIsNamedWithItsPortAndRate)
 {
-    Uno uno{sim::UnoAsShipped()};
+    Uno uno{emulator::UnoAsShipped()};
     uno.wire.line.SetLine(57600, 2, 0);
     EXPECT_FALSE(uno.Begin());
     EXPECT_EQ(uno.error, "No answer from the arduino (optiboot, STK500v1) loader on COM1 at 57600 baud: check the "
@@ -99,7 +98,7 @@ TEST(ArduinoLoader, ASilentBoardIsNamedWithItsPortAndRate)
 
 TEST(ArduinoLoader, AStartEndsTheSession)
 {
-    Uno uno{sim::UnoAsShipped()};
+    Uno uno{emulator::UnoAsShipped()};
     ASSERT_TRUE(uno.Begin()) << uno.error;
     ASSERT_TRUE(uno.loader.StartProgram(uno.error)) << uno.error;
     uno.loader.End(kNoLog);
@@ -109,16 +108,16 @@ TEST(ArduinoLoader, AStartEndsTheSession)
 }
 
 // A Mega whose flash holds an old program on its first pages.
-sim::BoardMemory MegaWithOldProgram()
+emulator::BoardMemory MegaWithOldProgram()
 {
-    sim::BoardMemory memory = sim::MegaAsShipped();
+    emulator::BoardMemory memory = emulator::MegaAsShipped();
     std::fill_n(memory.Flash.begin(), 8 * 256, 0x3C);
     return memory;
 }
 
 TEST(WiringLoader, LearnsTheMegaAndLeavesItsEraseCountAlone)
 {
-    Mega mega{sim::MegaAsShipped()};
+    Mega mega{emulator::MegaAsShipped()};
     ASSERT_TRUE(mega.Begin()) << mega.error;
     EXPECT_EQ(mega.log, "Loader: wiring (STK500v2 2.10) on an ATmega2560\r\n");
     EXPECT_STREQ(mega.loader.Target().Name, "ATmega2560");
@@ -135,7 +134,7 @@ TEST(WiringLoader, PagesBelowTheFirstOneWrittenKeepWhatTheyHeld)
     // The loader's count erases page 0 for the first write: pages 0 to 2 are read and
     // written again before page 3, and page 4 before page 5.
     const std::vector<int> pages = {3, 5};
-    ASSERT_TRUE(mega.loader.WritePages(pages, image.data(), [](std::size_t) {}, mega.error)) << mega.error;
+    ASSERT_TRUE(mega.loader.WritePages(pages, image, [](std::size_t) {}, mega.error)) << mega.error;
     const auto& flash = mega.board.Memory().Flash;
     EXPECT_EQ(Bytes(flash.begin(), flash.begin() + 3 * 256), Bytes(3 * 256, 0x3C));
     EXPECT_EQ(Bytes(flash.begin() + 3 * 256, flash.begin() + 4 * 256),
@@ -153,7 +152,7 @@ TEST(WiringLoader, PagesBelowTheFirstOneWrittenKeepWhatTheyHeld)
 
 TEST(WiringLoader, EepromBlocksAndFusesComeFromWhereTheyWereAskedFor)
 {
-    Mega mega{sim::MegaAsShipped()};
+    Mega mega{emulator::MegaAsShipped()};
     ASSERT_TRUE(mega.Begin()) << mega.error;
     const Bytes first = Pattern(256, 1, 3);
     const Bytes second = Pattern(256, 0x80, 5);

@@ -2,7 +2,7 @@
 // buffer load of PageWrite, the caller's text, WriteEep's patience, the fuse block
 // read, a closed port and fast timing.
 
-#include "ScriptedPeer.h"
+#include "ReactingPeer.h"
 #include "TestLink.h"
 #include "WireBytes.h"
 
@@ -14,11 +14,11 @@
 namespace tavlik::test {
 namespace {
 
-using Call = std::function<int(BootLink&, std::string*)>;
+using Call = std::function<int(ClassicLink&, std::string*)>;
 
 class CommandEdgeCases : public ::testing::Test {
 protected:
-    ScriptedPeer peer;
+    ReactingPeer peer;
     TestLink line{peer};
     std::uint8_t page[kPageSize] = {};
     std::uint8_t block[kEepromBlockSize] = {};
@@ -34,7 +34,7 @@ TEST_F(CommandEdgeCases, AZeroByteKeepsTheWholeMessage)
     EXPECT_EQ(text, std::string("Error End PageWrite Code=(0)"));
 
     // In the purge report too, which carries WriteBuffer's text.
-    ScriptedPeer scripted;
+    ReactingPeer scripted;
     TestLink other(scripted);
     scripted.AfterReceiving(writeBlock.size(), Reply({'W', 0x00}) + ReplyScript{{'!', 100'000}});
     EXPECT_EQ(other.link->WriteBuffer(page, &text), 0);
@@ -60,7 +60,7 @@ TEST(ReceivedBytes, ShowAsTheirCodePage1251CharacterOrAsNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.Byte));
-        ScriptedPeer peer;
+        ReactingPeer peer;
         TestLink line(peer);
         // A wrong code byte, then a stray byte for the purge report.
         peer.AfterReceiving(1, Reply({c.Byte, c.Byte}));
@@ -85,20 +85,20 @@ TEST_F(CommandEdgeCases, PageAndBlockNumbersTravelAsTheirLowByte)
         std::size_t At; // position of the number in what the host sent
         std::uint8_t Sent;
     } cases[] = {
-        {"ReadPage 256", [&](BootLink& l, std::string* t) { return l.ReadPage(data, 256, t); }, 1, 0x00},
-        {"ReadPage 257", [&](BootLink& l, std::string* t) { return l.ReadPage(data, 257, t); }, 1, 0x01},
-        {"Compare 256", [](BootLink& l, std::string* t) { return l.Compare(256, t); }, 1, 0x00},
-        {"Compare 257", [](BootLink& l, std::string* t) { return l.Compare(257, t); }, 1, 0x01},
-        {"PageWrite 257", [&](BootLink& l, std::string* t) { return l.PageWrite(data, 257, t); }, afterBuffer + 1,
+        {"ReadPage 256", [&](ClassicLink& l, std::string* t) { return l.ReadPage(data, 256, t); }, 1, 0x00},
+        {"ReadPage 257", [&](ClassicLink& l, std::string* t) { return l.ReadPage(data, 257, t); }, 1, 0x01},
+        {"Compare 256", [](ClassicLink& l, std::string* t) { return l.Compare(256, t); }, 1, 0x00},
+        {"Compare 257", [](ClassicLink& l, std::string* t) { return l.Compare(257, t); }, 1, 0x01},
+        {"PageWrite 257", [&](ClassicLink& l, std::string* t) { return l.PageWrite(data, 257, t); }, afterBuffer + 1,
          0x01},
-        {"WriteEep 128", [&](BootLink& l, std::string* t) { return l.WriteEep(128, data, t); }, 1, 0x80},
-        {"WriteEep 256", [&](BootLink& l, std::string* t) { return l.WriteEep(256, data, t); }, 1, 0x00},
-        {"ReadEep 128", [&](BootLink& l, std::string* t) { return l.ReadEep(128, data, t); }, 1, 0x80},
-        {"ReadEep 256", [&](BootLink& l, std::string* t) { return l.ReadEep(256, data, t); }, 1, 0x00},
+        {"WriteEep 128", [&](ClassicLink& l, std::string* t) { return l.WriteEep(128, data, t); }, 1, 0x80},
+        {"WriteEep 256", [&](ClassicLink& l, std::string* t) { return l.WriteEep(256, data, t); }, 1, 0x00},
+        {"ReadEep 128", [&](ClassicLink& l, std::string* t) { return l.ReadEep(128, data, t); }, 1, 0x80},
+        {"ReadEep 256", [&](ClassicLink& l, std::string* t) { return l.ReadEep(256, data, t); }, 1, 0x00},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        ScriptedPeer scripted;
+        ReactingPeer scripted;
         TestLink fresh(scripted);
         scripted.AfterReceiving(afterBuffer, ReplyText("W+"));
         c.Run(*fresh.link, nullptr);
@@ -143,16 +143,16 @@ TEST_F(CommandEdgeCases, WithoutAnErrorTextAFailureStillPurges)
         ReplyScript Answer;
         const char* Report;
     } cases[] = {
-        {"WriteBuffer", [this](BootLink& l, std::string* t) { return l.WriteBuffer(page, t); }, kPageSize + 2,
+        {"WriteBuffer", [this](ClassicLink& l, std::string* t) { return l.WriteBuffer(page, t); }, kPageSize + 2,
          ReplyScript{{'X'}, {'!', 100'000}}, "Прочистка 1 байт. Error End Command Code=X(88)\n21:! "},
-        {"StartProgram", [](BootLink& l, std::string* t) { return l.StartProgram(t); }, 1,
+        {"StartProgram", [](ClassicLink& l, std::string* t) { return l.StartProgram(t); }, 1,
          ReplyScript{{'X'}, {'!', 100'000}}, "Прочистка 1 байт.\n21:! "},
-        {"ReadEep", [this](BootLink& l, std::string* t) { return l.ReadEep(0, block, t); }, 2,
+        {"ReadEep", [this](ClassicLink& l, std::string* t) { return l.ReadEep(0, block, t); }, 2,
          ReplyScript{{'!', 400'000}}, "Прочистка 1 байт.\n21:! "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        ScriptedPeer scripted;
+        ReactingPeer scripted;
         TestLink fresh(scripted);
         scripted.AfterReceiving(c.RequestSize, c.Answer);
         EXPECT_EQ(c.Run(*fresh.link, nullptr), 0);
@@ -219,21 +219,21 @@ TEST_F(CommandEdgeCases, OnAClosedPortEveryCommandFailsWithItsFirstTimeOut)
         Call Run;
         const char* Message;
     } cases[] = {
-        {"WriteBuffer", [this](BootLink& l, std::string* t) { return l.WriteBuffer(page, t); },
+        {"WriteBuffer", [this](ClassicLink& l, std::string* t) { return l.WriteBuffer(page, t); },
          "Error RS at Command End"},
-        {"ReadBuffer", [this](BootLink& l, std::string* t) { return l.ReadBuffer(page, t); }, "RS Error at Read Data"},
-        {"PageWrite", [this](BootLink& l, std::string* t) { return l.PageWrite(page, 0, t); },
+        {"ReadBuffer", [this](ClassicLink& l, std::string* t) { return l.ReadBuffer(page, t); }, "RS Error at Read Data"},
+        {"PageWrite", [this](ClassicLink& l, std::string* t) { return l.PageWrite(page, 0, t); },
          "Error RS at Command End"},
-        {"ReadPage", [this](BootLink& l, std::string* t) { return l.ReadPage(page, 0, t); },
+        {"ReadPage", [this](ClassicLink& l, std::string* t) { return l.ReadPage(page, 0, t); },
          "Error RS at ReadPage Read Data"},
-        {"Compare", [](BootLink& l, std::string* t) { return l.Compare(0, t); }, "Error RS at Compare End"},
-        {"WriteEep", [this](BootLink& l, std::string* t) { return l.WriteEep(0, block, t); },
+        {"Compare", [](ClassicLink& l, std::string* t) { return l.Compare(0, t); }, "Error RS at Compare End"},
+        {"WriteEep", [this](ClassicLink& l, std::string* t) { return l.WriteEep(0, block, t); },
          "Error RS at WriteEep End"},
-        {"ReadEep", [this](BootLink& l, std::string* t) { return l.ReadEep(0, block, t); },
+        {"ReadEep", [this](ClassicLink& l, std::string* t) { return l.ReadEep(0, block, t); },
          "Error RS at ReadEep Read Data"},
-        {"WriteBlbBits", [](BootLink& l, std::string* t) { return l.WriteBlbBits(0, t); },
+        {"WriteBlbBits", [](ClassicLink& l, std::string* t) { return l.WriteBlbBits(0, t); },
          "Error RS at WriteBlbBits End"},
-        {"StartProgram", [](BootLink& l, std::string* t) { return l.StartProgram(t); },
+        {"StartProgram", [](ClassicLink& l, std::string* t) { return l.StartProgram(t); },
          "Error RS at StartProgram End"},
     };
     line.port->Close();
@@ -259,22 +259,22 @@ TEST_F(CommandEdgeCases, FastTimingSendsEachRequestInOneWrite)
         std::vector<Reaction> Replies;
         std::vector<std::size_t> Writes;
     } cases[] = {
-        {"WriteBuffer", [this](BootLink& l, std::string* t) { return l.WriteBuffer(page, t); },
+        {"WriteBuffer", [this](ClassicLink& l, std::string* t) { return l.WriteBuffer(page, t); },
          {{bufferRequest, Text("W+")}}, {bufferRequest}},
-        {"PageWrite", [this](BootLink& l, std::string* t) { return l.PageWrite(page, 4, t); },
+        {"PageWrite", [this](ClassicLink& l, std::string* t) { return l.PageWrite(page, 4, t); },
          {{bufferRequest, Text("W+")}, {bufferRequest + 2, Text("P+")}}, {bufferRequest, 2}},
-        {"WriteEep", [this](BootLink& l, std::string* t) { return l.WriteEep(1, block, t); },
+        {"WriteEep", [this](ClassicLink& l, std::string* t) { return l.WriteEep(1, block, t); },
          {{19, Text("E+")}}, {19}},
-        {"ReadPage", [this](BootLink& l, std::string* t) { return l.ReadPage(page, 2, t); },
+        {"ReadPage", [this](ClassicLink& l, std::string* t) { return l.ReadPage(page, 2, t); },
          {{2, WithChecksum(pageBytes) + Text("M+")}}, {2}},
         {"ReadFuseBytes",
-         [](BootLink& l, std::string* t) {
+         [](ClassicLink& l, std::string* t) {
              std::uint8_t fuses[4];
              return l.ReadFuseBytes(fuses, t);
          },
          {{1, Bytes{1, 2, 3, 4, 0xF6, 'B', '+'}}}, {1}},
         {"ReadVersion",
-         [](BootLink& l, std::string*) {
+         [](ClassicLink& l, std::string*) {
              std::uint8_t version[4];
              return l.ReadVersion(version);
          },
@@ -282,7 +282,7 @@ TEST_F(CommandEdgeCases, FastTimingSendsEachRequestInOneWrite)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        ScriptedPeer scripted;
+        ReactingPeer scripted;
         TestLink fast(scripted, LinkTiming::Fast);
         for (const Reaction& r : c.Replies)
             scripted.AfterReceiving(r.AfterHostBytes, Reply(r.Reply));

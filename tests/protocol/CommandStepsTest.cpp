@@ -2,7 +2,7 @@
 // request on the wire, the result, the caller's text, what the caller's buffer holds,
 // and the purge report (which shows whether the failure text went into it).
 
-#include "ScriptedPeer.h"
+#include "ReactingPeer.h"
 #include "TestLink.h"
 #include "WireBytes.h"
 
@@ -25,7 +25,7 @@ constexpr std::uint8_t kUntouched = 0xEE;
 struct CommandUnderTest {
     std::string Name;
     // out: the caller's buffer for read commands (Data's size), unused otherwise.
-    std::function<int(BootLink&, std::uint8_t* out, std::string*)> Run;
+    std::function<int(ClassicLink&, std::uint8_t* out, std::string*)> Run;
     Bytes Request;
     bool PurgeWithText = false;
     Bytes Data = {};                   // the block a read command gets
@@ -82,14 +82,14 @@ std::vector<StepCase> FlashCases()
     const Bytes writeBlock = Text("W") + WithChecksum(page);
 
     const CommandUnderTest writeBuffer{
-        "WriteBuffer", [page](BootLink& l, std::uint8_t*, std::string* t) { return l.WriteBuffer(page.data(), t); },
+        "WriteBuffer", [page](ClassicLink& l, std::uint8_t*, std::string* t) { return l.WriteBuffer(page.data(), t); },
         writeBlock, true};
     for (auto& c : Rows(writeBuffer, EndRows({}, 'W', 0, "Error RS at Command End", "Error End Command Code=X(88)",
                                              "Error RS at Command End Status", "Error End Command Status=-(45)")))
         all.push_back(c);
 
     const CommandUnderTest readBuffer{
-        "ReadBuffer", [](BootLink& l, std::uint8_t* out, std::string* t) { return l.ReadBuffer(out, t); },
+        "ReadBuffer", [](ClassicLink& l, std::uint8_t* out, std::string* t) { return l.ReadBuffer(out, t); },
         Text("R"), true, page};
     std::vector<StepRow> readBufferRows = {
         {"DataTimeout", Prefix(page, 10), "RS Error at Read Data", kAfterTimeout, 10},
@@ -105,14 +105,14 @@ std::vector<StepCase> FlashCases()
 
     const CommandUnderTest pageWrite{
         "PageWrite",
-        [page](BootLink& l, std::uint8_t*, std::string* t) { return l.PageWrite(page.data(), 5, t); },
+        [page](ClassicLink& l, std::uint8_t*, std::string* t) { return l.PageWrite(page.data(), 5, t); },
         writeBlock + Bytes{'P', 5}, false, {}, {{writeBlock.size(), Text("W+")}}};
     for (auto& c : Rows(pageWrite, EndRows({}, 'P', 0, "Error RS at PageWrite End", "Error End PageWrite Code=X(88)",
                                            "Error RS at PageWrite End Status", "Error End PageWrite Status=-(45)")))
         all.push_back(c);
 
     const CommandUnderTest readPage{
-        "ReadPage", [](BootLink& l, std::uint8_t* out, std::string* t) { return l.ReadPage(out, 7, t); },
+        "ReadPage", [](ClassicLink& l, std::uint8_t* out, std::string* t) { return l.ReadPage(out, 7, t); },
         Bytes{'M', 7}, false, page};
     std::vector<StepRow> readPageRows = {
         {"DataTimeout", Prefix(page, 100), "Error RS at ReadPage Read Data", kAfterTimeout, 100},
@@ -127,7 +127,7 @@ std::vector<StepCase> FlashCases()
         all.push_back(c);
 
     const CommandUnderTest compare{
-        "Compare", [](BootLink& l, std::uint8_t*, std::string* t) { return l.Compare(9, t); }, Bytes{'C', 9}};
+        "Compare", [](ClassicLink& l, std::uint8_t*, std::string* t) { return l.Compare(9, t); }, Bytes{'C', 9}};
     std::vector<StepRow> compareRows =
         EndRows({}, 'C', 0, "Error RS at Compare End", "Error Compare Return Status=X(88)",
                 "Error RS at Compare End Status", "Error Compare End Status=-(45)");
@@ -144,7 +144,7 @@ std::vector<StepCase> EepromCases()
     const Bytes block = BlockData();
 
     const CommandUnderTest writeEep{
-        "WriteEep", [block](BootLink& l, std::uint8_t*, std::string* t) { return l.WriteEep(3, block.data(), t); },
+        "WriteEep", [block](ClassicLink& l, std::uint8_t*, std::string* t) { return l.WriteEep(3, block.data(), t); },
         Bytes{'E', 3} + WithChecksum(block)};
     std::vector<StepRow> writeEepRows =
         EndRows({}, 'E', 0, "Error RS at WriteEep End", "Error WriteEep End Code=O(79)",
@@ -154,7 +154,7 @@ std::vector<StepCase> EepromCases()
         all.push_back(c);
 
     const CommandUnderTest readEep{
-        "ReadEep", [](BootLink& l, std::uint8_t* out, std::string* t) { return l.ReadEep(4, out, t); },
+        "ReadEep", [](ClassicLink& l, std::uint8_t* out, std::string* t) { return l.ReadEep(4, out, t); },
         Bytes{'O', 4}, false, block};
     std::vector<StepRow> readEepRows = {
         {"DataTimeout", Prefix(block, 5), "Error RS at ReadEep Read Data", kAfterTimeout, 5},
@@ -174,7 +174,7 @@ std::vector<StepCase> DeviceCases()
     std::vector<StepCase> all;
     const Bytes fuses = {0xFF, 0xD8, 0xFF, 0xFF};
     const CommandUnderTest readFuseBytes{
-        "ReadFuseBytes", [](BootLink& l, std::uint8_t* out, std::string* t) { return l.ReadFuseBytes(out, t); },
+        "ReadFuseBytes", [](ClassicLink& l, std::uint8_t* out, std::string* t) { return l.ReadFuseBytes(out, t); },
         Text("B"), false, fuses};
     // The fuse bytes reach the caller only with a complete, correct reply.
     for (auto& c : Rows(readFuseBytes,
@@ -194,7 +194,7 @@ std::vector<StepCase> DeviceCases()
         all.push_back(c);
 
     const CommandUnderTest writeBlbBits{
-        "WriteBlbBits", [](BootLink& l, std::uint8_t*, std::string* t) { return l.WriteBlbBits(0xC3, t); },
+        "WriteBlbBits", [](ClassicLink& l, std::uint8_t*, std::string* t) { return l.WriteBlbBits(0xC3, t); },
         Bytes{'L', 0xC3}};
     for (auto& c : Rows(writeBlbBits, EndRows({}, 'L', 0, "Error RS at WriteBlbBits End",
                                               "Error WriteBlbBits Return Status=X(88)",
@@ -203,7 +203,7 @@ std::vector<StepCase> DeviceCases()
         all.push_back(c);
 
     const CommandUnderTest startProgram{
-        "StartProgram", [](BootLink& l, std::uint8_t*, std::string* t) { return l.StartProgram(t); }, Text("S")};
+        "StartProgram", [](ClassicLink& l, std::uint8_t*, std::string* t) { return l.StartProgram(t); }, Text("S")};
     for (auto& c : Rows(startProgram, EndRows({}, 'S', 0, "Error RS at StartProgram End",
                                               "Error End StartProgram Code=X(88)",
                                               "Error RS at StartProgram End Status",
@@ -237,7 +237,7 @@ TEST_P(CommandSteps, SendsItsRequestAndReportsTheFirstFailingStep)
     const StepRow& row = GetParam().Row;
     const bool fails = !row.Message.empty();
 
-    ScriptedPeer peer;
+    ReactingPeer peer;
     TestLink line(peer);
     for (const Reaction& earlier : command.Before)
         peer.AfterReceiving(earlier.AfterHostBytes, Reply(earlier.Reply));

@@ -1,10 +1,10 @@
 // Fast timing near the wire's limit: which drains still wait for quiet, and replies
 // taken in one read without losing a time-out or a byte for PurgeInput.
 
-#include "ScriptedPeer.h"
+#include "ReactingPeer.h"
 #include "TestLink.h"
 #include "WireBytes.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 #include "support/IdleApplication.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +37,13 @@ DrainCounts operator-(DrainCounts a, DrainCounts b)
 // read that finds the line quiet.
 TEST(FastLinkDrains, PerPageInBothTimings)
 {
-    using PageCommand = std::function<int(BootLink&, int, std::string*)>;
+    using PageCommand = std::function<int(ClassicLink&, int, std::string*)>;
     const Bytes data = Pattern(kPageSize, 0x11, 5);
     std::uint8_t back[kPageSize] = {};
-    const PageCommand write = [&](BootLink& link, int page, std::string* text) {
+    const PageCommand write = [&](ClassicLink& link, int page, std::string* text) {
         return link.PageWrite(data.data(), page, text);
     };
-    const PageCommand read = [&](BootLink& link, int page, std::string* text) {
+    const PageCommand read = [&](ClassicLink& link, int page, std::string* text) {
         return link.ReadPage(back, page, text);
     };
     const struct {
@@ -61,7 +61,7 @@ TEST(FastLinkDrains, PerPageInBothTimings)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        sim::VirtualDevice device;
+        emulator::VirtualDevice device;
         TestLink line(device, c.Timing);
         line.SetLine(115200, 0, 2);
         const DrainCounts before = Counts(line.seen);
@@ -80,7 +80,7 @@ TEST(FastLinkDrains, PerPageInBothTimings)
 // command has ended with '+'.
 TEST(FastLinkDrains, AfterAFailureTheNextCommandWaitsForQuiet)
 {
-    sim::VirtualDevice device;
+    emulator::VirtualDevice device;
     TestLink line(device, LinkTiming::Fast);
     line.SetLine(115200, 0, 2);
     const Bytes data = Pattern(kPageSize, 0, 1);
@@ -106,7 +106,7 @@ TEST(FastLinkDrains, AfterAFailureTheNextCommandWaitsForQuiet)
 // quiet after all, and catches the bytes still on their way too.
 TEST(FastLinkDrains, BytesAfterAPlusBringTheQuietWaitBack)
 {
-    sim::VirtualDevice device{WithIdleApplication()};
+    emulator::VirtualDevice device{WithIdleApplication()};
     TestLink line(device, LinkTiming::Fast);
     line.SetLine(115200, 0, 2);
     const Bytes data = Pattern(kPageSize, 0, 1);
@@ -126,7 +126,7 @@ TEST(FastLinkDrains, BytesAfterAPlusBringTheQuietWaitBack)
 TEST(FastLinkReplies, APageReplyIsTakenInFewReads)
 {
     for (const LinkTiming timing : {LinkTiming::Standard, LinkTiming::Fast}) {
-        sim::VirtualDevice device;
+        emulator::VirtualDevice device;
         TestLink line(device, timing);
         line.SetLine(115200, 0, 2);
         const Bytes data = Pattern(kPageSize, 3, 7);
@@ -149,7 +149,7 @@ class FastReplies : public ::testing::Test {
 protected:
     FastReplies() { line.link->SetTiming(LinkTiming::Fast); }
 
-    ScriptedPeer peer;
+    ReactingPeer peer;
     TestLink line{peer};
     std::uint8_t page[kPageSize] = {};
     std::string text;
@@ -168,7 +168,7 @@ TEST_F(FastReplies, AReplyThatStopsTimesOutAsBefore)
 
     // From the last byte that came: the three 100 ms read attempts, the purge's own
     // three on the quiet line, and at most the wait for the reply's 259 characters.
-    ScriptedPeer scripted;
+    ReactingPeer scripted;
     TestLink other(scripted, LinkTiming::Fast);
     scripted.AfterReceiving(2, Reply(Pattern(100, 1, 1)));
     Bytes stored(kPageSize);

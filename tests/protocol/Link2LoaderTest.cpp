@@ -5,7 +5,7 @@
 
 #include "TestLink.h"
 #include "bootloader/Crc32.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 #include "parts/PartTable.h"
 #include "protocol/BoardLoaders.h"
 #include "protocol/Link2Frame.h"
@@ -101,7 +101,7 @@ protected:
         return frames;
     }
 
-    sim::VirtualDevice device;
+    emulator::VirtualDevice device;
     TestLink line;
     std::unique_ptr<BoardLoaders> loaders;
     std::vector<std::string> log;
@@ -117,7 +117,8 @@ TEST_F(Link2Host, ChoosesLink2WhereTheLoaderAnswersTheProbe)
     EXPECT_TRUE(chosen.Can().Has(Ability::PageChecksums));
     // The link test's versions come with the part it sits on.
     std::array<std::uint8_t, 4> version{};
-    ASSERT_TRUE(chosen.ReadVersion(version));
+    std::string error;
+    ASSERT_TRUE(chosen.ReadVersion(version, error)) << error;
     EXPECT_EQ(version, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1], "Part: ATmega644, signature 1E 96 09: 65536 bytes of flash in 256-byte pages, boot section "
@@ -129,7 +130,7 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsOnlyForALateA
     const Bytes probe = link2::RequestFrame(link2::Command::Identify);
     for (const LinkTiming timing : {LinkTiming::Standard, LinkTiming::Fast}) {
         SCOPED_TRACE(timing == LinkTiming::Fast ? "fast" : "standard");
-        sim::VirtualDevice classicOnly;
+        emulator::VirtualDevice classicOnly;
         // It calls itself 2.0, as our loader with Link 2 does: the version decides nothing.
         classicOnly.Memory().Version = {2, 0, 3, 4};
         TestLink classicLine(classicOnly, timing);
@@ -155,7 +156,7 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsOnlyForALateA
         EXPECT_TRUE(log.empty());
 
         // A job's worth of requests: past the probe, nothing but the classic letters.
-        ASSERT_TRUE(chosen.WritePages(std::vector<int>{0, 1}, image.data(), [](std::size_t) {}, error)) << error;
+        ASSERT_TRUE(chosen.WritePages(std::vector<int>{0, 1}, image, [](std::size_t) {}, error)) << error;
         std::array<std::uint8_t, 4> fuses{};
         ASSERT_TRUE(chosen.ReadFuseBytes(fuses, error)) << error;
         Bytes expected = probe;
@@ -185,7 +186,8 @@ TEST_F(Link2Host, NeverSendsTheProbeWhenToldToOrForASelfTest)
         BootLoader& chosen = Job({c.Protocol, 0}, c.Needs);
         chosen.DrainInput();
         std::array<std::uint8_t, 4> version{};
-        ASSERT_TRUE(chosen.ReadVersion(version));
+        std::string error;
+        ASSERT_TRUE(chosen.ReadVersion(version, error)) << error;
         EXPECT_FALSE(UsesLink2(chosen));
         EXPECT_EQ(Bytes(device.Received().begin() + std::ptrdiff_t(before), device.Received().end()),
                   (Bytes{'V', 'v'}));
@@ -196,6 +198,37 @@ TEST_F(Link2Host, NeverSendsTheProbeWhenToldToOrForASelfTest)
     EXPECT_TRUE(UsesLink2(Job(*loaders)));
 }
 
+TEST_F(Link2Host, RefusesAPageBeyondTheImageBeforeAByteGoesOut)
+{
+    struct Case {
+        ProtocolChoice Protocol;
+        const char* Error;
+    };
+    for (const Case& c : {Case{ProtocolChoice::Auto, "Link 2 loader: page 2 lies beyond an image of 512 bytes"},
+                          Case{ProtocolChoice::Classic, "classic loader: page 2 lies beyond an image of 512 bytes"}}) {
+        SCOPED_TRACE(c.Error);
+        BootLoader& chosen = Job({c.Protocol, 0});
+        const std::size_t before = device.Received().size();
+        std::vector<std::size_t> done;
+        std::string error;
+        EXPECT_FALSE(chosen.WritePages(std::vector<int>{0, 2}, std::span(image).first(512),
+                                       [&](std::size_t i) { done.push_back(i); }, error));
+        EXPECT_EQ(error, c.Error);
+        EXPECT_TRUE(done.empty());
+        EXPECT_EQ(device.Received().size(), before);
+    }
+}
+
+TEST_F(Link2Host, ReadVersionSaysWhyWhenTheClassicLoaderIsSilent)
+{
+    BootLoader& chosen = Job({ProtocolChoice::Classic, 0});
+    device.Faults().Silent = true;
+    std::array<std::uint8_t, 4> version{};
+    std::string error;
+    EXPECT_FALSE(chosen.ReadVersion(version, error));
+    EXPECT_EQ(error, "Error RS at ReadVersion");
+}
+
 TEST_F(Link2Host, StreamsPagesAtTheWiresPace)
 {
     BootLoader& chosen = Job();
@@ -203,7 +236,7 @@ TEST_F(Link2Host, StreamsPagesAtTheWiresPace)
     std::vector<std::size_t> done;
     std::string error;
     const std::int64_t started = line.Now();
-    ASSERT_TRUE(chosen.WritePages(pages, image.data(), [&](std::size_t i) { done.push_back(i); }, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(pages, image, [&](std::size_t i) { done.push_back(i); }, error)) << error;
     const std::int64_t took = line.Now() - started;
     EXPECT_TRUE(FlashHoldsImage(0, 248));
     ASSERT_EQ(done.size(), 248u);
@@ -219,7 +252,7 @@ TEST_F(Link2Host, StopsAtAPageThatFailsInTheMiddle)
     BootLoader& chosen = Job();
     std::vector<std::size_t> done;
     std::string error;
-    EXPECT_FALSE(chosen.WritePages(AllApplicationPages(), image.data(), [&](std::size_t i) { done.push_back(i); },
+    EXPECT_FALSE(chosen.WritePages(AllApplicationPages(), image, [&](std::size_t i) { done.push_back(i); },
                                    error));
     EXPECT_EQ(error, "Error End PageWrite Status=-(45)");
     EXPECT_EQ(done.size(), 100u);
@@ -235,7 +268,7 @@ TEST_F(Link2Host, SendsAgainWhatNoiseBroke)
     device.Faults().FlipReceivedByte = device.Received().size() + 3 * 263 + 100;
     std::string error;
     const std::vector<int> pages = {0, 1, 2, 3, 4, 5, 6, 7};
-    ASSERT_TRUE(chosen.WritePages(pages, image.data(), [](std::size_t) {}, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(pages, image, [](std::size_t) {}, error)) << error;
     EXPECT_TRUE(FlashHoldsImage(0, 8));
     // The broken page and the one behind it went out once more.
     const std::size_t frame = 3 + 1 + 2 + 256 + 2;
@@ -302,7 +335,7 @@ TEST_F(Link2Host, RunsTheJobOnTheFasterLineAndComesBack)
     BootLoader& chosen = Job({ProtocolChoice::Auto, 1'152'000});
     std::string error;
     const std::int64_t started = line.Now();
-    ASSERT_TRUE(chosen.WritePages(AllApplicationPages(), image.data(), [](std::size_t) {}, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(AllApplicationPages(), image, [](std::size_t) {}, error)) << error;
     const std::int64_t took = line.Now() - started;
     EXPECT_TRUE(FlashHoldsImage(0, 248));
     EXPECT_EQ(log.back(), "Line rate for the job: 1152000\r\n");
@@ -325,7 +358,7 @@ TEST_F(Link2Host, GoesOnAtTheOldRateWhenTheNewOneDoesNotAnswer)
     std::string error;
     const std::vector<int> pages = {0, 1, 2, 3};
     const std::int64_t started = line.Now();
-    ASSERT_TRUE(chosen.WritePages(pages, image.data(), [](std::size_t) {}, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(pages, image, [](std::size_t) {}, error)) << error;
     EXPECT_TRUE(FlashHoldsImage(0, 4));
     EXPECT_EQ(log.back(), "Line rate 1152000 did not answer; the job goes on at 115200\r\n");
     EXPECT_EQ(line.port->Dcb.BaudRate, 115200);

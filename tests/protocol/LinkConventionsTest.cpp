@@ -1,7 +1,7 @@
 // Clearing the line before a command, the purge report after a failure, the block
 // checksum and the version query.
 
-#include "ScriptedPeer.h"
+#include "ReactingPeer.h"
 #include "TestLink.h"
 #include "WireBytes.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 class LinkConventions : public ::testing::Test {
 protected:
-    ScriptedPeer peer;
+    ReactingPeer peer;
     TestLink line{peer};
 };
 
@@ -106,7 +106,7 @@ TEST_F(LinkConventions, PurgeReportBreaksTheLineAfterEveryNinthItem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Waiting);
-        ScriptedPeer scripted;
+        ReactingPeer scripted;
         TestLink fresh(scripted);
         scripted.Waiting(Text(c.Waiting));
         fresh.link->PurgeInput();
@@ -195,7 +195,7 @@ TEST_F(LinkConventions, FastDrainEndsAfterTwentyQuietCharacterTimes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
-        ScriptedPeer scripted;
+        ReactingPeer scripted;
         TestLink fast(scripted, LinkTiming::Fast);
         fast.SetLine(c.BaudRate, c.ParityType, c.NumStopBits);
         const std::int64_t start = fast.Now();
@@ -243,7 +243,7 @@ TEST_F(LinkConventions, ReadVersionStopsAtTheFirstMissingByteWithoutPurging)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        ScriptedPeer scripted;
+        ReactingPeer scripted;
         TestLink fresh(scripted);
         scripted.AfterReceiving(1, Reply(c.BootReply));
         // A late byte stays on the line: the caller purges, not ReadVersion.

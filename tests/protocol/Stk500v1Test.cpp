@@ -1,10 +1,10 @@
 // The STK500 version 1 framing against the emulated optiboot Uno, and its failure texts
 // against a scripted far end.
 
-#include "ScriptedPeer.h"
+#include "ReactingPeer.h"
 #include "StkLine.h"
 #include "WireBytes.h"
-#include "device/EmulatedUno.h"
+#include "emulator/EmulatedUno.h"
 #include "protocol/Stk500v1.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace tavlik::test {
 namespace {
 
-using sim::EmulatedUno;
+using emulator::EmulatedUno;
 
 constexpr std::int64_t kAttemptMicros = 500'000;
 constexpr std::int64_t kProgramMicros = 9'000;
@@ -36,8 +36,8 @@ protected:
 TEST_F(OnUno, AnswersOnceItsLedHasFlashedAndNamesItself)
 {
     // The loader listens after its start-up and six flashes.
-    EXPECT_GE(wire.Now(), resetAt + sim::kUnoStartupMicros + sim::kUnoLedFlashMicros);
-    EXPECT_LT(wire.Now(), resetAt + sim::kUnoStartupMicros + sim::kUnoLedFlashMicros + 20'000);
+    EXPECT_GE(wire.Now(), resetAt + emulator::kUnoStartupMicros + emulator::kUnoLedFlashMicros);
+    EXPECT_LT(wire.Now(), resetAt + emulator::kUnoStartupMicros + emulator::kUnoLedFlashMicros + 20'000);
     std::array<std::uint8_t, 3> signature{};
     ASSERT_TRUE(link.ReadSignature(signature, error)) << error;
     EXPECT_EQ(signature, (std::array<std::uint8_t, 3>{0x1E, 0x95, 0x0F}));
@@ -79,8 +79,8 @@ TEST_F(OnUno, APageTakesItsBytesOnTheWireAndTheChipsTimes)
     const std::int64_t character = 87; // 115200 8N1, rounded up
     const std::int64_t wireTime = (4 + 133 + 2 + 2) * character;
     // The erase runs while the data come; the write follows the last byte.
-    EXPECT_LE(wire.Now() - start, wireTime + sim::kUnoPageWriteMicros + 1000);
-    EXPECT_GE(wire.Now() - start, wireTime + sim::kUnoPageWriteMicros - 1000);
+    EXPECT_LE(wire.Now() - start, wireTime + emulator::kUnoPageWriteMicros + 1000);
+    EXPECT_GE(wire.Now() - start, wireTime + emulator::kUnoPageWriteMicros - 1000);
 }
 
 TEST_F(OnUno, LeavingStartsTheApplicationWhichAnswersNothing)
@@ -141,7 +141,7 @@ class Stk500v1Answers : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(Stk500v1Answers, NameTheRequestAndWhatWasWrong)
 {
-    ScriptedPeer peer;
+    ReactingPeer peer;
     peer.AfterReceiving(2, Reply(GetParam().Answer));
     StkLine wire{peer};
     Stk500v1Link link{wire.Port()};
@@ -169,7 +169,7 @@ TEST(Stk500v1Answers, ALateAnswerIsWaitedOutBeforeTheNextRequest)
 {
     // The rest of the first answer comes after its deadline; the next request must not
     // take it for its own.
-    ScriptedPeer peer;
+    ReactingPeer peer;
     peer.AfterReceiving(2, ReplyScript{{0x14}, {0x1E, 250'000}} + Reply({0x95, 0x0F, 0x10}));
     peer.AfterReceiving(4, Reply({0x14, 0x1E, 0x98, 0x01, 0x10}));
     StkLine wire{peer};

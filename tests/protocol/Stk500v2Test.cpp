@@ -1,10 +1,10 @@
 // The STK500 version 2 framing against the emulated Mega 2560 loader, and its failure
 // texts against a scripted far end.
 
-#include "ScriptedPeer.h"
+#include "ReactingPeer.h"
 #include "StkLine.h"
 #include "WireBytes.h"
-#include "device/EmulatedMega.h"
+#include "emulator/EmulatedMega.h"
 #include "protocol/Stk500v2.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace tavlik::test {
 namespace {
 
-using sim::EmulatedMega;
+using emulator::EmulatedMega;
 using stk500v2::Fuse;
 
 constexpr std::int64_t kAttemptMicros = 300'000;
@@ -115,12 +115,12 @@ TEST_F(OnMega, TheLockTakesOnlyTheBootBitsAndLeavingStartsTheLoaderAgainWhenEras
 
 TEST(Stk500v2Sync, AProgrammedMegaLeavesForItsApplicationWithoutAByte)
 {
-    sim::BoardMemory memory = sim::MegaAsShipped();
+    emulator::BoardMemory memory = emulator::MegaAsShipped();
     memory.Flash[0] = 0x0C;
     EmulatedMega board{memory};
     StkLine wire{board};
     wire.ResetBoard();
-    wire.line.clock.Advance(sim::kMegaFirstByteWaitMicros);
+    wire.line.clock.Advance(emulator::kMegaFirstByteWaitMicros);
     Stk500v2Link link{wire.Port()};
     std::string signOn, error;
     EXPECT_FALSE(link.Synchronise(2, kAttemptMicros, signOn, error));
@@ -145,7 +145,7 @@ class Stk500v2Answers : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(Stk500v2Answers, NameTheCommandAndWhatWasWrong)
 {
-    ScriptedPeer peer;
+    ReactingPeer peer;
     const Bytes request = StkV2Message(1, Bytes{0x1A, 4, 0x58, 0, 0, 0});
     peer.AfterReceiving(request.size(), Reply(GetParam().Answer));
     StkLine wire{peer};

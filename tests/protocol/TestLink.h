@@ -1,9 +1,9 @@
 #pragma once
-// A BootLink over a real CRs232 whose port is an in-memory line to a given peer, in
+// A ClassicLink over a real CRs232 whose port is an in-memory line to a given peer, in
 // virtual time. The line also notes the size of every write and each clearing of the
 // error state, which the peer cannot see.
 
-#include "protocol/BootLink.h"
+#include "protocol/ClassicLink.h"
 #include "line/MemorySerialDevice.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +98,7 @@ public:
         environment.ProfilePath = (profileDir_ / "Tavlik.INI").string();
         environment.SaveOnExit = false;
         port = std::make_unique<CRs232>(std::move(environment));
-        link = std::make_unique<BootLink>(
+        link = std::make_unique<ClassicLink>(
             *port, [this](const std::string& report) { reports.push_back(report); }, timing);
     }
     ~TestLink()
@@ -120,7 +120,7 @@ public:
     LineObservations seen;
     std::vector<std::string> reports;
     std::unique_ptr<CRs232> port;
-    std::unique_ptr<BootLink> link;
+    std::unique_ptr<ClassicLink> link;
 
 private:
     static std::filesystem::path ProfileDir()

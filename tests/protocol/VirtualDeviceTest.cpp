@@ -3,7 +3,7 @@
 
 #include "TestLink.h"
 #include "WireBytes.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 #include "support/IdleApplication.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ static void PrintTo(LinkTiming timing, std::ostream* out) { *out << (timing == L
 namespace tavlik::test {
 namespace {
 
-using sim::VirtualDevice;
+using emulator::VirtualDevice;
 
 class OnVirtualDevice : public ::testing::TestWithParam<LinkTiming> {
 protected:
@@ -69,7 +69,7 @@ TEST_P(OnVirtualDevice, DeviceCommandsReachTheDevice)
 TEST_P(OnVirtualDevice, TheBootSectionRefusesAPageWrite)
 {
     const Bytes data(kPageSize, 0x00);
-    EXPECT_EQ(line.link->PageWrite(data.data(), sim::kFirstBootPage, &text), 0);
+    EXPECT_EQ(line.link->PageWrite(data.data(), emulator::kFirstBootPage, &text), 0);
     EXPECT_EQ(text, "Error End PageWrite Status=-(45)");
 }
 
@@ -78,36 +78,36 @@ TEST_P(OnVirtualDevice, EachFaultGivesTheMessageThatNamesIt)
     const Bytes data(kPageSize, 0x5A);
     const struct {
         const char* Fault;
-        void (*Switch)(sim::DeviceFaults&);
-        std::function<int(BootLink&, std::string*)> Run;
+        void (*Switch)(emulator::DeviceFaults&);
+        std::function<int(ClassicLink&, std::string*)> Run;
         const char* Message;
     } cases[] = {
-        {"silent", [](sim::DeviceFaults& f) { f.Silent = true; },
-         [&](BootLink& l, std::string* t) { return l.WriteBuffer(data.data(), t); }, "Error RS at Command End"},
-        {"wrong code", [](sim::DeviceFaults& f) { f.WrongCodeByte = 'X'; },
-         [](BootLink& l, std::string* t) { return l.StartProgram(t); }, "Error End StartProgram Code=X(88)"},
-        {"wrong status", [](sim::DeviceFaults& f) { f.WrongStatusByte = '?'; },
-         [](BootLink& l, std::string* t) { return l.WriteBlbBits(0xFF, t); }, "Error WriteBlbBits End Status=?(63)"},
-        {"bad checksum", [](sim::DeviceFaults& f) { f.BadChecksum = true; },
-         [](BootLink& l, std::string* t) {
+        {"silent", [](emulator::DeviceFaults& f) { f.Silent = true; },
+         [&](ClassicLink& l, std::string* t) { return l.WriteBuffer(data.data(), t); }, "Error RS at Command End"},
+        {"wrong code", [](emulator::DeviceFaults& f) { f.WrongCodeByte = 'X'; },
+         [](ClassicLink& l, std::string* t) { return l.StartProgram(t); }, "Error End StartProgram Code=X(88)"},
+        {"wrong status", [](emulator::DeviceFaults& f) { f.WrongStatusByte = '?'; },
+         [](ClassicLink& l, std::string* t) { return l.WriteBlbBits(0xFF, t); }, "Error WriteBlbBits End Status=?(63)"},
+        {"bad checksum", [](emulator::DeviceFaults& f) { f.BadChecksum = true; },
+         [](ClassicLink& l, std::string* t) {
              std::uint8_t page[kPageSize];
              return l.ReadPage(page, 0, t);
          },
          "Error CRS at ReadPage Readed Data"},
-        {"bad fuse checksum", [](sim::DeviceFaults& f) { f.BadChecksum = true; },
-         [](BootLink& l, std::string* t) {
+        {"bad fuse checksum", [](emulator::DeviceFaults& f) { f.BadChecksum = true; },
+         [](ClassicLink& l, std::string* t) {
              std::uint8_t fuses[4];
              return l.ReadFuseBytes(fuses, t);
          },
          "Error ReadFuseBytes CRS Data"},
-        {"cut reply", [](sim::DeviceFaults& f) { f.TruncateReplyAfter = 5; },
-         [](BootLink& l, std::string* t) {
+        {"cut reply", [](emulator::DeviceFaults& f) { f.TruncateReplyAfter = 5; },
+         [](ClassicLink& l, std::string* t) {
              std::uint8_t block[kEepromBlockSize];
              return l.ReadEep(0, block, t);
          },
          "Error RS at ReadEep Read Data"},
-        {"compare mismatch", [](sim::DeviceFaults& f) { f.CompareMismatch = true; },
-         [](BootLink& l, std::string* t) { return l.Compare(0, t); }, "Compare:Data not matched"},
+        {"compare mismatch", [](emulator::DeviceFaults& f) { f.CompareMismatch = true; },
+         [](ClassicLink& l, std::string* t) { return l.Compare(0, t); }, "Compare:Data not matched"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Fault);
@@ -151,7 +151,7 @@ TEST(FastTimingOnVirtualDevice, BytesStillInFlightAfterAPlusFailOneCommandOnly)
 
 TEST_P(OnVirtualDevice, ASlowEepromWriteIsWaitedFor)
 {
-    device.Faults().ExtraEepromDelayMicros = sim::kFourthAttemptEepromDelayMicros;
+    device.Faults().ExtraEepromDelayMicros = emulator::kFourthAttemptEepromDelayMicros;
     const Bytes eeprom = Pattern(kEepromBlockSize, 1, 1);
     EXPECT_EQ(line.link->WriteEep(0, eeprom.data(), &text), 1) << text;
 }

@@ -53,7 +53,7 @@ TEST(SimOptions, EachOptionSetsItsValueAndIsInTheHelp)
         {{"--babble"}, [](const SimOptions& o) { return o.Faults.Babble; }},
         {{"--eeprom-delay", "250"}, [](const SimOptions& o) { return o.Faults.ExtraEepromDelayMicros == 250'000; }},
         {{"--slow-eeprom"},
-         [](const SimOptions& o) { return o.Faults.ExtraEepromDelayMicros == kFourthAttemptEepromDelayMicros; }},
+         [](const SimOptions& o) { return o.Faults.ExtraEepromDelayMicros == emulator::kFourthAttemptEepromDelayMicros; }},
     };
     const std::string usage = SimUsage();
     for (const OptionCase& c : cases) {

@@ -17,6 +17,7 @@ namespace tavlik::test {
 namespace {
 
 using namespace sim;
+using namespace emulator;
 
 using Bytes = std::vector<char>;
 

@@ -1,11 +1,11 @@
 #pragma once
-// The job events of a window that records what it would show, for tests: each event
-// becomes what the main window does with it (ui/JobWindow.cpp), in the window's own
-// terms. Questions answer with scripted replies; file dialogs return scripted paths.
+// The job events of a window that records what it would show, for tests: the main
+// window's own mapping of each event (ui/WindowEvents.h) runs on services that record
+// each step in the window's terms, with the texts as the jobs wrote them. Questions
+// answer with scripted replies; file dialogs return scripted paths.
 
-#include "bootloader/LockBits.h"
-#include "host/JobEvents.h"
 #include "ui/ControlIds.h"
+#include "ui/WindowEvents.h"
 
 #include <array>
 #include <deque>
@@ -21,8 +21,10 @@ struct ShownBox {
     bool operator==(const ShownBox&) const = default;
 };
 
-class RecordingWindow : public JobEvents {
-public:
+inline std::string Unchanged(const std::string& text) { return text; }
+
+// What the recording window has recorded and the answers it has been given.
+struct WindowRecord {
     // Everything in the order it happened, for tests of reporting order:
     // "box:<text>", "log:<text>", "text:<id>:<text>", "enable:<id>:<0|1>",
     // "check:<id>:<0|1>", "progress:<n>", "pump", "dialog:<title>", "end".
@@ -45,6 +47,20 @@ public:
     std::vector<FileDialogRequest> Dialogs;
     // What ReplaceExistingFile answers; each question is an event "replace:<path>".
     bool ReplaceAnswer = true;
+    // Every result reported, in order.
+    std::vector<JobResult> Results;
+};
+
+class RecordingWindow : public WindowRecord, public WindowEvents<RecordingWindow, &Unchanged> {
+public:
+    RecordingWindow() : WindowEvents(*this) {}
+    // A copy records on its own, from what the original had recorded.
+    RecordingWindow(const RecordingWindow& other) : WindowRecord(other), WindowEvents(*this) {}
+    RecordingWindow& operator=(const RecordingWindow& other)
+    {
+        WindowRecord::operator=(other);
+        return *this;
+    }
 
     // What the window gives a job of its lock boxes.
     std::array<bool, 4> LockBits()
@@ -103,36 +119,7 @@ public:
         Events.push_back("pump");
     }
 
-    // The job events.
-    void UnitDone(const JobProgress& progress) override
-    {
-        SetProgress(BarPosition(progress));
-        SetItemText(IDC_PERCENT, PercentLabel(Percent(progress)));
-        PumpEvents();
-    }
-    void AllUnitsDone() override { SetItemText(IDC_PERCENT, kAllDoneLabel); }
-    void Log(const std::string& text) override { AppendLog(text); }
-    void Result(const JobResult& result) override
-    {
-        Results.push_back(result);
-        if (result.Fuses) {
-            const auto programmed = ProgrammedLockBits((*result.Fuses)[1]);
-            for (std::size_t i = 0; i < programmed.size(); ++i)
-                CheckItem(kLockBoxIds[i], programmed[i]);
-        }
-        if (!result.Shown.empty())
-            SetItemText(IDC_LOG, result.Shown);
-        if (!result.BoxText.empty())
-            MessageBox(result.BoxText, result.BoxFlags);
-        if (!result.LogLine.empty())
-            AppendLog(result.LogLine);
-        if (result.ProgramStarted) {
-            Ended = true;
-            Events.push_back("end");
-        }
-    }
-    bool Ask(const std::string& question) override { return MessageBox(question, MB_YESNO) == IDYES; }
-    bool ChoosePath(const FileDialogRequest& request, std::string& chosenPath) override
+    bool FileDialog(const FileDialogRequest& request, std::string& chosenPath)
     {
         Dialogs.push_back(request);
         Events.push_back("dialog:" + request.Title);
@@ -145,24 +132,23 @@ public:
         chosenPath = path;
         return true;
     }
+    void EndWindow()
+    {
+        Ended = true;
+        Events.push_back("end");
+    }
+
+    // The job events, as the window takes them, with what only a test needs beside.
+    void Result(const JobResult& result) override
+    {
+        Results.push_back(result);
+        WindowEvents::Result(result);
+    }
     bool ReplaceExistingFile(const std::string& path) override
     {
         Events.push_back("replace:" + path);
         return ReplaceAnswer;
     }
-    void InputOpened(InputFile file, const std::string& path) override
-    {
-        SetItemText(file == InputFile::Program ? IDC_PROGRAM_PATH : IDC_EEPROM_PATH, path);
-    }
-    void InputLoaded(InputFile file, bool loaded) override
-    {
-        const bool program = file == InputFile::Program;
-        EnableItem(program ? IDC_WRITE_PROGRAM : IDC_WRITE_EEPROM, loaded);
-        EnableItem(program ? IDC_VERIFY_PROGRAM : IDC_VERIFY_EEPROM, loaded);
-    }
-
-    // Every result reported, in order.
-    std::vector<JobResult> Results;
 
     // Texts of the boxes shown, in order.
     std::vector<std::string> BoxTexts() const

@@ -7,7 +7,7 @@
 #include "rs232/CRs232.h"
 #include "line/MemorySerialDevice.h"
 #include "portnames/PortListing.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 #include "ui/CTavlikDlg.h"
 #include "ui/DialogGroupBox.h"
 #include "ui/MessageBoxes.h"
@@ -48,7 +48,7 @@ public:
     explicit VirtualDeviceFactory(Clock& clock) : clock_(clock) {}
     std::vector<std::string> Opened;
     bool Refuse = false;
-    sim::VirtualDevice* LastDevice = nullptr;
+    emulator::VirtualDevice* LastDevice = nullptr;
     // Another board in the virtual device's place (an emulated Arduino board); empty: none.
     std::function<std::unique_ptr<LinkPeer>()> MakeBoard;
 
@@ -61,7 +61,7 @@ public:
         }
         if (MakeBoard)
             return std::make_unique<MemorySerialDevice>(MakeBoard(), clock_);
-        auto device = std::make_unique<sim::VirtualDevice>();
+        auto device = std::make_unique<emulator::VirtualDevice>();
         LastDevice = device.get();
         return std::make_unique<MemorySerialDevice>(std::move(device), clock_);
     }

@@ -4,7 +4,7 @@
 
 #include "UiTestSupport.h"
 #include "ui/ControlIds.h"
-#include "device/EmulatedUno.h"
+#include "emulator/EmulatedUno.h"
 #include "line/MemorySerialDevice.h"
 #include "ui/CTavlikDlg.h"
 #include "ui/WindowMode.h"
@@ -217,10 +217,10 @@ private slots:
     // "Загрузчик": the loader the jobs speak, kept in the profile as its --loader name.
     void theLoaderMenuChoosesTheLoaderAndKeepsIt()
     {
-        sim::EmulatedUno* uno = nullptr;
+        emulator::EmulatedUno* uno = nullptr;
         run_.Start({}, "[RS-232]\nBaudRate=115200\n", [&uno](test::PortFixture& fixture, const std::string&) {
             fixture.Devices.MakeBoard = [&uno] {
-                auto board = std::make_unique<sim::EmulatedUno>();
+                auto board = std::make_unique<emulator::EmulatedUno>();
                 uno = board.get();
                 return board;
             };
