@@ -34,21 +34,6 @@ std::string TakenNameText(const CliCommand& command)
     return CommandError(command, command.File + " exists; --force replaces it");
 }
 
-// The loader that the USB ids of port name, for auto to try first.
-std::optional<LoaderKind> UsbBoardLoader(CRs232& port)
-{
-    PortLister* ports = port.Environment().Ports;
-    if (ports == nullptr)
-        return std::nullopt;
-    for (const PortDetails& details : ports->Describe()) {
-        if (details.Name != port.PortName && details.ById != port.PortName)
-            continue;
-        if (const UsbBoard* board = FindUsbBoard(details.VendorId, details.ProductId))
-            return LoaderKindNamed(board->Loader);
-    }
-    return std::nullopt;
-}
-
 // The reset and the time to synchronise come from --reset and --wait.
 StkLoaderSettings LoaderSettings(const CliOptions& options, ResetPolicy& reset)
 {
@@ -90,8 +75,7 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
             options.Fast ? LinkTiming::Fast : LinkTiming::Standard),
       reset_(EffectiveReset(options)),
       loaders_(options.Loader, link_, [this](const std::string& report) { events_.Report(report); },
-               LoaderSettings(options, reset_), {options.Protocol, options.JobBaud},
-               options.Loader == LoaderKind::Auto ? UsbBoardLoader(port) : std::nullopt),
+               LoaderSettings(options, reset_), {options.Protocol, options.JobBaud}),
       stopSignal_(streams.StopSignal)
 {
     SetFileParts(options, images_);

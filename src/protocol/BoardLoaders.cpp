@@ -50,8 +50,7 @@ std::unique_ptr<StkLoader> MakeStk(LoaderKind kind, CRs232& port, std::function<
 } // namespace
 
 BoardLoaders::BoardLoaders(LoaderKind kind, ClassicLink& link, std::function<void(const std::string&)> report,
-                           const StkLoaderSettings& settings, const OwnLoaderSettings& own,
-                           std::optional<LoaderKind> usbBoardLoader)
+                           const StkLoaderSettings& settings, const OwnLoaderSettings& own)
     : kind_(kind), link_(link), own_(own)
 {
     if (kind == LoaderKind::Arduino || kind == LoaderKind::Wiring) {
@@ -73,7 +72,6 @@ BoardLoaders::BoardLoaders(LoaderKind kind, ClassicLink& link, std::function<voi
     other_ = MakeStk(LoaderKind::Wiring, link.Port(), report, stk);
     DetectionSettings detection;
     detection.Reset = settings.Reset;
-    detection.First = usbBoardLoader;
     detector_ = std::make_unique<LoaderDetector>(link.Port(), std::move(report), detection);
     unanswered_ = std::make_unique<UnansweredLoader>(noAnswer_);
     current_ = unanswered_.get();

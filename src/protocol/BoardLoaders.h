@@ -24,8 +24,7 @@ public:
     // report shows what only a message box shows. own: how the jobs on our own loader
     // may use Link 2.
     BoardLoaders(LoaderKind kind, ClassicLink& link, std::function<void(const std::string&)> report,
-                 const StkLoaderSettings& settings, const OwnLoaderSettings& own = {},
-                 std::optional<LoaderKind> usbBoardLoader = std::nullopt);
+                 const StkLoaderSettings& settings, const OwnLoaderSettings& own = {});
     ~BoardLoaders();
     BoardLoaders(const BoardLoaders&) = delete;
     BoardLoaders& operator=(const BoardLoaders&) = delete;

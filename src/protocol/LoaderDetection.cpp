@@ -1,8 +1,10 @@
 #include "protocol/LoaderDetection.h"
 
-#include "protocol/BootLink.h"
+#include "protocol/LineClearing.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/StkWire.h"
+#include "portnames/PortListing.h"
+#include "portnames/UsbBoards.h"
 
 #include <algorithm>
 #include <array>
@@ -61,6 +63,20 @@ bool HasInSyncOk(std::span<const std::uint8_t> bytes)
 
 } // namespace
 
+std::optional<LoaderKind> UsbBoardLoaderOf(const CRs232& port)
+{
+    PortLister* ports = port.Environment().Ports;
+    if (ports == nullptr)
+        return std::nullopt;
+    for (const PortDetails& details : ports->Describe()) {
+        if (details.Name != port.PortName && details.ById != port.PortName)
+            continue;
+        if (const UsbBoard* board = FindUsbBoard(details.VendorId, details.ProductId))
+            return LoaderKindNamed(board->Loader);
+    }
+    return std::nullopt;
+}
+
 std::span<const std::uint8_t> StkV1Probe() { return kV1Probe; }
 std::span<const std::uint8_t> StkV2Probe() { return kV2Probe; }
 std::span<const std::uint8_t> StkV2ProbeAnswer() { return kV2Answer; }
@@ -73,7 +89,7 @@ LoaderDetector::LoaderDetector(CRs232& port, std::function<void(const std::strin
 
 std::int64_t LoaderDetector::Now() { return LinkNowMicros(port_); }
 
-std::int64_t LoaderDetector::RoundTrip() const { return port_.hCom ? port_.hCom->RoundTripMicros() : 0; }
+std::int64_t LoaderDetector::RoundTrip() const { return port_.RoundTripMicros(); }
 
 std::int64_t LoaderDetector::QuickDeadline(std::size_t characters)
 {
@@ -89,21 +105,17 @@ void LoaderDetector::UseLine(int baud, bool eightNone)
         line.StopBits = SerialConfig::OneStopBit;
         line.ParityCheck = false;
     }
-    if (port_.hCom && port_.hCom->SetConfig(line))
-        port_.Dcb = line;
+    port_.SetLineSettings(line);
 }
 
 bool LoaderDetector::PulseReset()
 {
-    if (settings_.Reset.Lines == 0 || !port_.Environment().Time || !port_.hCom)
-        return false;
-    const std::string refused = PulseResetLines(*port_.hCom, *port_.Environment().Time, settings_.Reset);
-    if (!refused.empty() && !resetRefusalShown_ && report_) {
-        report_(refused + "; a board that resets only that way cannot be reset into its loader on " +
-                port_.PortName + ": reset it by hand");
-        resetRefusalShown_ = true;
-    }
-    return refused.empty();
+    ResetPolicy& reset = settings_.Reset != nullptr ? *settings_.Reset : ownReset_;
+    return reset.Reset(port_, [this](const std::string& refused) {
+        if (report_)
+            report_(refused + "; a board that resets only that way cannot be reset into its loader on " +
+                    port_.PortName + ": reset it by hand");
+    });
 }
 
 std::optional<DetectedLoader> LoaderDetector::TryStk(bool v1, bool v2, std::int64_t resetAt)
@@ -226,12 +238,13 @@ std::optional<DetectedLoader> LoaderDetector::Detect(std::string& error)
     }
     port_.SetLowLatency(true);
     std::optional<DetectedLoader> found;
+    const std::optional<LoaderKind> first = settings_.First ? settings_.First : UsbBoardLoaderOf(port_);
     std::int64_t resetAt = Now();
     resetTaken_ = PulseReset();
     // The loader the port's USB ids name, on its own: a Mega's own sign-on comes back
     // at once, an Uno's sync in its window.
-    if (settings_.First == LoaderKind::Arduino || settings_.First == LoaderKind::Wiring) {
-        const bool uno = settings_.First == LoaderKind::Arduino;
+    if (first == LoaderKind::Arduino || first == LoaderKind::Wiring) {
+        const bool uno = first == LoaderKind::Arduino;
         found = TryStk(uno, !uno, resetAt);
         if (!found) {
             // optiboot leaves on the Mega's probe; the general tries begin afresh.

@@ -12,7 +12,7 @@
 #include "protocol/Link2Frame.h"
 #include "protocol/LoaderChoice.h"
 #include "rs232/CRs232.h"
-#include "rs232/ResetPulse.h"
+#include "rs232/ResetPolicy.h"
 #include "wire/ClassicWire.h"
 
 #include <cstdint>
@@ -39,9 +39,11 @@ std::span<const std::uint8_t> StkV2ProbeAnswer();
 constexpr std::uint8_t kClassicProbe = CLASSIC_BOOT_VERSION;
 
 struct DetectionSettings {
-    // Pulsed before the STK500 tries, since those boards listen only after a reset.
-    ResetPulse Reset{kModemDtr | kModemRts, 100, 100};
-    // The loader the port's USB ids name (ui: UsbBoards), tried on its own first.
+    // The host's reset, pulsed before the STK500 tries, since those boards listen only
+    // after a reset. Null: the detector's own, with kBoardResetPulse.
+    ResetPolicy* Reset = nullptr;
+    // The loader tried on its own first; none: the one the port's USB ids name
+    // (UsbBoardLoaderOf), if any.
     std::optional<LoaderKind> First;
 };
 
@@ -57,6 +59,11 @@ struct DetectedLoader {
     // For an STK500 loader: the loader listens, in sync, at its first request.
     bool InSync = false;
 };
+
+// The loader of the board whose USB ids the port's listing shows (portnames/UsbBoards):
+// an Uno's optiboot, a Mega's STK500v2; none for an adapter, a port the listing does
+// not show, or without a listing.
+std::optional<LoaderKind> UsbBoardLoaderOf(const CRs232& port);
 
 class LoaderDetector {
 public:
@@ -84,7 +91,7 @@ private:
     std::function<void(const std::string&)> report_;
     DetectionSettings settings_;
     SerialConfig ours_;
-    bool resetRefusalShown_ = false;
+    ResetPolicy ownReset_;
     bool resetTaken_ = false;
 };
 

@@ -4,11 +4,12 @@
 
 #include "CliHarness.h"
 #include "HexFile.h"
-#include "device/EmulatedMega.h"
-#include "device/EmulatedUno.h"
+#include "emulator/EmulatedMega.h"
+#include "emulator/EmulatedUno.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace tavlik::test {
@@ -99,7 +100,7 @@ TEST_F(AutoLoaderRun, Link2NamesItsPartAndAFileForALargerOneIsRefusedBeforeAnyPa
 
 TEST_F(AutoLoaderRun, TheUnoAndTheMegaAreFoundAndProgramOnlyTheFilesPages)
 {
-    sim::EmulatedUno uno;
+    emulator::EmulatedUno uno;
     cli.Line.Retap(uno);
     const std::vector<std::uint8_t> data(300, 0x5A);
     const std::string file = cli.Scratch.Write("program.hex", HexText(data, 0x1000));
@@ -110,7 +111,7 @@ TEST_F(AutoLoaderRun, TheUnoAndTheMegaAreFoundAndProgramOnlyTheFilesPages)
     EXPECT_EQ(std::vector<std::uint8_t>(uno.Memory().Flash.begin() + 0x1000, uno.Memory().Flash.begin() + 0x112C),
               data);
 
-    sim::EmulatedMega mega;
+    emulator::EmulatedMega mega;
     cli.Line.Retap(mega);
     const std::string high = cli.Scratch.Write("high.hex", LinearHex(0x20000, data));
     const CliResult onMega = Auto({"write-program", high, "verify-program", high});
@@ -121,6 +122,28 @@ TEST_F(AutoLoaderRun, TheUnoAndTheMegaAreFoundAndProgramOnlyTheFilesPages)
               data);
 }
 
+TEST_F(AutoLoaderRun, TheLoaderThatThePortsUsbIdsNameIsTriedAloneFirst)
+{
+    emulator::EmulatedUno uno;
+    cli.Line.Retap(uno);
+    // An Uno's own USB chip: optiboot's GET_SYNC alone, no other probe.
+    cli.Ports.Details = {{"virtual", "", "2341", "0043", "", "Arduino Uno"}};
+    const CliResult run = Auto({"detect"});
+    EXPECT_EQ(run.Exit, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("Loader: arduino (optiboot 4.4) on an ATmega328P\n"), std::string::npos) << run.Out;
+    EXPECT_EQ(std::count(uno.Taken().begin(), uno.Taken().end(), std::uint8_t(0x1B)), 0)
+        << "the Mega's probe was not sent";
+
+    // Ids that name a Mega in front of an Uno: the Mega's probe first, then a reset and
+    // the other tries, which find optiboot.
+    emulator::EmulatedUno another;
+    cli.Line.Retap(another);
+    cli.Ports.Details = {{"virtual", "", "2341", "0042", "", "Arduino Mega 2560"}};
+    const CliResult wrong = Auto({"detect"});
+    EXPECT_EQ(wrong.Exit, 0) << wrong.Out << wrong.Err;
+    EXPECT_NE(wrong.Out.find("Loader: arduino (optiboot 4.4) on an ATmega328P\n"), std::string::npos) << wrong.Out;
+}
+
 TEST_F(AutoLoaderRun, DetectSaysWhatAnswersInOneLineAndJsonInOneRecord)
 {
     struct Case {
@@ -129,8 +152,8 @@ TEST_F(AutoLoaderRun, DetectSaysWhatAnswersInOneLineAndJsonInOneRecord)
         const char* Line;
         const char* Json;
     };
-    sim::EmulatedUno uno;
-    sim::EmulatedMega mega;
+    emulator::EmulatedUno uno;
+    emulator::EmulatedMega mega;
     const Case cases[] = {
         {"classic", [](CliHarness&) {},
          "classic 1.2, part not told (the classic commands cannot say it); at 115200 baud",

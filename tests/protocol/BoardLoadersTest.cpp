@@ -2,7 +2,7 @@
 // run, until the port is opened anew or the board is reset.
 
 #include "TestLink.h"
-#include "device/VirtualDevice.h"
+#include "emulator/VirtualDevice.h"
 #include "protocol/BoardLoaders.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,14 @@ namespace {
 
 const LoaderLog kNoLog = [](const std::string&) {};
 
-int ProbesReceived(const sim::VirtualDevice& device)
+int ProbesReceived(const emulator::VirtualDevice& device)
 {
     return int(std::count(device.Received().begin(), device.Received().end(), std::uint8_t(0xA5)));
 }
 
 TEST(BoardLoaders, AClassicLoaderIsProbedOnceUntilThePortIsOpenedAgainOrTheBoardReset)
 {
-    sim::VirtualDevice device; // the classic commands only
+    emulator::VirtualDevice device; // the classic commands only
     TestLink line(device, LinkTiming::Fast);
     BoardLoaders loaders(LoaderKind::Classic, *line.link, {}, StkLoaderSettings{});
     const Abilities version{Ability::ReadVersion};
@@ -47,7 +47,7 @@ TEST(BoardLoaders, AClassicLoaderIsProbedOnceUntilThePortIsOpenedAgainOrTheBoard
     EXPECT_EQ(ProbesReceived(device), 3) << "after a reset";
 
     // A loader that answers is asked at every job, as it always was.
-    sim::VirtualDevice ours;
+    emulator::VirtualDevice ours;
     ours.OfferLink2(true);
     TestLink link2Line(ours, LinkTiming::Fast);
     BoardLoaders link2(LoaderKind::Classic, *link2Line.link, {}, StkLoaderSettings{});

@@ -3,9 +3,9 @@
 
 #include "TestLink.h"
 #include "WireBytes.h"
-#include "device/EmulatedMega.h"
-#include "device/EmulatedUno.h"
-#include "device/VirtualDevice.h"
+#include "emulator/EmulatedMega.h"
+#include "emulator/EmulatedUno.h"
+#include "emulator/VirtualDevice.h"
 #include "protocol/ArduinoLoader.h"
 #include "protocol/LoaderDetection.h"
 #include "protocol/Link2Frame.h"
@@ -100,7 +100,7 @@ struct Probed {
 
 TEST(LoaderDetection, FindsTheUnoInItsWindowAndLeavesItInSyncWithNothingWritten)
 {
-    sim::EmulatedUno uno;
+    emulator::EmulatedUno uno;
     const std::vector<std::uint8_t> flash = uno.Memory().Flash;
     Probed probed(uno);
     const std::optional<DetectedLoader> found = probed.Detect();
@@ -117,9 +117,10 @@ TEST(LoaderDetection, FindsTheUnoInItsWindowAndLeavesItInSyncWithNothingWritten)
         EXPECT_FALSE(OptibootTakesParameters(byte)) << int(byte);
 
     // Its own loader carries on without another reset.
+    ResetPolicy noReset({0, 0, 0});
     StkLoaderSettings settings;
-    settings.Reset.Lines = 0;
-    ArduinoLoader loader(*probed.line.link, {}, settings);
+    settings.Reset = &noReset;
+    ArduinoLoader loader(*probed.line.port, {}, settings);
     std::string error;
     ASSERT_TRUE(loader.Begin(kNoLog, error)) << error;
     EXPECT_STREQ(loader.Target().Name, "ATmega328P");
@@ -127,8 +128,8 @@ TEST(LoaderDetection, FindsTheUnoInItsWindowAndLeavesItInSyncWithNothingWritten)
 
 TEST(LoaderDetection, FindsTheMegaAtOnceAndLeavesItListeningWithNothingWritten)
 {
-    sim::EmulatedMega mega;
-    const sim::BoardMemory before = mega.Memory();
+    emulator::EmulatedMega mega;
+    const emulator::BoardMemory before = mega.Memory();
     Probed probed(mega);
     const std::optional<DetectedLoader> found = probed.Detect();
     ASSERT_TRUE(found) << probed.error;
@@ -139,9 +140,10 @@ TEST(LoaderDetection, FindsTheMegaAtOnceAndLeavesItListeningWithNothingWritten)
     EXPECT_EQ(mega.Memory().Eeprom, before.Eeprom);
     EXPECT_EQ(mega.Memory().Lock, before.Lock);
 
+    ResetPolicy noReset({0, 0, 0});
     StkLoaderSettings settings;
-    settings.Reset.Lines = 0;
-    WiringLoader loader(*probed.line.link, {}, settings);
+    settings.Reset = &noReset;
+    WiringLoader loader(*probed.line.port, {}, settings);
     std::string error;
     ASSERT_TRUE(loader.Begin(kNoLog, error)) << error;
     EXPECT_STREQ(loader.Target().Name, "ATmega2560");
@@ -151,10 +153,10 @@ TEST(LoaderDetection, FindsOurLoaderWithLink2AndWithTheClassicCommandsOnlyAndThe
 {
     for (const bool link2 : {true, false}) {
         SCOPED_TRACE(link2 ? "Link 2" : "classic only");
-        sim::DeviceMemory memory;
+        emulator::DeviceMemory memory;
         for (std::size_t i = 0; i < memory.Flash.size(); ++i)
             memory.Flash[i] = std::uint8_t(i * 7);
-        sim::VirtualDevice device(memory);
+        emulator::VirtualDevice device(memory);
         device.OfferLink2(link2);
         Probed probed(device);
         const std::optional<DetectedLoader> found = probed.Detect();
@@ -200,14 +202,14 @@ TEST(LoaderDetection, ABoardThatAnswersNothingGetsOneTextNamingWhatWasTriedThePo
 TEST(LoaderDetection, TheLoaderTheUsbIdsNameIsTriedFirstAndAWrongGuessCostsAResetNotTheBoard)
 {
     {
-        sim::EmulatedMega mega;
+        emulator::EmulatedMega mega;
         Probed probed(mega, {.First = LoaderKind::Wiring});
         const std::optional<DetectedLoader> found = probed.Detect();
         ASSERT_TRUE(found) << probed.error;
         EXPECT_EQ(found->Kind, LoaderKind::Wiring);
     }
     {
-        sim::EmulatedUno uno;
+        emulator::EmulatedUno uno;
         Probed probed(uno, {.First = LoaderKind::Arduino});
         const std::optional<DetectedLoader> found = probed.Detect();
         ASSERT_TRUE(found) << probed.error;
@@ -217,7 +219,7 @@ TEST(LoaderDetection, TheLoaderTheUsbIdsNameIsTriedFirstAndAWrongGuessCostsARese
     {
         // An Uno behind ids that name a Mega: the Mega's probe first, then a reset and
         // the general tries find optiboot.
-        sim::EmulatedUno uno;
+        emulator::EmulatedUno uno;
         const std::vector<std::uint8_t> flash = uno.Memory().Flash;
         Probed probed(uno, {.First = LoaderKind::Wiring});
         const std::optional<DetectedLoader> found = probed.Detect();
