@@ -98,7 +98,6 @@ int CommandRunner::Run()
         if (events_.OutputLost())
             return 1;
         events_.TakeMismatches(); // what an earlier command counted
-        events_.TakeVersions();
         bool succeeded = StopSignal() == 0 && RunCommand(index);
         events_.Unmute();
         const int signal = StopSignal();
@@ -165,26 +164,30 @@ bool CommandRunner::RunCommand(std::size_t index)
     events_.SetReplaceRefusal(options_.Force ? std::string() : TakenNameText(command));
     if (entry.RunJob == nullptr)
         return inputs_.ApplyTo(index, images_, events_, true);
+    // detect says what answered in one line: what its link test logs is held, and
+    // shown only when it fails.
+    HeldReport held;
+    JobEvents& events = entry.Kind == JobKind::Detect ? static_cast<JobEvents&>(held) : events_;
     BootLoader& loader =
-        entry.NeedsDevice ? loaders_.ForJob(entry.Needs, [this](const std::string& line) { events_.Log(line); })
+        entry.NeedsDevice ? loaders_.ForJob(entry.Needs, [&events](const std::string& line) { events.Log(line); })
                           : loaders_.Current();
     // Its file was loaded before the port opened; where the board tells the part, the
     // report of the load for it comes now.
     if (!inputs_.ApplyTo(index, images_, events_, loaders_.TellsPart()))
         return false;
     // The Arduino loaders are there to program what the file holds, and no more.
-    JobContext job{loader, events_, images_, random_,
+    JobContext job{loader, events, images_, random_,
                    {entry.SavesFile ? command.File : std::string(), command.LockBoxes,
                     options_.OnlyFilePages || IsStk500Loader(loaders_.CurrentKind())}};
-    if (tavlik::RunJob(entry, job) != 0) {
-        if (entry.Kind == JobKind::Detect) {
-            if (const std::optional<std::array<std::uint8_t, 4>> versions = events_.TakeVersions()) {
-                detected_ = FactsOf(loaders_, port_, *versions);
-                events_.Log(FactsLine(*detected_) + "\r\n");
-            }
-        }
+    const bool done = tavlik::RunJob(entry, job) != 0;
+    if (done && entry.Kind == JobKind::Detect && held.Versions()) {
+        detected_ = FactsOf(loaders_, port_, *held.Versions());
+        events_.Log(FactsLine(*detected_) + "\r\n");
         return true;
     }
+    held.ShowOn(events_);
+    if (done)
+        return true;
     events_.Log(port_.GoneDeviceLog());
     return false;
 }

@@ -68,8 +68,6 @@ void ConsoleEvents::Result(const JobResult& result)
         Print(result.LogLine);
     if (result.Mismatches)
         mismatches_ = result.Mismatches;
-    if (result.Versions)
-        versions_ = result.Versions;
 }
 
 bool ConsoleEvents::Ask(const std::string& question)

@@ -29,8 +29,6 @@ public:
     void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
     // What the last comparison counted since the last call, and forgets it.
     std::optional<int> TakeMismatches() { return std::exchange(mismatches_, std::nullopt); }
-    // The versions the last link test read, if one did since the last call.
-    std::optional<std::array<std::uint8_t, 4>> TakeVersions() { return std::exchange(versions_, std::nullopt); }
 
     // Reports that the window shows only in a message box (the purge report, the
     // port's report) and the command line's own errors.
@@ -68,7 +66,6 @@ private:
     std::string replaceRefusal_;
     std::function<void()> pump_;
     std::optional<int> mismatches_;
-    std::optional<std::array<std::uint8_t, 4>> versions_;
     bool jobMuted_ = false;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
-// What a file load reported, held to be shown later: a host that loads a file before it
-// knows which part the file is for (the board tells it) shows the report of the load
-// that turned out to count, once it knows.
+// What a file load or a job reported, held to be shown later, or not: a host that loads
+// a file before it knows which part the file is for (the board tells it) shows the
+// report of the load that turned out to count, once it knows; a job whose own report
+// the host replaces with one of its own shows it only when it fails.
 
 #include "host/NullJobEvents.h"
 
@@ -18,6 +19,8 @@ public:
     }
     void Result(const JobResult& result) override
     {
+        if (result.Versions)
+            versions_ = result.Versions;
         steps_.push_back([result](JobEvents& events) { events.Result(result); });
     }
     void InputOpened(InputFile file, const std::string& path) override
@@ -29,6 +32,9 @@ public:
         steps_.push_back([file, loaded](JobEvents& events) { events.InputLoaded(file, loaded); });
     }
 
+    // The versions a link test read, once one has.
+    const std::optional<std::array<std::uint8_t, 4>>& Versions() const { return versions_; }
+
     // Everything held, in the order it came.
     void ShowOn(JobEvents& events) const
     {
@@ -38,6 +44,7 @@ public:
 
 private:
     std::vector<std::function<void(JobEvents&)>> steps_;
+    std::optional<std::array<std::uint8_t, 4>> versions_;
 };
 
 } // namespace tavlik

@@ -55,11 +55,22 @@ bool Contains(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t>
     return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
 }
 
-bool HasInSyncOk(std::span<const std::uint8_t> bytes)
+// How many STK_INSYNC STK_OK answers bytes hold.
+std::size_t InSyncOks(std::span<const std::uint8_t> bytes)
 {
-    const std::uint8_t answer[] = {kInSync, kOk};
-    return Contains(bytes, answer);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == kInSync && bytes[i + 1] == kOk) {
+            ++count;
+            ++i;
+        }
+    }
+    return count;
 }
+
+// optiboot answers the rest of its requests within this of each other, even on a
+// loaded host whose simulated chip runs late.
+constexpr std::int64_t kOptibootQuietMicros = 150'000;
 
 } // namespace
 
@@ -150,22 +161,33 @@ std::optional<DetectedLoader> LoaderDetector::TryStk(bool v1, bool v2, std::int6
             found.InSync = true;
             return found;
         }
-        if (v1 && HasInSyncOk(got)) {
+        if (v1 && InSyncOks(got) > 0) {
             found.Kind = LoaderKind::Arduino;
             // With the Mega's probe beside GET_SYNC, optiboot may wait for the end of
             // a request whose rest its receiver had no room for.
-            found.InSync = !v2 || ResynchroniseOptiboot();
+            found.InSync = !v2 || ResynchroniseOptiboot(std::move(got));
             return found;
         }
     }
     return std::nullopt;
 }
 
-bool LoaderDetector::ResynchroniseOptiboot()
+bool LoaderDetector::ResynchroniseOptiboot(std::vector<std::uint8_t> answers)
 {
     StkWire wire(port_);
-    // All its answers in first.
-    wire.DiscardUntilQuiet(FastQuietMicros(port_), kDrainBoundMicros);
+    // All its answers in first: one for GET_SYNC and one for each pair of the Mega's
+    // probe when optiboot read it whole, and then it waits for a request.
+    const std::size_t whole = (kV1Probe.size() + kV2Probe.size()) / 2;
+    const std::int64_t giveUpAt = Now() + kDrainBoundMicros;
+    while (InSyncOks(answers) < whole && Now() < giveUpAt) {
+        std::uint8_t more[64];
+        const int n = port_.ReadPending(more, sizeof more, kOptibootQuietMicros);
+        if (n <= 0)
+            break;
+        answers.insert(answers.end(), more, more + n);
+    }
+    if (InSyncOks(answers) == whole)
+        return true;
     // One CRC_EOP ends a request that waits for it; a loader at the start of a request
     // takes it for one and answers the next.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -173,7 +195,10 @@ bool LoaderDetector::ResynchroniseOptiboot()
         if (!wire.Send(end))
             return false;
         std::uint8_t answer[2] = {};
-        const std::size_t got = wire.Receive(answer, 2, QuickDeadline(1 + 2));
+        // As late as its other answers may come: a second CRC_EOP sent while the first
+        // one's answer is on its way would begin a request.
+        const std::size_t got =
+            wire.Receive(answer, 2, Now() + wire.TransferMicros(1 + 2) + kOptibootQuietMicros + RoundTrip());
         if (got == 2 && answer[0] == kInSync && answer[1] == kOk)
             return true;
         if (got != 0)

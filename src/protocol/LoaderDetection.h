@@ -80,7 +80,8 @@ private:
     bool PulseReset();
     void UseLine(int baud, bool eightNone);
     std::optional<DetectedLoader> TryStk(bool v1, bool v2, std::int64_t resetAt);
-    bool ResynchroniseOptiboot();
+    // After optiboot's first answers: whether it waits for a request now, in sync.
+    bool ResynchroniseOptiboot(std::vector<std::uint8_t> answers);
     std::optional<DetectedLoader> TryOurs();
     std::int64_t Now();
     std::int64_t RoundTrip() const;

@@ -130,7 +130,7 @@ TEST_F(AutoLoaderRun, TheLoaderThatThePortsUsbIdsNameIsTriedAloneFirst)
     cli.Ports.Details = {{"virtual", "", "2341", "0043", "", "Arduino Uno"}};
     const CliResult run = Auto({"detect"});
     EXPECT_EQ(run.Exit, 0) << run.Out << run.Err;
-    EXPECT_NE(run.Out.find("Loader: arduino (optiboot 4.4) on an ATmega328P\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("arduino (optiboot, STK500v1) 4.4, ATmega328P"), std::string::npos) << run.Out;
     EXPECT_EQ(std::count(uno.Taken().begin(), uno.Taken().end(), std::uint8_t(0x1B)), 0)
         << "the Mega's probe was not sent";
 
@@ -141,7 +141,7 @@ TEST_F(AutoLoaderRun, TheLoaderThatThePortsUsbIdsNameIsTriedAloneFirst)
     cli.Ports.Details = {{"virtual", "", "2341", "0042", "", "Arduino Mega 2560"}};
     const CliResult wrong = Auto({"detect"});
     EXPECT_EQ(wrong.Exit, 0) << wrong.Out << wrong.Err;
-    EXPECT_NE(wrong.Out.find("Loader: arduino (optiboot 4.4) on an ATmega328P\n"), std::string::npos) << wrong.Out;
+    EXPECT_NE(wrong.Out.find("arduino (optiboot, STK500v1) 4.4, ATmega328P"), std::string::npos) << wrong.Out;
 }
 
 TEST_F(AutoLoaderRun, DetectSaysWhatAnswersInOneLineAndJsonInOneRecord)
@@ -179,7 +179,8 @@ TEST_F(AutoLoaderRun, DetectSaysWhatAnswersInOneLineAndJsonInOneRecord)
         c.Board(cli);
         const CliResult text = cli.Run({"-p", "virtual", "-b", "115200", "--loader", "auto", "detect"});
         EXPECT_EQ(text.Exit, 0) << text.Out << text.Err;
-        EXPECT_NE(text.Out.find(std::string("\n") + c.Line + "\n"), std::string::npos) << text.Out;
+        // One line: the link test's own lines are not shown when it succeeds.
+        EXPECT_EQ(text.Out, std::string(c.Line) + "\n");
         const CliResult json = cli.Run({"-p", "virtual", "-b", "115200", "--loader", "auto", "--json", "detect"});
         EXPECT_EQ(json.Exit, 0) << json.Out;
         EXPECT_NE(json.Out.find(c.Json), std::string::npos) << json.Out;
