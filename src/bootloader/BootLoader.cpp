@@ -33,6 +33,15 @@ std::string CannotText(const BootLoader& loader, Ability ability)
     return "The " + std::string(loader.Name()) + " loader cannot " + WhatItDoes(ability);
 }
 
+bool WrongSize(const BootLoader& loader, std::size_t size, int expected, const char* what, std::string& error)
+{
+    if (size == std::size_t(expected))
+        return false;
+    error = std::string(loader.Name()) + " loader: " + what + " of " + std::to_string(size) + " bytes, not " +
+            std::to_string(expected);
+    return true;
+}
+
 bool PagesOutsideImage(const BootLoader& loader, std::span<const int> pages, std::span<const std::uint8_t> image,
                        std::string& error)
 {
@@ -54,9 +63,8 @@ bool BootLoader::WritePages(std::span<const int> pages, std::span<const std::uin
         return false;
     const std::size_t pageSize = std::size_t(Target().PageSize);
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (!WritePage(pages[i], image.subspan(std::size_t(pages[i]) * pageSize, pageSize), error))
+        if (!WritePage(pages[i], image.subspan(std::size_t(pages[i]) * pageSize, pageSize), error) || !done(i))
             return false;
-        done(i);
     }
     return true;
 }

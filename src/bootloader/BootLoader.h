@@ -36,8 +36,9 @@ namespace tavlik {
 
 // A line for the job's log, with its "\r\n".
 using LoaderLog = std::function<void(const std::string& line)>;
-// Called with the index (into the pages given) of each page the device acknowledged.
-using PageDone = std::function<void(std::size_t index)>;
+// Called with the index (into the pages given) of each page the device acknowledged;
+// false asks to stop (a stop request reached the job): no page goes out after it.
+using PageDone = std::function<bool(std::size_t index)>;
 
 class BootLoader {
 public:
@@ -98,9 +99,10 @@ public:
     // progress and lets window events through there). A loader that can sends the
     // pages back to back, receiving each page's status while the next goes out; it
     // still calls done in order, once per page. Stops at the first page that fails,
-    // whose text goes to error: the pages before it are written. A page that does not
-    // lie in image fails before a byte goes out (PagesOutsideImage). This default
-    // writes one page after the other with WritePage.
+    // whose text goes to error: the pages before it are written. When done asks to
+    // stop: false with error as it was, once the pages on their way are answered. A
+    // page that does not lie in image fails before a byte goes out (PagesOutsideImage).
+    // This default writes one page after the other with WritePage.
     virtual bool WritePages(std::span<const int> pages, std::span<const std::uint8_t> image, const PageDone& done,
                             std::string& error);
     // Reads flash page page (below Target().FlashPages()) into data, exactly PageSize
@@ -137,6 +139,11 @@ public:
 // "The STK500v1 loader cannot write the EEPROM": why a job that needs ability does not
 // run on loader.
 std::string CannotText(const BootLoader& loader, Ability ability);
+
+// True, with the reason in error, when a caller hands loader size bytes where its
+// command moves expected (what: "a page"): a fault of the caller's, which must not
+// reach the device.
+bool WrongSize(const BootLoader& loader, std::size_t size, int expected, const char* what, std::string& error);
 
 // True, with the reason in error, when one of pages does not lie whole in image in
 // loader's pages: a fault of the caller's, which must not reach the device.

@@ -79,14 +79,11 @@ CommandRunner::CommandRunner(CRs232& port, const CliOptions& options, ConsoleStr
       stopSignal_(streams.StopSignal)
 {
     SetFileParts(options, images_);
-    // Between the units of a job: after a stop signal the port is closed (and so put
-    // back as it was found), and the job's next exchange fails at once, which is no
-    // fault of the device's to report.
+    // Between the units of a job: after a stop signal the job ends at its context's
+    // stop request, and nothing more of it is shown.
     events_.SetPump([this] {
-        if (StopSignal() != 0) {
+        if (StopSignal() != 0)
             events_.MuteJob();
-            port_.Close();
-        }
     });
 }
 
@@ -176,9 +173,13 @@ bool CommandRunner::RunCommand(std::size_t index)
     if (!inputs_.ApplyTo(index, images_, events_, loaders_.TellsPart()))
         return false;
     // The Arduino loaders are there to program what the file holds, and no more.
-    JobContext job{loader, events, images_, random_,
+    JobContext job{loader,
+                   events,
+                   images_,
+                   random_,
                    {entry.SavesFile ? command.File : std::string(), command.LockBoxes,
-                    options_.OnlyFilePages || IsStk500Loader(loaders_.CurrentKind())}};
+                    options_.OnlyFilePages || IsStk500Loader(loaders_.CurrentKind())},
+                   [this] { return StopSignal() != 0; }};
     const bool done = tavlik::RunJob(entry, job) != 0;
     if (done && entry.Kind == JobKind::Detect && held.Versions()) {
         detected_ = FactsOf(loaders_, port_, *held.Versions());

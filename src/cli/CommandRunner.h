@@ -29,7 +29,7 @@ struct ConsoleStreams {
     std::ostream& Err;
     bool ErrIsTerminal = false; // the progress is drawn only on a terminal
     // The number of a stop signal once one has come, else 0; may be null. The job
-    // running then ends at its next unit: the port is closed, so every exchange fails.
+    // running then ends after the unit it is on (JobContext::StopRequested).
     const StopFlag* StopSignal = nullptr;
     // Where the progress goes instead of a line of its own on Err (several ports share
     // one display). May be empty.

@@ -1,5 +1,6 @@
 #include "cli/JsonRecords.h"
 
+#include "parts/PartTable.h"
 #include "portnames/UsbBoards.h"
 
 #include <nlohmann/json.hpp>
@@ -47,11 +48,8 @@ json DetectedJson(const LoaderFacts& facts)
     json object = {{"family", facts.Family}, {"version", facts.Version}};
     if (facts.Target) {
         const Part& part = *facts.Target;
-        char signature[16];
-        std::snprintf(signature, sizeof signature, "%02X %02X %02X", part.DeviceSignature[0], part.DeviceSignature[1],
-                      part.DeviceSignature[2]);
         object["part"] = part.Name;
-        object["signature"] = signature;
+        object["signature"] = SignatureText(part.DeviceSignature);
         object["flash"] = part.FlashSize;
         object["page"] = part.PageSize;
         object["boot_section"] = part.BootStart;

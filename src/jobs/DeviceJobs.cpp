@@ -18,7 +18,7 @@ int LinkTest(JobContext& job)
     }
     char text[64];
     std::snprintf(text, sizeof text, "Boot:%d.%d Prog:%d.%d", version[0], version[1], version[2], version[3]);
-    JobResult result = {true, text, MB_ICONINFORMATION, std::string(text) + "\r\n"};
+    JobResult result = TextResult(true, text, MB_ICONINFORMATION);
     result.Versions = version;
     job.Events.Result(result);
     return 1;

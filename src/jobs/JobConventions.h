@@ -9,6 +9,9 @@
 
 namespace tavlik {
 
+// The host has asked the job to stop.
+inline bool Stopped(const JobContext& job) { return job.StopRequested && job.StopRequested(); }
+
 // done of count units, bar and label alike.
 JobProgress ShareProgress(int done, int count);
 // EEPROM block starting at address, on a scale that ends at scaleAddress.
@@ -34,8 +37,8 @@ bool HexSavePath(JobContext& job, const char* title, const std::string& initialP
 
 // Runs command(unit, errorText) for units 0..count-1 in ascending order, reporting
 // progress(unit) after each success and the end of the progress after the last. The
-// first failure is reported by the convention and ends the loop. Returns 1 when every
-// unit succeeded.
+// first failure is reported by the convention and ends the loop; a stop request ends it
+// after the unit, unreported. Returns 1 when every unit succeeded.
 template <class Command, class Progress>
 int WalkUnits(JobContext& job, int count, Command&& command, Progress&& progress)
 {
@@ -44,6 +47,8 @@ int WalkUnits(JobContext& job, int count, Command&& command, Progress&& progress
         if (!command(unit, errorText))
             return ReportCommandFailure(job, errorText);
         job.Events.UnitDone(progress(unit));
+        if (Stopped(job))
+            return 0;
     }
     job.Events.AllUnitsDone();
     return 1;

@@ -10,6 +10,7 @@
 #include "image/MemoryImages.h"
 
 #include <array>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -35,6 +36,10 @@ struct JobContext {
     // The buffer test's pseudo-random data; its sequence goes on from run to run.
     std::minstd_rand& Random;
     JobInput Input = {};
+    // True once the host asks the job to stop (the command line's stop signals); the
+    // job then ends after the unit it is on, with 0 and no report of its own. Empty:
+    // never.
+    std::function<bool()> StopRequested = {};
 };
 
 int LinkTest(JobContext& job);

@@ -114,9 +114,13 @@ int WriteProgram(JobContext& job)
     std::string error;
     const bool written = job.Loader.WritePages(
         pages, std::span<const std::uint8_t>(job.Images.FlashImage),
-        [&](std::size_t index) { job.Events.UnitDone(ProgressOver(job, index, pages.size())); }, error);
+        [&](std::size_t index) {
+            job.Events.UnitDone(ProgressOver(job, index, pages.size()));
+            return !Stopped(job);
+        },
+        error);
     if (!written)
-        return ReportCommandFailure(job, error);
+        return Stopped(job) ? 0 : ReportCommandFailure(job, error);
     job.Events.AllUnitsDone();
     return ReportSuccess(job.Events, "WriteProgram OK", "WriteProgramOK\r\n");
 }

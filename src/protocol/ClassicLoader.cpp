@@ -5,21 +5,6 @@
 #include <algorithm>
 
 namespace tavlik {
-namespace {
-
-// The commands move whole pages and blocks of their fixed sizes; a caller that hands
-// over another size has a fault of its own, which must not reach the device.
-bool WrongSize(std::size_t size, int expected, const char* what, std::string& error)
-{
-    if (size == std::size_t(expected))
-        return false;
-    error = std::string("classic loader: ") + what + " of " + std::to_string(size) + " bytes, not " +
-            std::to_string(expected);
-    return true;
-}
-
-} // namespace
-
 static_assert(kClassicPart.PageSize == kPageSize, "the classic commands move the classic part's pages");
 static_assert(kClassicPart.BootStart == CLASSIC_BOOT_START, "the classic loader's section is the classic part's");
 
@@ -63,28 +48,28 @@ bool ClassicLoader::ReadVersion(std::array<std::uint8_t, 4>& version, std::strin
 
 bool ClassicLoader::WritePage(int page, std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kPageSize, "a page", error))
+    if (WrongSize(*this, data.size(), kPageSize, "a page", error))
         return false;
     return link_.PageWrite(data.data(), page, &error) != 0;
 }
 
 bool ClassicLoader::ReadPage(int page, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kPageSize, "a page", error))
+    if (WrongSize(*this, data.size(), kPageSize, "a page", error))
         return false;
     return link_.ReadPage(data.data(), page, &error) != 0;
 }
 
 bool ClassicLoader::WriteEeprom(int address, std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kEepromBlockSize, "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), kEepromBlockSize, "an EEPROM block", error))
         return false;
     return link_.WriteEep(address / kEepromBlockSize, data.data(), &error) != 0;
 }
 
 bool ClassicLoader::ReadEeprom(int address, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kEepromBlockSize, "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), kEepromBlockSize, "an EEPROM block", error))
         return false;
     return link_.ReadEep(address / kEepromBlockSize, data.data(), &error) != 0;
 }
@@ -106,14 +91,14 @@ bool ClassicLoader::StartProgram(std::string& error)
 
 bool ClassicLoader::WriteBuffer(std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kPageSize, "a page buffer", error))
+    if (WrongSize(*this, data.size(), kPageSize, "a page buffer", error))
         return false;
     return link_.WriteBuffer(data.data(), &error) != 0;
 }
 
 bool ClassicLoader::ReadBuffer(std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), kPageSize, "a page buffer", error))
+    if (WrongSize(*this, data.size(), kPageSize, "a page buffer", error))
         return false;
     return link_.ReadBuffer(data.data(), &error) != 0;
 }

@@ -45,8 +45,8 @@ public:
     // Send, then Receive.
     Failure SendAndReceive(Command command, std::span<const std::uint8_t> arguments, std::size_t maxData,
                            std::int64_t loaderMicros, Reply& reply, std::int64_t marginMicros = kReplyMarginMicros);
-    // The port was closed under the job (a stop signal) or its device went away: nothing
-    // more will come, and nothing is worth trying again.
+    // The port is closed or its device went away: nothing more will come, and nothing
+    // is worth trying again.
     bool LineLost() { return !Port().IsOpen() || Port().DeviceGone(); }
     // After a failure: quiet until the loader listens again, then a drained line.
     void Resynchronise();

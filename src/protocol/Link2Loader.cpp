@@ -60,17 +60,6 @@ Bytes Range(int first, int count)
     return args;
 }
 
-// The caller's buffers must be of the loader's sizes; another size is a fault of the
-// caller's, which must not reach the device.
-bool WrongSize(std::size_t size, int expected, const char* what, std::string& error)
-{
-    if (size == std::size_t(expected))
-        return false;
-    error = std::string("Link 2 loader: ") + what + " of " + std::to_string(size) + " bytes, not " +
-            std::to_string(expected);
-    return true;
-}
-
 } // namespace
 
 std::string PartLine(const Part& part)
@@ -200,10 +189,10 @@ bool Link2Loader::ReadVersion(std::array<std::uint8_t, 4>& version, std::string&
 
 bool Link2Loader::WritePage(int page, std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), part_.PageSize, "a page", error))
+    if (WrongSize(*this, data.size(), part_.PageSize, "a page", error))
         return false;
     const int pages[] = {page};
-    return StreamPages(pages, [&data](std::size_t) { return data.data(); }, [](std::size_t) {}, error);
+    return StreamPages(pages, [&data](std::size_t) { return data.data(); }, [](std::size_t) { return true; }, error);
 }
 
 bool Link2Loader::WritePages(std::span<const int> pages, std::span<const std::uint8_t> image, const PageDone& done,
@@ -226,13 +215,14 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
     std::deque<std::size_t> unanswered;
     std::size_t next = 0;
     std::size_t answered = 0;
+    bool stopping = false; // asked to stop: nothing more goes out, the pages sent are answered
     Bytes args;
     while (answered < pages.size()) {
         if (unanswered.empty())
             KeepJobRateAlive();
         // Back to back, at most the loader's window unanswered: the next page is on
         // its way while the loader programs this one.
-        while (unanswered.size() < window && next < pages.size()) {
+        while (!stopping && unanswered.size() < window && next < pages.size()) {
             args.clear();
             AppendU16(args, std::uint32_t(pages[next]));
             const std::uint8_t* data = dataOf(next);
@@ -253,9 +243,14 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
                 return false;
             }
             unanswered.pop_front();
-            done(answered++);
+            ++answered;
+            stopping = stopping || !done(answered - 1);
+            if (stopping && unanswered.empty())
+                return false;
             continue;
         }
+        if (stopping)
+            return false;
         // Noise broke a request or a reply: the loader may have dropped the pages sent
         // since. Once it listens again, they go out again (writing a page twice does
         // no harm).
@@ -270,7 +265,7 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
 
 bool Link2Loader::ReadPage(int page, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), part_.PageSize, "a page", error))
+    if (WrongSize(*this, data.size(), part_.PageSize, "a page", error))
         return false;
     UseJobRate();
     Reply reply;
@@ -309,7 +304,7 @@ bool Link2Loader::ReadPageChecksums(std::span<const int> pages, std::span<std::u
 
 bool Link2Loader::WriteEeprom(int address, std::span<const std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), EepromBlockSize(), "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), EepromBlockSize(), "an EEPROM block", error))
         return false;
     UseJobRate();
     Bytes args;
@@ -323,7 +318,7 @@ bool Link2Loader::WriteEeprom(int address, std::span<const std::uint8_t> data, s
 
 bool Link2Loader::ReadEeprom(int address, std::span<std::uint8_t> data, std::string& error)
 {
-    if (WrongSize(data.size(), EepromBlockSize(), "an EEPROM block", error))
+    if (WrongSize(*this, data.size(), EepromBlockSize(), "an EEPROM block", error))
         return false;
     UseJobRate();
     Reply reply;

@@ -1,5 +1,7 @@
 #include "protocol/LoaderFacts.h"
 
+#include "parts/PartTable.h"
+
 #include <cstdio>
 
 namespace tavlik {
@@ -43,10 +45,7 @@ std::string FactsLine(const LoaderFacts& facts)
     std::string line = facts.Family + " " + facts.Version + ", ";
     if (facts.Target) {
         const Part& part = *facts.Target;
-        char signature[16];
-        std::snprintf(signature, sizeof signature, "%02X %02X %02X", part.DeviceSignature[0], part.DeviceSignature[1],
-                      part.DeviceSignature[2]);
-        line += std::string(part.Name) + " (signature " + signature + "): flash " + std::to_string(part.FlashSize) +
+        line += std::string(part.Name) + " (signature " + SignatureText(part.DeviceSignature) + "): flash " + std::to_string(part.FlashSize) +
                 " bytes in " + std::to_string(part.PageSize) + "-byte pages, boot section at " + Hex(part.BootStart) +
                 ", EEPROM " + std::to_string(part.EepromSize) + " bytes";
     } else {

@@ -2,24 +2,11 @@
 
 #include "protocol/ClassicLink.h"
 
-#include <cstdio>
 
 namespace tavlik {
 namespace {
 
 using namespace stk500v1;
-
-// After a failure, what may still be on its way is waited out for this long at most.
-constexpr std::int64_t kSettleBoundMicros = 1'000'000;
-// A failed exchange: what of its answer is still on the way comes within this.
-constexpr std::int64_t kSettleQuietMicros = 100'000;
-
-std::string Hex(std::uint8_t byte)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", byte);
-    return text;
-}
 
 // What a status byte in the place of STK_OK means.
 std::string StatusName(std::uint8_t status)
@@ -32,7 +19,7 @@ std::string StatusName(std::uint8_t status)
     case kNoDevice:
         return "STK_NODEVICE";
     default:
-        return Hex(status);
+        return HexByte(status);
     }
 }
 
@@ -69,7 +56,7 @@ const char* StkV1Name(std::uint8_t command)
 bool Stk500v1Link::Run(std::span<const StkV1Request> requests, std::span<std::uint8_t> data, std::string& error)
 {
     if (unsettled_)
-        wire_.DiscardUntilQuiet(kSettleQuietMicros, kSettleBoundMicros);
+        wire_.DiscardUntilQuiet(kStkSettleQuietMicros, kStkSettleBoundMicros);
     std::vector<std::uint8_t> bytes;
     for (const StkV1Request& request : requests) {
         bytes.insert(bytes.end(), request.Bytes.begin(), request.Bytes.end());
@@ -106,7 +93,7 @@ bool Stk500v1Link::ReadAnswer(const StkV1Request& request, std::size_t requestBy
     }
     if (first != kInSync) {
         error = first == kNoSync ? "the loader is out of sync at " + name + " (STK_NOSYNC)"
-                                 : "the answer to " + name + " is not in sync (" + Hex(first) + ")";
+                                 : "the answer to " + name + " is not in sync (" + HexByte(first) + ")";
         return false;
     }
     std::vector<std::uint8_t> rest(size - 1);
@@ -129,7 +116,7 @@ bool Stk500v1Link::Synchronise(int attempts, std::int64_t attemptMicros, std::st
     const std::uint8_t request[] = {kGetSync, kEndOfRequest};
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // Whatever an application or an earlier attempt left on the line goes first.
-        wire_.DiscardUntilQuiet(FastQuietMicros(wire_.Port()), kSettleBoundMicros);
+        wire_.DiscardUntilQuiet(FastQuietMicros(wire_.Port()), kStkSettleBoundMicros);
         if (!wire_.Send(request))
             break;
         // One attempt's window: an answer may follow bytes of an application.
@@ -143,7 +130,7 @@ bool Stk500v1Link::Synchronise(int attempts, std::int64_t attemptMicros, std::st
         }
         if (answered) {
             // A second answer to an earlier attempt may follow; then the exact one.
-            wire_.DiscardUntilQuiet(FastQuietMicros(wire_.Port()), kSettleBoundMicros);
+            wire_.DiscardUntilQuiet(FastQuietMicros(wire_.Port()), kStkSettleBoundMicros);
             unsettled_ = false;
             const StkV1Request sync = Simple(kGetSync);
             return Run({&sync, 1}, {}, error);

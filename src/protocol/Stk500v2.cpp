@@ -2,7 +2,6 @@
 
 #include "protocol/ClassicLink.h"
 
-#include <cstdio>
 
 namespace tavlik {
 namespace {
@@ -13,17 +12,6 @@ constexpr std::size_t kFrameBytes = 6; // start, sequence, two size bytes, token
 // The largest answer a loader may send: a read of 256 bytes with its three bytes
 // around, with room to spare. A longer one is taken for noise.
 constexpr std::size_t kLongestAnswer = 1024;
-constexpr std::int64_t kSettleBoundMicros = 1'000'000;
-// A failed exchange: what of its answer is still on the way comes within this.
-constexpr std::int64_t kSettleQuietMicros = 100'000;
-
-std::string Hex(std::uint8_t byte)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", byte);
-    return text;
-}
-
 std::string StatusName(std::uint8_t status)
 {
     switch (status) {
@@ -40,7 +28,7 @@ std::string StatusName(std::uint8_t status)
     case 0xC9:
         return "STATUS_CMD_UNKNOWN";
     default:
-        return "status " + Hex(status);
+        return "status " + HexByte(status);
     }
 }
 
@@ -107,7 +95,7 @@ bool Stk500v2Link::ExchangeMessage(std::span<const std::uint8_t> body, std::int6
                                    std::vector<std::uint8_t>& answer, std::string& error)
 {
     if (unsettled_)
-        wire_.DiscardUntilQuiet(kSettleQuietMicros, kSettleBoundMicros);
+        wire_.DiscardUntilQuiet(kStkSettleQuietMicros, kStkSettleBoundMicros);
     const std::uint8_t sequence = sequence_++;
     const std::vector<std::uint8_t> message = StkV2Message(sequence, body);
     unsettled_ = true;
@@ -134,7 +122,7 @@ bool Stk500v2Link::ReadAnswer(std::uint8_t command, std::uint8_t sequence, std::
         return false;
     }
     if (header[0] != kMessageStart) {
-        error = "the answer to " + name + " does not begin with MESSAGE_START (" + Hex(header[0]) + ")";
+        error = "the answer to " + name + " does not begin with MESSAGE_START (" + HexByte(header[0]) + ")";
         return false;
     }
     if (got < sizeof header) {
@@ -142,7 +130,7 @@ bool Stk500v2Link::ReadAnswer(std::uint8_t command, std::uint8_t sequence, std::
         return false;
     }
     if (header[4] != kToken) {
-        error = "the answer to " + name + " has no TOKEN (" + Hex(header[4]) + ")";
+        error = "the answer to " + name + " has no TOKEN (" + HexByte(header[4]) + ")";
         return false;
     }
     if (header[1] != sequence) {
@@ -173,7 +161,7 @@ bool Stk500v2Link::ReadAnswer(std::uint8_t command, std::uint8_t sequence, std::
         return false;
     }
     if (rest[0] != command) {
-        error = "the answer to " + name + " is for command " + Hex(rest[0]);
+        error = "the answer to " + name + " is for command " + HexByte(rest[0]);
         return false;
     }
     if (rest.size() < 2) {
@@ -201,7 +189,7 @@ bool Stk500v2Link::Synchronise(int attempts, std::int64_t attemptMicros, std::st
     const std::uint8_t body[] = {kSignOn};
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // Whatever an application or an earlier attempt left on the line goes first.
-        wire_.DiscardUntilQuiet(FastQuietMicros(wire_.Port()), kSettleBoundMicros);
+        wire_.DiscardUntilQuiet(FastQuietMicros(wire_.Port()), kStkSettleBoundMicros);
         unsettled_ = false;
         const std::int64_t until = wire_.Now() + attemptMicros;
         std::vector<std::uint8_t> answer;

@@ -8,16 +8,6 @@
 #include <cstdio>
 
 namespace tavlik {
-namespace {
-
-std::string SignatureText(const Signature& signature)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02X %02X %02X", signature[0], signature[1], signature[2]);
-    return text;
-}
-
-} // namespace
 
 StkLoader::StkLoader(CRs232& port, std::function<void(const std::string&)> report, StkLoaderSettings settings,
                      const Part& part)

@@ -3,7 +3,16 @@
 #include "line/CharacterTime.h"
 #include "protocol/CommandFrame.h"
 
+#include <cstdio>
+
 namespace tavlik {
+
+std::string HexByte(std::uint8_t byte)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
 
 std::int64_t StkWire::Now() { return LinkNowMicros(port_); }
 

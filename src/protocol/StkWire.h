@@ -8,12 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace tavlik {
 
 // What a late answer is allowed beyond its bytes on the wire and the loader's own time:
 // a USB adapter's latency, a loaded machine.
 constexpr std::int64_t kStkAnswerSlackMicros = 200'000;
+// After a failed exchange, what of its answer is still on the way comes within
+// kStkSettleQuietMicros; the line is waited out for kStkSettleBoundMicros at most.
+constexpr std::int64_t kStkSettleQuietMicros = 100'000;
+constexpr std::int64_t kStkSettleBoundMicros = 1'000'000;
+
+// "0x1B": a byte in the loaders' texts.
+std::string HexByte(std::uint8_t byte);
 
 class StkWire {
 public:

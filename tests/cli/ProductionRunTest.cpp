@@ -213,7 +213,7 @@ TEST_F(ProductionRun, ARunAStopSignalEndsIsReportedAsFailedNeverAsOk)
     ASSERT_EQ(objects.size(), 3u) << stopped.Out;
     EXPECT_EQ(objects[1]["command"], "write-program");
     EXPECT_EQ(objects[1]["ok"], false);
-    // Closing the port under the job fails its next exchange: no fault of the device's.
+    // The job ends at the stop request after its unit: no fault of the device's.
     EXPECT_EQ(objects[1]["log"], json::array());
     EXPECT_EQ(objects[1]["box"], json::array({"tavlik-cli: stopped by signal 15"}));
     EXPECT_EQ(objects[2]["type"], "summary");

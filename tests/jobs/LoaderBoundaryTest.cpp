@@ -168,6 +168,29 @@ TEST_F(LoaderBoundary, WritingWalksThePartsOwnPagesUpToItsApplicationEnd)
     EXPECT_EQ(window.Events, expected);
 }
 
+TEST_F(LoaderBoundary, AStopRequestEndsAJobAfterItsUnitWithoutAReport)
+{
+    // The write's pages go through WritePages, the verify's through the job's own loop.
+    for (const JobKind kind : {JobKind::WriteProgram, JobKind::VerifyProgram}) {
+        SCOPED_TRACE(EntryOf(kind).CommandName);
+        window.Events.clear();
+        loader = std::make_unique<FakeLoader>(kATmega328P, kEveryAbility.Without({Ability::PageChecksums}),
+                                              window.Events);
+        const auto units = [this] {
+            return std::count_if(window.Events.begin(), window.Events.end(),
+                                 [](const std::string& event) { return event.starts_with("progress:"); });
+        };
+        JobContext job{*loader, window, *images, random, {}, [&units] { return units() >= 3; }};
+        EXPECT_EQ(RunJob(EntryOf(kind), job), 0);
+        EXPECT_EQ(units(), 3);
+        // Nothing shown of its own, and the loader's End still runs.
+        EXPECT_EQ(std::count_if(window.Events.begin(), window.Events.end(),
+                                [](const std::string& event) { return event.starts_with("box:"); }),
+                  0);
+        EXPECT_EQ(window.Events.back(), "loader:end");
+    }
+}
+
 TEST_F(LoaderBoundary, VerifyingAndReadingBackCountOverThePartsPages)
 {
     const std::vector<std::uint8_t> program = VariedBytes(0x7800);

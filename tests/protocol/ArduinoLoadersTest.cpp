@@ -16,6 +16,16 @@ namespace {
 
 const LoaderLog kNoLog = [](const std::string&) {};
 
+// Page callbacks of WritePages: go on after every page, and go on noting each.
+bool GoOn(std::size_t) { return true; }
+PageDone Noting(std::vector<std::size_t>& done)
+{
+    return [&done](std::size_t index) {
+        done.push_back(index);
+        return true;
+    };
+}
+
 template <class Board, class Loader>
 struct OnBoard {
     explicit OnBoard(emulator::BoardMemory memory) : board(std::move(memory)) {}
@@ -70,7 +80,7 @@ TEST(ArduinoLoader, WritesAndReadsPagesAndTheVersionAtTheEndOfTheApplication)
         image[i] = std::uint8_t(i * 13 + (i >> 8));
     const std::vector<int> pages = {0, 1, 2, 100, 251};
     std::vector<std::size_t> done;
-    ASSERT_TRUE(uno.loader.WritePages(pages, image, [&](std::size_t i) { done.push_back(i); }, uno.error))
+    ASSERT_TRUE(uno.loader.WritePages(pages, image, Noting(done), uno.error))
         << uno.error;
     EXPECT_EQ(done, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     for (const int page : pages) {
@@ -134,7 +144,7 @@ TEST(WiringLoader, PagesBelowTheFirstOneWrittenKeepWhatTheyHeld)
     // The loader's count erases page 0 for the first write: pages 0 to 2 are read and
     // written again before page 3, and page 4 before page 5.
     const std::vector<int> pages = {3, 5};
-    ASSERT_TRUE(mega.loader.WritePages(pages, image, [](std::size_t) {}, mega.error)) << mega.error;
+    ASSERT_TRUE(mega.loader.WritePages(pages, image, GoOn, mega.error)) << mega.error;
     const auto& flash = mega.board.Memory().Flash;
     EXPECT_EQ(Bytes(flash.begin(), flash.begin() + 3 * 256), Bytes(3 * 256, 0x3C));
     EXPECT_EQ(Bytes(flash.begin() + 3 * 256, flash.begin() + 4 * 256),

@@ -21,6 +21,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Page callbacks of WritePages: go on after every page, and go on noting each.
+bool GoOn(std::size_t) { return true; }
+PageDone Noting(std::vector<std::size_t>& done)
+{
+    return [&done](std::size_t index) {
+        done.push_back(index);
+        return true;
+    };
+}
+
 class Link2Host : public ::testing::Test {
 protected:
     explicit Link2Host(LinkTiming timing = LinkTiming::Fast) : line(device, timing)
@@ -156,7 +166,7 @@ TEST_F(Link2Host, SendsAClassicOnlyLoaderNothingButTheProbeAndWaitsOnlyForALateA
         EXPECT_TRUE(log.empty());
 
         // A job's worth of requests: past the probe, nothing but the classic letters.
-        ASSERT_TRUE(chosen.WritePages(std::vector<int>{0, 1}, image, [](std::size_t) {}, error)) << error;
+        ASSERT_TRUE(chosen.WritePages(std::vector<int>{0, 1}, image, GoOn, error)) << error;
         std::array<std::uint8_t, 4> fuses{};
         ASSERT_TRUE(chosen.ReadFuseBytes(fuses, error)) << error;
         Bytes expected = probe;
@@ -212,7 +222,7 @@ TEST_F(Link2Host, RefusesAPageBeyondTheImageBeforeAByteGoesOut)
         std::vector<std::size_t> done;
         std::string error;
         EXPECT_FALSE(chosen.WritePages(std::vector<int>{0, 2}, std::span(image).first(512),
-                                       [&](std::size_t i) { done.push_back(i); }, error));
+                                       Noting(done), error));
         EXPECT_EQ(error, c.Error);
         EXPECT_TRUE(done.empty());
         EXPECT_EQ(device.Received().size(), before);
@@ -236,7 +246,7 @@ TEST_F(Link2Host, StreamsPagesAtTheWiresPace)
     std::vector<std::size_t> done;
     std::string error;
     const std::int64_t started = line.Now();
-    ASSERT_TRUE(chosen.WritePages(pages, image, [&](std::size_t i) { done.push_back(i); }, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(pages, image, Noting(done), error)) << error;
     const std::int64_t took = line.Now() - started;
     EXPECT_TRUE(FlashHoldsImage(0, 248));
     ASSERT_EQ(done.size(), 248u);
@@ -252,13 +262,35 @@ TEST_F(Link2Host, StopsAtAPageThatFailsInTheMiddle)
     BootLoader& chosen = Job();
     std::vector<std::size_t> done;
     std::string error;
-    EXPECT_FALSE(chosen.WritePages(AllApplicationPages(), image, [&](std::size_t i) { done.push_back(i); },
-                                   error));
+    EXPECT_FALSE(chosen.WritePages(AllApplicationPages(), image, Noting(done), error));
     EXPECT_EQ(error, "Error End PageWrite Status=-(45)");
     EXPECT_EQ(done.size(), 100u);
     EXPECT_TRUE(FlashHoldsImage(0, 100));
     // The page sent behind it was programmed or not; nothing past that.
     EXPECT_EQ(device.Memory().Flash[102 * 256], 0xFF);
+}
+
+TEST_F(Link2Host, StopsStreamingWhenAskedOnceThePagesOnTheirWayAreAnswered)
+{
+    BootLoader& chosen = Job();
+    const std::size_t before = device.Received().size();
+    std::vector<std::size_t> done;
+    std::string error;
+    EXPECT_FALSE(chosen.WritePages(AllApplicationPages(), image,
+                                   [&done](std::size_t index) {
+                                       done.push_back(index);
+                                       return done.size() < 5;
+                                   },
+                                   error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(done, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    // Five pages and the one on its way behind the fifth, no more.
+    const std::size_t frame = 3 + 1 + 2 + 256 + 2;
+    EXPECT_EQ(device.Received().size() - before, 6 * frame);
+    EXPECT_TRUE(FlashHoldsImage(0, 6));
+    // Its answer taken, the line is ready for the next request.
+    std::array<std::uint8_t, 4> fuses{};
+    ASSERT_TRUE(chosen.ReadFuseBytes(fuses, error)) << error;
 }
 
 TEST_F(Link2Host, SendsAgainWhatNoiseBroke)
@@ -268,7 +300,7 @@ TEST_F(Link2Host, SendsAgainWhatNoiseBroke)
     device.Faults().FlipReceivedByte = device.Received().size() + 3 * 263 + 100;
     std::string error;
     const std::vector<int> pages = {0, 1, 2, 3, 4, 5, 6, 7};
-    ASSERT_TRUE(chosen.WritePages(pages, image, [](std::size_t) {}, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(pages, image, GoOn, error)) << error;
     EXPECT_TRUE(FlashHoldsImage(0, 8));
     // The broken page and the one behind it went out once more.
     const std::size_t frame = 3 + 1 + 2 + 256 + 2;
@@ -335,7 +367,7 @@ TEST_F(Link2Host, RunsTheJobOnTheFasterLineAndComesBack)
     BootLoader& chosen = Job({ProtocolChoice::Auto, 1'152'000});
     std::string error;
     const std::int64_t started = line.Now();
-    ASSERT_TRUE(chosen.WritePages(AllApplicationPages(), image, [](std::size_t) {}, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(AllApplicationPages(), image, GoOn, error)) << error;
     const std::int64_t took = line.Now() - started;
     EXPECT_TRUE(FlashHoldsImage(0, 248));
     EXPECT_EQ(log.back(), "Line rate for the job: 1152000\r\n");
@@ -358,7 +390,7 @@ TEST_F(Link2Host, GoesOnAtTheOldRateWhenTheNewOneDoesNotAnswer)
     std::string error;
     const std::vector<int> pages = {0, 1, 2, 3};
     const std::int64_t started = line.Now();
-    ASSERT_TRUE(chosen.WritePages(pages, image, [](std::size_t) {}, error)) << error;
+    ASSERT_TRUE(chosen.WritePages(pages, image, GoOn, error)) << error;
     EXPECT_TRUE(FlashHoldsImage(0, 4));
     EXPECT_EQ(log.back(), "Line rate 1152000 did not answer; the job goes on at 115200\r\n");
     EXPECT_EQ(line.port->Dcb.BaudRate, 115200);

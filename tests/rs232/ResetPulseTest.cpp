@@ -2,6 +2,7 @@
 
 #include "support/MemoryPort.h"
 
+#include "rs232/ResetPolicy.h"
 #include "rs232/ResetPulse.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,31 @@ TEST(ResetPulse, NoLinesNoPulse)
     EXPECT_EQ(PulseResetLines(device, clock, {}), "");
     EXPECT_TRUE(device.ModemLineChanges().empty());
     EXPECT_EQ(clock.NowMicros(), 0);
+}
+
+// The host's one reset: a port that refuses the lines is told of once, however often
+// the policy pulses; without lines, or on a closed port, nothing happens at all.
+TEST(ResetPolicy, TellsARefusalOnceAndLeavesAClosedPortAlone)
+{
+    MemoryPortRig rig; // its devices refuse the modem lines
+    CRs232 port(rig.env);
+    ASSERT_TRUE(port.IsOpen());
+    ResetPolicy policy({kModemDtr, 100, 100});
+    std::vector<std::string> told;
+    const auto tell = [&told](const std::string& text) { told.push_back(text); };
+    EXPECT_FALSE(policy.Reset(port, tell));
+    EXPECT_FALSE(policy.Reset(port, tell));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("reset: the port refused to pulse DTR", 0), 0u) << told[0];
+
+    const std::int64_t before = rig.clock.NowMicros();
+    ResetPolicy none(ResetPulse{});
+    EXPECT_FALSE(none.Reset(port, tell));
+    port.Close();
+    ResetPolicy closed;
+    EXPECT_FALSE(closed.Reset(port, tell));
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(rig.clock.NowMicros(), before);
 }
 
 } // namespace
