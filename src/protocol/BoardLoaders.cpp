@@ -72,6 +72,9 @@ BoardLoaders::BoardLoaders(LoaderKind kind, ClassicLink& link, std::function<voi
     other_ = MakeStk(LoaderKind::Wiring, link.Port(), report, stk);
     DetectionSettings detection;
     detection.Reset = settings.Reset;
+    // The time the user gives a loader to answer beyond an STK500 loader's own (--wait).
+    if (settings.SyncMicros > StkLoaderSettings{}.SyncMicros)
+        detection.RetryMicros = settings.SyncMicros;
     detector_ = std::make_unique<LoaderDetector>(link.Port(), std::move(report), detection);
     unanswered_ = std::make_unique<UnansweredLoader>(noAnswer_);
     current_ = unanswered_.get();

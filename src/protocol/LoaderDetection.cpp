@@ -262,8 +262,25 @@ std::optional<DetectedLoader> LoaderDetector::Detect(std::string& error)
         return std::nullopt;
     }
     port_.SetLowLatency(true);
-    std::optional<DetectedLoader> found;
     const std::optional<LoaderKind> first = settings_.First ? settings_.First : UsbBoardLoaderOf(port_);
+    // Further rounds, each after a reset, while the user gives the board time (--wait).
+    const std::int64_t retryUntil = Now() + settings_.RetryMicros;
+    std::optional<DetectedLoader> found = Round(first);
+    while (!found && Now() < retryUntil)
+        found = Round(first);
+    if (found)
+        return found;
+    UseLine(ours_.BaudRate, false);
+    error = "No loader answered on " + port_.PortName + ": tried arduino (STK500v1) and wiring (STK500v2) at " +
+            std::to_string(kArduinoLoaderBaud) + " baud, Link 2 and the classic commands at " +
+            std::to_string(ours_.BaudRate) +
+            " baud: check the board (connected, reset into its loader) and the rate";
+    return std::nullopt;
+}
+
+std::optional<DetectedLoader> LoaderDetector::Round(std::optional<LoaderKind> first)
+{
+    std::optional<DetectedLoader> found;
     std::int64_t resetAt = Now();
     resetTaken_ = PulseReset();
     // The loader the port's USB ids name, on its own: a Mega's own sign-on comes back
@@ -281,14 +298,7 @@ std::optional<DetectedLoader> LoaderDetector::Detect(std::string& error)
         found = TryStk(true, true, resetAt);
     if (!found)
         found = TryOurs();
-    if (found)
-        return found;
-    UseLine(ours_.BaudRate, false);
-    error = "No loader answered on " + port_.PortName + ": tried arduino (STK500v1) and wiring (STK500v2) at " +
-            std::to_string(kArduinoLoaderBaud) + " baud, Link 2 and the classic commands at " +
-            std::to_string(ours_.BaudRate) +
-            " baud: check the board (connected, reset into its loader) and the rate";
-    return std::nullopt;
+    return found;
 }
 
 } // namespace tavlik

@@ -45,6 +45,9 @@ struct DetectionSettings {
     // The loader tried on its own first; none: the one the port's USB ids name
     // (UsbBoardLoaderOf), if any.
     std::optional<LoaderKind> First;
+    // While none answered, the tries begin again, after a reset, until this long after
+    // the first round began (--wait); 0: one round.
+    std::int64_t RetryMicros = 0;
 };
 
 // What answered.
@@ -77,6 +80,8 @@ public:
     std::optional<DetectedLoader> Detect(std::string& error);
 
 private:
+    // One round of tries: the reset, the loader first tried, the STK500 loaders, ours.
+    std::optional<DetectedLoader> Round(std::optional<LoaderKind> first);
     bool PulseReset();
     void UseLine(int baud, bool eightNone);
     std::optional<DetectedLoader> TryStk(bool v1, bool v2, std::int64_t resetAt);

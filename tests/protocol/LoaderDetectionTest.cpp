@@ -199,6 +199,38 @@ TEST(LoaderDetection, ABoardThatAnswersNothingGetsOneTextNamingWhatWasTriedThePo
     EXPECT_TRUE(probed.reports.empty()) << "the in-memory line takes the reset pulse";
 }
 
+// A board whose loader hears nothing before awakeAt (a board plugged in, or reset by
+// hand, late).
+class LateBoard final : public LinkPeer {
+public:
+    LateBoard(LinkPeer& board, std::int64_t awakeAt) : board_(board), awakeAt_(awakeAt) {}
+    void Configure(int baud, int parity, int stopBits) override { board_.Configure(baud, parity, stopBits); }
+    void Receive(std::uint8_t byte, std::int64_t at) override
+    {
+        if (at >= awakeAt_)
+            board_.Receive(byte, at);
+    }
+    bool Peek(std::uint8_t& byte, std::int64_t& at) override { return board_.Peek(byte, at); }
+    void Pop() override { board_.Pop(); }
+
+private:
+    LinkPeer& board_;
+    std::int64_t awakeAt_;
+};
+
+TEST(LoaderDetection, WithTimeToWaitTheTriesBeginAgainUntilTheBoardAnswers)
+{
+    for (const std::int64_t retry : {std::int64_t(0), std::int64_t(3'000'000)}) {
+        SCOPED_TRACE(retry);
+        emulator::VirtualDevice device;
+        LateBoard late(device, 2'000'000);
+        Probed probed(late, {.RetryMicros = retry});
+        const std::optional<DetectedLoader> found = probed.Detect();
+        EXPECT_EQ(found.has_value(), retry > 0) << probed.error;
+        EXPECT_LT(probed.micros, retry + 1'500'000);
+    }
+}
+
 TEST(LoaderDetection, TheLoaderTheUsbIdsNameIsTriedFirstAndAWrongGuessCostsAResetNotTheBoard)
 {
     {
