@@ -2,6 +2,8 @@
 
 #include "protocol/LineClearing.h"
 #include "protocol/CommandFrame.h"
+#include "protocol/Stk500v1.h"
+#include "protocol/Stk500v2.h"
 #include "protocol/StkWire.h"
 #include "portnames/PortListing.h"
 #include "portnames/UsbBoards.h"
@@ -12,10 +14,10 @@
 namespace tavlik {
 namespace {
 
-constexpr std::uint8_t kGetSync = 0x30;
-constexpr std::uint8_t kEndOfRequest = 0x20; // CRC_EOP
-constexpr std::uint8_t kInSync = 0x14;
-constexpr std::uint8_t kOk = 0x10;
+using stk500v1::kEndOfRequest; // CRC_EOP
+using stk500v1::kGetSync;
+using stk500v1::kInSync;
+using stk500v1::kOk;
 
 constexpr std::array<std::uint8_t, 2> kV1Probe = {kGetSync, kEndOfRequest};
 
@@ -24,7 +26,8 @@ constexpr std::array<std::uint8_t, 2> kV1Probe = {kGetSync, kEndOfRequest};
 // free bytes chosen so that the XOR checksum is CRC_EOP too.
 constexpr std::array<std::uint8_t, 38> MakeV2Probe()
 {
-    std::array<std::uint8_t, 38> frame{0x1B, kEndOfRequest, 0x00, kEndOfRequest, 0x0E, kEndOfRequest};
+    std::array<std::uint8_t, 38> frame{stk500v2::kMessageStart, kEndOfRequest, 0x00, kEndOfRequest, stk500v2::kToken,
+                                       kEndOfRequest};
     for (std::size_t i = 6; i < frame.size(); i += 2) {
         frame[i] = 0x00;
         frame[i + 1] = kEndOfRequest;
@@ -40,8 +43,15 @@ constexpr std::array<std::uint8_t, 38> kV2Probe = MakeV2Probe();
 
 // Start, the probe's sequence number, size 2, token, its command, STATUS_CMD_FAILED,
 // checksum.
-constexpr std::array<std::uint8_t, 8> kV2Answer = {0x1B, kEndOfRequest, 0x00, 0x02, 0x0E,
-                                                    kEndOfRequest, 0xC0, 0xD7};
+constexpr std::array<std::uint8_t, 8> MakeV2Answer()
+{
+    std::array<std::uint8_t, 8> frame{stk500v2::kMessageStart, kV2Probe[1], 0x00, 0x02, stk500v2::kToken,
+                                      kV2Probe[5], stk500v2::kStatusFailed};
+    for (std::size_t i = 0; i + 1 < frame.size(); ++i)
+        frame.back() ^= frame[i];
+    return frame;
+}
+constexpr std::array<std::uint8_t, 8> kV2Answer = MakeV2Answer();
 
 // optiboot listens once its LED has flashed: about 0.44 s after the reset.
 constexpr std::int64_t kOptibootWindowMicros = 500'000;

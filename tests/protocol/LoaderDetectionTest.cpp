@@ -9,6 +9,7 @@
 #include "protocol/ArduinoLoader.h"
 #include "protocol/LoaderDetection.h"
 #include "protocol/Link2Frame.h"
+#include "protocol/Stk500v2.h"
 #include "protocol/WiringLoader.h"
 #include "wire/ClassicWire.h"
 
@@ -60,6 +61,11 @@ TEST(LoaderProbes, HoldNoByteThatAnotherLoaderActsOn)
     for (std::size_t i = 0; i + 1 < v2.size(); ++i)
         sum ^= v2[i];
     EXPECT_EQ(sum, v2.back());
+    // Both frames as the host's own STK500 v2 framing builds them.
+    const Bytes body(v2.begin() + 5, v2.end() - 1);
+    EXPECT_EQ(StkV2Message(v2[1], body), Bytes(v2.begin(), v2.end()));
+    const Bytes failed = {v2[5], stk500v2::kStatusFailed};
+    EXPECT_EQ(StkV2Message(v2[1], failed), Bytes(StkV2ProbeAnswer().begin(), StkV2ProbeAnswer().end()));
     // Link 2's probe holds no classic letter either; the classic one is 'V' alone.
     for (const std::uint8_t byte : link2::RequestFrame(link2::Command::Identify))
         EXPECT_FALSE(IsClassicLetter(byte));
