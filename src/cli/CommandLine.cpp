@@ -358,7 +358,7 @@ ParsedCommandLine ParseCommandLine(int argc, char* argv[])
 ResetPulse EffectiveReset(const CliOptions& options)
 {
     ResetPulse reset = options.Reset;
-    if (!options.ResetChosen && IsStk500Loader(options.Loader))
+    if (!options.ResetChosen && ResetsBoardItself(options.Loader))
         reset.Lines = kModemDtr | kModemRts;
     return reset;
 }
@@ -405,17 +405,19 @@ std::string HelpText()
          << "                     loaders always)\n"
          << "      --yes          answer Yes to the question of write-lock\n"
          << "      --force        let read-program and read-eeprom replace an existing FILE\n"
-         << "      --loader classic|arduino|wiring  the loader on the board: classic (default);\n"
+         << "      --loader classic|arduino|wiring|auto  the loader on the board: classic (default);\n"
          << "                     arduino: optiboot, STK500v1 (Uno, Nano, Pro Mini); wiring:\n"
-         << "                     the Mega 2560's, STK500v2. Also optiboot, stk500v1, stk500v2\n"
+         << "                     the Mega 2560's, STK500v2; auto: whichever answers, the part\n"
+         << "                     from the board. Also optiboot, stk500v1, stk500v2\n"
          << "      --reset dtr|rts|both|none  pulse these lines once after open, to reset the\n"
          << "                     board into its loader (default: the lines stay inactive; with\n"
-         << "                     arduino and wiring both, before every session)\n"
+         << "                     arduino, wiring and auto both, before every session)\n"
          << "      --reset-pulse MS   how long the lines stay active (default " << ResetPulse{}.PulseMillis
          << ")\n"
          << "      --reset-settle MS  the wait after the pulse (default " << ResetPulse{}.SettleMillis << ")\n"
          << "      --wait SECONDS     after open (and reset), retry the version query until the\n"
-         << "                     loader answers (arduino, wiring: keep synchronising so long)\n"
+         << "                     loader answers (arduino, wiring: keep synchronising so long;\n"
+         << "                     auto: try again, after a reset, so long)\n"
          << "      --wait-port SECONDS  wait for a port that is not there yet\n"
          << "      --json         results as JSON Lines on stdout instead of the log text\n"
          << "      --log FILE     append every stdout line, time-stamped, with its port, to FILE\n"
@@ -423,7 +425,7 @@ std::string HelpText()
          << "                     and a loader that names its part must name this one; one of\n"
          << "                     " << PartNames() << "\n"
          << "                     (any case, or avrdude's m328p; default: the classic part;\n"
-         << "                     with arduino and wiring, the board's)\n"
+         << "                     with arduino, wiring and auto, the board's)\n"
          << "  -q, --quiet        no progress display; given twice (-qq), only each command's\n"
          << "                     result line: not the files' reports, the loader or page\n"
          << "                     lines; a command that fails shows all its lines\n"

@@ -2,10 +2,12 @@
 
 #include "image/SafeSave.h"
 #include "line/Utf8Path.h"
+#include "portnames/UsbBoards.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace tavlik::cli {
@@ -13,7 +15,8 @@ namespace tavlik::cli {
 std::string PortListingLine(const PortDetails& port)
 {
     std::string line = port.Name;
-    for (const std::string& detail : {port.ById, port.UsbName(), port.Product}) {
+    for (const std::string& detail :
+         {UsbBoardText(port.VendorId, port.ProductId), port.ById, port.UsbName(), port.Product}) {
         if (!detail.empty())
             line += "  " + detail;
     }
@@ -101,8 +104,10 @@ int CommandRunner::Run()
         // A command a signal cut short did not succeed, whatever its job last said; nor
         // did one whose report was lost.
         succeeded = succeeded && signal == 0 && !events_.OutputLost();
+        CommandFacts facts{events_.TakeMismatches(), DevicePart(index), std::exchange(listedPorts_, std::nullopt),
+                           std::exchange(detected_, std::nullopt)};
         if (ended_)
-            ended_(options_.Commands[index], succeeded, {events_.TakeMismatches(), DevicePart(index)});
+            ended_(options_.Commands[index], succeeded, facts);
         if (signal != 0)
             return SignalExitStatus(signal);
         if (!succeeded)
@@ -140,7 +145,8 @@ bool CommandRunner::RunCommand(std::size_t index)
     const CommandEntry& entry = *command.Entry;
     if (entry.Kind == CommandKind::Ports) {
         if (PortLister* ports = port_.Environment().Ports) {
-            for (const PortDetails& details : ports->Describe())
+            listedPorts_ = ports->Describe();
+            for (const PortDetails& details : *listedPorts_)
                 events_.Print(PortListingLine(details));
         }
         return true;
@@ -154,26 +160,39 @@ bool CommandRunner::RunCommand(std::size_t index)
     }
     // The save itself refuses a name that appears during the device read.
     events_.SetReplaceRefusal(options_.Force ? std::string() : TakenNameText(command));
-    // Its file was loaded before the port opened, with the loader's texts.
-    inputs_.ApplyTo(index, images_);
     if (entry.RunJob == nullptr)
-        return true;
+        return inputs_.ApplyTo(index, images_, events_, true);
     // A job the user declines sends nothing, not even the probe that chooses its loader.
     if (entry.NeedsDevice && !ConfirmJob(entry, loaders_.Current(), events_))
         return false;
+    // detect says what answered in one line: what its link test logs is held, and
+    // shown only when it fails.
+    HeldReport held;
+    JobEvents& events = entry.Kind == JobKind::Detect ? static_cast<JobEvents&>(held) : events_;
     BootLoader& loader = entry.NeedsDevice ? loaders_.ForJob(
-                                                 entry.Needs, [this](const std::string& line) { events_.Log(line); },
+                                                 entry.Needs, [&events](const std::string& line) { events.Log(line); },
                                                  !entry.ClassicCommandsOnly)
                                            : loaders_.Current();
+    // Its file was loaded before the port opened; where the board tells the part, the
+    // report of the load for it comes now.
+    if (!inputs_.ApplyTo(index, images_, events_, loaders_.TellsPart()))
+        return false;
     // The Arduino loaders are there to program what the file holds, and no more.
     JobContext job{loader,
-                   events_,
+                   events,
                    images_,
                    random_,
                    {entry.SavesFile ? command.File : std::string(), command.LockBoxes,
-                    options_.OnlyFilePages || IsStk500Loader(options_.Loader), entry.Question != nullptr},
+                    options_.OnlyFilePages || IsStk500Loader(loaders_.CurrentKind()), entry.Question != nullptr},
                    [this] { return StopSignal() != 0; }};
-    if (tavlik::RunJob(entry, job) != 0)
+    const bool done = tavlik::RunJob(entry, job) != 0;
+    if (done && entry.Kind == JobKind::Detect && held.Versions()) {
+        detected_ = FactsOf(loaders_, port_, *held.Versions());
+        events_.Log(FactsLine(*detected_) + "\r\n");
+        return true;
+    }
+    held.ShowOn(events_);
+    if (done)
         return true;
     events_.Log(port_.GoneDeviceLog());
     return false;

@@ -87,11 +87,14 @@ private:
     MemoryImages images_{};
     std::minstd_rand random_;
     bool portReported_ = false;
+    std::optional<std::vector<PortDetails>> listedPorts_; // by the command running
+    std::optional<LoaderFacts> detected_;                 // by detect
+
     const StopFlag* stopSignal_;
 };
 
-// A line of the port listing: the name, then its by-id link, its "usb:" name and its
-// product text, where known, two spaces apart.
+// A line of the port listing: the name, then the board its USB ids name, its by-id
+// link, its "usb:" name and its product text, where known, two spaces apart.
 std::string PortListingLine(const PortDetails& port);
 
 // Why command may not run: it would replace an existing FILE and --force was not

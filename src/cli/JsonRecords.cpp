@@ -1,5 +1,8 @@
 #include "cli/JsonRecords.h"
 
+#include "parts/PartTable.h"
+#include "portnames/UsbBoards.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -107,6 +110,44 @@ void HoldBack(json& value, std::vector<std::string>& held)
     }
 }
 
+json PortsJson(const std::vector<PortDetails>& ports)
+{
+    json list = json::array();
+    for (const PortDetails& port : ports) {
+        const UsbBoard* board = FindUsbBoard(port.VendorId, port.ProductId);
+        list.push_back({
+            {"name", port.Name},
+            {"board", board ? json(board->Name) : json(nullptr)},
+            {"vendor_id", TextOrNull(port.VendorId)},
+            {"product_id", TextOrNull(port.ProductId)},
+            {"serial", TextOrNull(port.Serial)},
+            {"product", TextOrNull(port.Product)},
+            {"by_id", TextOrNull(port.ById)},
+        });
+    }
+    return list;
+}
+
+json DetectedJson(const LoaderFacts& facts)
+{
+    json object = {{"family", facts.Family}, {"version", facts.Version}};
+    if (facts.Target) {
+        const Part& part = *facts.Target;
+        object["part"] = part.Name;
+        object["signature"] = SignatureText(part.DeviceSignature);
+        object["flash"] = part.FlashSize;
+        object["page"] = part.PageSize;
+        object["boot_section"] = part.BootStart;
+        object["eeprom"] = part.EepromSize;
+    } else {
+        for (const char* key : {"part", "signature", "flash", "page", "boot_section", "eeprom"})
+            object[key] = nullptr;
+    }
+    object["baud"] = facts.Baud;
+    object["faster_rates"] = facts.FasterRates;
+    return object;
+}
+
 std::string OneLine(json object)
 {
     // Texts come from files, devices and the command line: whatever they hold, the line
@@ -139,6 +180,10 @@ std::string CommandRecordJson(const CommandRecord& record)
     };
     if (record.Facts.Mismatches)
         object["mismatches"] = *record.Facts.Mismatches;
+    if (record.Facts.Ports)
+        object["ports"] = PortsJson(*record.Facts.Ports);
+    if (record.Facts.Detected)
+        object["detected"] = DetectedJson(*record.Facts.Detected);
     object["loader"] = record.Loader;
     object["part"] = TextOrNull(record.Facts.Part);
     return OneLine(object);

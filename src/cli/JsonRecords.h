@@ -3,6 +3,9 @@
 // summary per port. A text's bytes that are no UTF-8 (a file name in another encoding)
 // are written as \udcNN escapes, one per byte, so that nothing is lost.
 
+#include "portnames/PortListing.h"
+#include "protocol/LoaderFacts.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@ namespace tavlik::cli {
 struct CommandFacts {
     std::optional<int> Mismatches; // verify commands that compared
     std::string Part;              // the device's part, for a command that used it; empty: none
+    std::optional<std::vector<PortDetails>> Ports; // what the port listing found
+    std::optional<LoaderFacts> Detected;           // what detect found
 };
 
 struct CommandRecord {

@@ -109,7 +109,7 @@ int RunPortSession(PortSystem& system, const CliOptions& options, const std::opt
     const auto runner = std::make_unique<CommandRunner>(*port, options, streams, inputs);
     // The Arduino loaders pulse the lines and wait for the loader themselves, before
     // each session they begin.
-    if (needsDevice && port->IsOpen() && !IsStk500Loader(options.Loader)) {
+    if (needsDevice && port->IsOpen() && !ResetsBoardItself(options.Loader)) {
         runner->ResetBoard();
         if (options.WaitMillis > 0) {
             const bool answered = WaitForLoader(*port, options, clock, streams);

@@ -50,6 +50,8 @@ struct JobResult {
     std::string Shown;
     // The fuse and lock bytes read: fuse low, lock, fuse extended, fuse high.
     std::optional<std::array<std::uint8_t, 4>> Fuses;
+    // The versions the link test read: the loader's major and minor, the program's.
+    std::optional<std::array<std::uint8_t, 4>> Versions;
     // The device's program runs now: the window closes.
     bool ProgramStarted = false;
 };

@@ -18,7 +18,10 @@ int LinkTest(JobContext& job)
     }
     char text[64];
     std::snprintf(text, sizeof text, "Boot:%d.%d Prog:%d.%d", version[0], version[1], version[2], version[3]);
-    return ReportSuccess(job.Events, text, std::string(text) + "\r\n");
+    JobResult result = TextResult(true, text, MB_ICONINFORMATION);
+    result.Versions = version;
+    job.Events.Result(result);
+    return 1;
 }
 
 // The refusal of a loader whose application area is erased (its first word reads

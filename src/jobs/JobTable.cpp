@@ -9,9 +9,12 @@ using enum JobArgument;
 
 constexpr JobEntry kJobs[] = {
     {JobKind::Ports, "ports", None, false, false, std::nullopt, nullptr,
-     "list the serial ports, one a line, with their by-id and USB names"},
+     "list the serial ports, one a line, with the board their USB ids name, their by-id and USB names"},
     {JobKind::Version, "version", None, true, false, std::nullopt, LinkTest,
      "link test: the versions of the bootloader and the program", {Ability::ReadVersion}},
+    {JobKind::Detect, "detect", None, true, false, std::nullopt, LinkTest,
+     "what answers on the port: the loader, its version, the part and its sizes, the rate",
+     {Ability::ReadVersion}},
     {JobKind::WriteProgram, "write-program", File, true, false, InputFile::Program, WriteProgram,
      "load the program file FILE and write it to the flash", {Ability::WriteFlash}},
     {JobKind::VerifyProgram, "verify-program", File, true, false, InputFile::Program,

@@ -14,6 +14,7 @@ namespace tavlik {
 enum class JobKind {
     Ports,
     Version,
+    Detect,
     WriteProgram,
     VerifyProgram,
     ReadProgram,

@@ -30,5 +30,7 @@ const Part* FindPart(std::string_view name);
 std::string PartNames();
 // By the three signature bytes; null for a signature the table does not know.
 const Part* FindPartBySignature(const Signature& signature);
+// "1E 95 0F": the signature's bytes as the datasheets write them.
+std::string SignatureText(const Signature& signature);
 
 } // namespace tavlik

@@ -30,6 +30,7 @@ public:
     BootLoader& Probe(BootLoader& otherwise, const LoaderLog& log);
     // The identity the loader answered the probe with; before Begin.
     void Adopt(const link2::Identity& identity);
+    const link2::Identity& Identity() const { return identity_; }
 
     std::string_view Name() const override { return "Link 2"; }
     Abilities Can() const override;

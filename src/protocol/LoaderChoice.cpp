@@ -16,7 +16,7 @@ struct LoaderName {
 // Every name a loader is known by, the main one of each kind first.
 constexpr LoaderName kNames[] = {
     {"classic", LoaderKind::Classic}, {"arduino", LoaderKind::Arduino}, {"wiring", LoaderKind::Wiring},
-    {"optiboot", LoaderKind::Arduino}, {"stk500v1", LoaderKind::Arduino}, {"stk500v2", LoaderKind::Wiring},
+    {"auto", LoaderKind::Auto},       {"optiboot", LoaderKind::Arduino}, {"stk500v1", LoaderKind::Arduino}, {"stk500v2", LoaderKind::Wiring},
 };
 
 } // namespace
@@ -50,7 +50,7 @@ const char* MainLoaderName(LoaderKind kind)
 const Part& UnnamedFilePart(LoaderKind kind)
 {
     static constexpr const Part& kLargest = *std::ranges::max_element(kParts, {}, &Part::FlashSize);
-    return IsStk500Loader(kind) ? kLargest : kClassicPart;
+    return ResetsBoardItself(kind) ? kLargest : kClassicPart;
 }
 
 bool ParseProtocolChoice(std::string_view text, ProtocolChoice& choice)

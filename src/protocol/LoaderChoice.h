@@ -15,9 +15,10 @@ enum class LoaderKind {
     Classic, // the classic commands (our own loader, the default)
     Arduino, // optiboot, STK500 version 1: Uno, Nano, Pro Mini
     Wiring,  // the Mega 2560's stock loader, STK500 version 2
+    Auto,    // whichever of the three answers on the port (protocol/LoaderDetection.h)
 };
 
-// "classic, arduino, wiring, optiboot, stk500v1 or stk500v2", for texts.
+// "classic, arduino, wiring, auto, optiboot, stk500v1 or stk500v2", for texts.
 std::string LoaderNameList();
 // Whatever the case; nothing for a name of no loader.
 std::optional<LoaderKind> LoaderKindNamed(std::string_view name);
@@ -25,11 +26,15 @@ std::optional<LoaderKind> LoaderKindNamed(std::string_view name);
 const char* MainLoaderName(LoaderKind kind);
 // The STK500 loaders (v1: optiboot, v2: the Mega's stock loader), on boards that reset
 // on DTR and RTS before a session; they write only the file's pages.
-inline bool IsStk500Loader(LoaderKind kind) { return kind != LoaderKind::Classic; }
+inline bool IsStk500Loader(LoaderKind kind) { return kind == LoaderKind::Arduino || kind == LoaderKind::Wiring; }
+// The choices whose loaders pulse the reset lines themselves: the STK500 loaders before
+// each session, auto to find the loader.
+inline bool ResetsBoardItself(LoaderKind kind) { return IsStk500Loader(kind) || kind == LoaderKind::Auto; }
 
 // The part files load for when the user names none: the classic part for the classic
-// loader; for the loaders that learn their part from the board, the largest one of the
-// table, so that any board's file loads and the job checks it against the board's part.
+// loader; for the loaders that learn their part from the board (and auto), the largest
+// one of the table, so that any board's file loads and the job checks it against the
+// board's part.
 const Part& UnnamedFilePart(LoaderKind kind);
 
 enum class ProtocolChoice {

@@ -8,16 +8,6 @@
 #include <cstdio>
 
 namespace tavlik {
-namespace {
-
-std::string SignatureText(const Signature& signature)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02X %02X %02X", signature[0], signature[1], signature[2]);
-    return text;
-}
-
-} // namespace
 
 StkLoader::StkLoader(CRs232& port, std::function<void(const std::string&)> report, StkLoaderSettings settings,
                      const Part& part)
@@ -69,8 +59,10 @@ bool StkLoader::Begin(const LoaderLog& log, std::string& error)
     line.Parity = SerialConfig::NoParity;
     line.StopBits = SerialConfig::OneStopBit;
     line.ParityCheck = false;
+    if (settings_.Baud != 0)
+        line.BaudRate = settings_.Baud;
     lineChanged_ = !(line.Parity == port.Dcb.Parity && line.StopBits == port.Dcb.StopBits &&
-                     line.ParityCheck == port.Dcb.ParityCheck);
+                     line.ParityCheck == port.Dcb.ParityCheck && line.BaudRate == port.Dcb.BaudRate);
     if (lineChanged_)
         port.SetLineSettings(line);
 
@@ -93,8 +85,13 @@ void StkLoader::End(const LoaderLog&)
 bool StkLoader::Enter(const LoaderLog& log, std::string& error)
 {
     CRs232& port = Port();
-    ResetPolicy& reset = settings_.Reset != nullptr ? *settings_.Reset : ownReset_;
-    SessionStarted(reset.Reset(port, report_));
+    if (foundAfterReset_) {
+        SessionStarted(*foundAfterReset_);
+        foundAfterReset_.reset();
+    } else {
+        ResetPolicy& reset = settings_.Reset != nullptr ? *settings_.Reset : ownReset_;
+        SessionStarted(reset.Reset(port, report_));
+    }
     std::string why;
     if (!Synchronise(settings_.SyncMicros, why)) {
         error = NoAnswerText();

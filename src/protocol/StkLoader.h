@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tavlik {
@@ -23,6 +24,8 @@ struct StkLoaderSettings {
     std::int64_t SyncMicros = 1'500'000;
     // The part the board must turn out to be (the command line's --part); null: any.
     const Part* ExpectedPart = nullptr;
+    // The rate the loader speaks; 0: the port's.
+    int Baud = 0;
 };
 
 class StkLoader : public BootLoader {
@@ -47,6 +50,11 @@ public:
 
     // The option value by which users choose this loader ("arduino").
     virtual std::string_view OptionName() const = 0;
+
+    // The loader has just been found listening and in sync (protocol/LoaderDetection.h):
+    // the next session begins without a reset pulse, as one after a reset when
+    // afterReset.
+    void FoundListening(bool afterReset) { foundAfterReset_ = afterReset; }
 
 protected:
     CRs232& Port() { return port_; }
@@ -83,6 +91,7 @@ private:
     bool inSession_ = false;
     std::int64_t lastExchangeAt_ = 0;
     ResetPolicy ownReset_;
+    std::optional<bool> foundAfterReset_;
 };
 
 } // namespace tavlik

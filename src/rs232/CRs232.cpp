@@ -115,6 +115,7 @@ int CRs232::Open(int showMessages)
     }
 
     int openError = 0;
+    ++opens_;
     if (env_.Devices)
         hCom = env_.Devices->Open(PortName, openError);
     else

@@ -112,6 +112,9 @@ public:
     int EnumSerialPorts(std::vector<std::string>& portList);
 
     bool IsOpen() const { return hCom != nullptr; }
+    // How many times a device was opened: what was learned of the board on the other
+    // end holds while this stays the same.
+    int Opens() const { return opens_; }
     // The open device has gone away under the port (unplugged, its program ended).
     bool DeviceGone() const { return hCom && hCom->Gone(); }
     // For the host, after a job that failed: when the device went away under it, a
@@ -148,6 +151,7 @@ public:
     int EnbMsg = 1;
 
 private:
+    int opens_ = 0;
     // The report's failure tail; systemReason, when given, follows it as one more line.
     int FailOpen(int showMessages, const std::string& systemReason = std::string());
     // Another line, or none: nothing taken from the old one is served.

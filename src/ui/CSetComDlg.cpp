@@ -5,6 +5,7 @@
 #include "portnames/PortListing.h"
 #include "portnames/PortNames.h"
 #include "portnames/RemotePortName.h"
+#include "portnames/UsbBoards.h"
 #include "ui/AppIcon.h"
 #include "ui/Captions.h"
 #include "ui/DialogNumbers.h"
@@ -54,10 +55,13 @@ int DecimalDigits(long long value)
     return int(std::to_string(value).size());
 }
 
-// What the system knows of an adapter: its product and its serial number.
+// What the system knows of an adapter: the board its USB ids name, its product and its
+// serial number.
 QString AdapterText(const PortDetails& port)
 {
     QStringList lines;
+    if (const std::string board = UsbBoardText(port.VendorId, port.ProductId); !board.empty())
+        lines << QString::fromStdString(board);
     if (!port.Product.empty())
         lines << QString::fromStdString(port.Product);
     if (!port.Serial.empty())

@@ -1,6 +1,7 @@
 #include "ui/CTavlikDlg.h"
 
 #include "image/FileLoaders.h"
+#include "protocol/LoaderFacts.h"
 #include "ui/AppIcon.h"
 #include "ui/ButtonJobs.h"
 #include "ui/CAboutDlg.h"
@@ -290,7 +291,7 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
     if (entry.NeedsDevice && !ConfirmJob(entry, loaders_->Current(), events))
         return;
     // The Arduino loaders pulse the lines themselves when they begin a session.
-    if (entry.NeedsDevice && mode_.ResetBeforeJob && !IsStk500Loader(mode_.Family))
+    if (entry.NeedsDevice && mode_.ResetBeforeJob && !ResetsBoardItself(mode_.Family))
         PulseResetBeforeJob();
     JobInput input = events.Input();
     input.Confirmed = entry.Question != nullptr;
@@ -302,6 +303,11 @@ void CTavlikDlg::RunEntry(const JobEntry& entry, const std::string& path)
     if (entry.Kind == JobKind::Version && done == 1 && IsStk500Loader(mode_.Family) &&
         lastResultText_.ends_with("Prog:255.255"))
         AppendLog(kNoProgramVersionLog);
+    // The link test says what answered: the loader, the part, the rate; on the classic
+    // commands of the classic choice its log stays as it is.
+    const bool classicAlone = mode_.Family == LoaderKind::Classic && !loaders_->TellsPart();
+    if (entry.Kind == JobKind::Version && events.Versions() && !classicAlone)
+        AppendLog(FactsLine(FactsOf(*loaders_, *port_, *events.Versions())) + "\r\n");
     if (const JobEntry* verify = VerifyAfter(entry.Kind); verify != nullptr && done == 1 && mode_.VerifyAfterWrite)
         RunJobReportingGoneDevice(*verify, events, input);
 }
@@ -345,6 +351,8 @@ int CTavlikDlg::RunJobReportingGoneDevice(const JobEntry& entry, JobEvents& even
                                                  !entry.ClassicCommandsOnly)
                                            : loaders_->Current();
     JobContext job{loader, events, *images_, random_, input};
+    // The Arduino loaders are there to program what the file holds, and no more.
+    job.Input.FilePagesOnly = input.FilePagesOnly || IsStk500Loader(loaders_->CurrentKind());
     const int done = tavlik::RunJob(entry, job);
     if (!done) {
         if (const std::string gone = port_->GoneDeviceLog(); !gone.empty())
@@ -414,7 +422,8 @@ void CTavlikDlg::UpdateStatus()
 void CTavlikDlg::PulseResetBeforeJob()
 {
     // A closed port is left alone: the job reports it.
-    reset_.Reset(*port_, [this](const std::string& refused) { AppendLog(refused + "\r\n"); });
+    if (reset_.Reset(*port_, [this](const std::string& refused) { AppendLog(refused + "\r\n"); }))
+        loaders_->Forget();
 }
 
 void CTavlikDlg::ReopenLostPort()

@@ -111,6 +111,8 @@ void CTavlikDlg::BuildLoaderMenu(QMenu& menu)
          LoaderKind::Arduino},
         {ID_MENU_LOADER_WIRING, QT_TRANSLATE_NOOP("CTavlikDlg", "Mega 2560: STK500v2 (wiring, 115200)"),
          LoaderKind::Wiring},
+        {ID_MENU_LOADER_AUTO, QT_TRANSLATE_NOOP("CTavlikDlg", "Автоматически: тот, что ответит (auto)"),
+         LoaderKind::Auto},
     };
     for (const auto& [id, caption, loader] : items) {
         QAction* action = AddMenuCommand(*loaders, id, caption);

@@ -59,6 +59,7 @@ enum CommandId : int {
     ID_MENU_SETCOM_CURRENT = 32789,     // check item: "SetCom" opens on the current port
     ID_MENU_SAVE_LOG = 32790,           // the log panel's menu: the log into a file
     ID_MENU_COPY_LOG = 32791,           // the log panel's menu: the whole log to the clipboard
+    ID_MENU_LOADER_AUTO = 32800,
     IDM_ABOUTBOX = 16,
 };
 

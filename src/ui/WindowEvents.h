@@ -12,6 +12,9 @@
 #include "host/JobEvents.h"
 #include "ui/ControlIds.h"
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tavlik {
@@ -33,6 +36,8 @@ public:
     void Result(const JobResult& result) override
     {
         window_.NoteResult(result);
+        if (result.Versions)
+            versions_ = result.Versions;
         if (result.Fuses) {
             const auto programmed = ProgrammedLockBits((*result.Fuses)[1]);
             for (std::size_t i = 0; i < programmed.size(); ++i)
@@ -79,8 +84,14 @@ public:
         window_.EnableItem(program ? IDC_VERIFY_PROGRAM : IDC_VERIFY_EEPROM, loaded);
     }
 
+    // The versions the link test read, once it has.
+    const std::optional<std::array<std::uint8_t, 4>>& Versions() const { return versions_; }
+
 protected:
     Window& window_;
+
+private:
+    std::optional<std::array<std::uint8_t, 4>> versions_;
 };
 
 } // namespace tavlik

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,24 @@ inline std::string LinearHexText(const std::vector<std::pair<std::uint32_t, Byte
 }
 
 // tavlik-avrsim for as long as the object lives.
+// A part's firmware build: its clock and line rate, from TAVLIK_FIRMWARE_BUILDS.
+struct PartBuild {
+    std::string Clock;
+    std::string Rate;
+};
+
+inline std::optional<PartBuild> BuildOf(const std::string& mcu)
+{
+    std::istringstream builds(TAVLIK_FIRMWARE_BUILDS);
+    for (std::string build; std::getline(builds, build, ',');) {
+        const std::size_t first = build.find(':');
+        const std::size_t second = build.find(':', first + 1);
+        if (build.substr(0, first) == mcu && second != std::string::npos)
+            return PartBuild{build.substr(first + 1, second - first - 1), build.substr(second + 1)};
+    }
+    return std::nullopt;
+}
+
 class AvrRig {
 public:
     // options come before loader, which starts the reset.

@@ -44,23 +44,6 @@ const PartCase kPartCases[] = {
 };
 
 // The clock and line rate that the build gave this part's firmware.
-struct PartBuild {
-    std::string Clock;
-    std::string Rate;
-};
-
-std::optional<PartBuild> BuildOf(const std::string& mcu)
-{
-    std::istringstream builds(TAVLIK_FIRMWARE_BUILDS);
-    for (std::string build; std::getline(builds, build, ',');) {
-        const std::size_t first = build.find(':');
-        const std::size_t second = build.find(':', first + 1);
-        if (build.substr(0, first) == mcu && second != std::string::npos)
-            return PartBuild{build.substr(first + 1, second - first - 1), build.substr(second + 1)};
-    }
-    return std::nullopt;
-}
-
 // HexText's records without its end record, to be joined with others.
 std::string RecordsOf(const Bytes& data, int address)
 {

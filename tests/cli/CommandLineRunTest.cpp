@@ -617,6 +617,35 @@ TEST_F(CommandLineRun, DeviceFreeCommandsOpenNoDevice)
     EXPECT_NE(tooLarge.Out.find("\nError read hex file\n"), std::string::npos);
 }
 
+TEST_F(CommandLineRun, PortsNamesTheBoardByItsUsbIdsAndJsonCarriesTheIds)
+{
+    harness.Ports.Names = {"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyS0"};
+    harness.Ports.Details = {
+        {"/dev/ttyACM0", "/dev/serial/by-id/usb-Arduino_Uno_85-if00", "2341", "0043", "85", "Arduino Uno"},
+        {"/dev/ttyUSB0", "", "1a86", "7523", "", "USB Serial"},
+        {"/dev/ttyS0", "", "", "", "", ""},
+    };
+    const CliResult text = harness.Run({"ports"});
+    EXPECT_EQ(text.Exit, 0);
+    EXPECT_EQ(text.Out, "/dev/ttyACM0  Arduino Uno (2341:0043)  /dev/serial/by-id/usb-Arduino_Uno_85-if00  "
+                        "usb:2341:0043:85  Arduino Uno\n"
+                        "/dev/ttyUSB0  CH340 serial adapter (1a86:7523)  usb:1a86:7523  USB Serial\n"
+                        "/dev/ttyS0\n");
+
+    const CliResult json = harness.Run({"--json", "ports"});
+    EXPECT_EQ(json.Exit, 0);
+    const std::string firstLine = json.Out.substr(0, json.Out.find('\n'));
+    EXPECT_NE(firstLine.find(R"("ports":[{"name":"/dev/ttyACM0","board":"Arduino Uno","vendor_id":"2341",)"
+                             R"("product_id":"0043","serial":"85","product":"Arduino Uno",)"
+                             R"("by_id":"/dev/serial/by-id/usb-Arduino_Uno_85-if00"},)"
+                             R"({"name":"/dev/ttyUSB0","board":"CH340 serial adapter","vendor_id":"1a86",)"
+                             R"("product_id":"7523","serial":null,"product":"USB Serial","by_id":null},)"
+                             R"({"name":"/dev/ttyS0","board":null,"vendor_id":null,"product_id":null,)"
+                             R"("serial":null,"product":null,"by_id":null}])"),
+              std::string::npos)
+        << firstLine;
+}
+
 TEST_F(CommandLineRun, HexInfoSaysWhatOfTheFileLiesInTheBootSection)
 {
     // One byte below the boot section, sixteen in it: the load's texts stay, one line follows.
@@ -643,10 +672,15 @@ TEST_F(CommandLineRun, HexInfoLoadsForTheNamedPart)
     EXPECT_EQ(refused.Exit, 1);
     EXPECT_EQ(refused.Out, "Max Real Data Address = 260096 (3f800 h)\nProgram too large for the ATmega2560: data up to "
                            "260096 (3f800 h), application area 0-260095 (0-3f7ff h)\n");
-    // Without a part the classic part's rules hold, and their texts.
+    // Without a part the classic part's rules hold, and their texts; one line more says
+    // which part the file fits, and how to name it. A file that fits none gets none.
     const CliResult classic = harness.Run({"hex-info", top});
     EXPECT_EQ(classic.Exit, 1);
-    EXPECT_EQ(classic.Out, "ReadHex:Error record type\nLine 1: \":020000040003F7\"\nError read hex file\n");
+    EXPECT_EQ(classic.Out, "ReadHex:Error record type\nLine 1: \":020000040003F7\"\nError read hex file\nThe file fits a larger part than the "
+                           "classic one; name the part with --part (the ATmega2560: --part atmega2560)\n");
+    const CliResult none = harness.Run({"hex-info", over});
+    EXPECT_EQ(none.Exit, 1);
+    EXPECT_EQ(none.Out, "ReadHex:Error record type\nLine 1: \":020000040003F7\"\nError read hex file\n");
 }
 
 // The classic commands on a named part of 128-byte pages: its application area in the

@@ -57,7 +57,7 @@ inline std::vector<UsageCase> UsageErrors()
         {{"-p", "usb:0403", "version"}, "bad USB port name 'usb:0403'"},
         {{"-p", "a,b", "read-eeprom", "x.hex"}, "read-eeprom writes one FILE"},
         {{"--reset", "dsr", "version"}, "bad --reset 'dsr' (dtr, rts, both or none)"},
-        {{"--loader", "avrisp", "version"}, "unknown loader 'avrisp' (classic, arduino, wiring, optiboot, stk500v1 or stk500v2)"},
+        {{"--loader", "avrisp", "version"}, "unknown loader 'avrisp' (classic, arduino, wiring, auto, optiboot, stk500v1 or stk500v2)"},
         {{"--reset-pulse", "10001", "version"}, "bad --reset-pulse '10001'"},
         {{"--reset-settle", "-1", "version"}, "bad --reset-settle '-1'"},
         {{"--wait", "soon", "version"}, "bad --wait 'soon'"},

@@ -292,8 +292,9 @@ TEST_F(RealTime, ALoaderThatKnowsOnlyTheClassicCommandsGetsNothingButTheProbe)
     // Every text as with the classic commands alone.
     EXPECT_EQ(chosen.Out, classic.Out);
 
-    // The probe once at the start of each of the three jobs, in a write of its own;
-    // the rest byte for byte what the classic run sent.
+    // The probe once, at the start of the first of the three jobs, in a write of its
+    // own: the loader's silence holds for the run on this port; the rest byte for byte
+    // what the classic run sent.
     const std::vector<std::string> probe = {"a5", "01", "00", "01", "66", "72"};
     std::vector<std::vector<std::string>> rest;
     int probes = 0;
@@ -303,7 +304,7 @@ TEST_F(RealTime, ALoaderThatKnowsOnlyTheClassicCommandsGetsNothingButTheProbe)
         else
             rest.push_back(write);
     }
-    EXPECT_EQ(probes, 3) << chosen.Err;
+    EXPECT_EQ(probes, 1) << chosen.Err;
     EXPECT_EQ(rest, SentWrites(classic.Err));
     EXPECT_FALSE(rest.empty());
 }

@@ -63,6 +63,8 @@ expect "write-eeprom write-lock write-program" tavlik-cli -p virtual version wr
 expect "" tavlik-cli version --
 expect "blb11 blb12" tavlik-cli --yes write-lock blb1
 expect "arduino" tavlik-cli --loader ar
+expect "auto" tavlik-cli --loader au
+expect "detect" tavlik-cli -p virtual de
 expect "none" tavlik-cli --reset n
 expect "$scratch/app.hex $scratch/app_eep.hex" tavlik-cli write-program "$scratch/app"
 expect "$scratch/app_eep.hex" tavlik-cli hex-info-eeprom "$scratch/app_"

@@ -311,7 +311,8 @@ private slots:
         CAboutDlg about;
         QStringList texts = ShownTexts(noPorts) + ShownTexts(listed) + ShownTexts(about);
         QVERIFY(texts.contains(QStringLiteral("Port settings")));
-        QVERIFY(texts.contains(QStringLiteral("/dev/ttyUSB0\nFT232R USB UART\nSerial number: A600AB")));
+        QVERIFY(texts.contains(
+            QStringLiteral("/dev/ttyUSB0\nFTDI FT232R serial adapter (0403:6001)\nFT232R USB UART\nSerial number: A600AB")));
 
         // The remote port's question, a name it refuses and the one it takes.
         test::PortFixture fixture;

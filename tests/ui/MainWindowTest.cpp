@@ -309,7 +309,8 @@ private slots:
             loaders << item->text() + (item->isChecked() ? QStringLiteral(" *") : QString());
         QCOMPARE(loaders, QStringList({QString::fromUtf8("Классический (classic) *"),
                                        QStringLiteral("Uno, Nano: optiboot (arduino, 115200)"),
-                                       QStringLiteral("Mega 2560: STK500v2 (wiring, 115200)")}));
+                                       QStringLiteral("Mega 2560: STK500v2 (wiring, 115200)"),
+                                       QString::fromUtf8("Автоматически: тот, что ответит (auto)")}));
         for (const ModeItem& item : ModeItems()) {
             QAction* action = window_->MenuCommand(item.CommandId);
             QVERIFY(action->isCheckable());
@@ -570,6 +571,10 @@ private slots:
         window_->RunCommand(IDC_READ_FUSES);
         QVERIFY(!window_->IsItemChecked(IDC_BLB01)); // nothing was programmed
 
+        // A board that answers Link 2, on a port opened again: the host asks anew only
+        // after an open or a reset, not at each job.
+        fixture_->Port->Close();
+        QVERIFY(fixture_->Port->Open(0));
         fixture_->Devices.LastDevice->OfferLink2(true);
         window_->CheckItem(IDC_BLB01, true);
         window_->RunCommand(IDC_CLEAR_LOG);

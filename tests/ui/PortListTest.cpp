@@ -168,7 +168,7 @@ private slots:
                                   "[RS-232]\nComPortNumber=0\nPortName=rfc2217://fixture:4000\n");
         fixture.Ports.Details = {
             {"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI", "0403", "6001", "A600AB", "FT232R USB UART"},
-            {"/dev/ttyS0", "", "", "", "", ""},
+            {"/dev/ttyS0", "", "2341", "0043", "", ""},
             {sim0, "", "", "", "", ""},
             {sim1, "", "", "", "", ""},
         };
@@ -176,8 +176,9 @@ private slots:
         QStringList tips;
         for (int row = 0; row < dialog.PortList->count(); ++row)
             tips << dialog.PortList->item(row)->toolTip();
-        QCOMPARE(tips, QStringList({QString::fromUtf8("/dev/ttyUSB0\nFT232R USB UART\nСерийный номер: A600AB"),
-                                    QStringLiteral("/dev/ttyS0"), QString::fromStdString(sim0),
+        QCOMPARE(tips, QStringList({QString::fromUtf8("/dev/ttyUSB0\nFTDI FT232R serial adapter (0403:6001)\n"
+                                                      "FT232R USB UART\nСерийный номер: A600AB"),
+                                    QStringLiteral("/dev/ttyS0\nArduino Uno (2341:0043)"), QString::fromStdString(sim0),
                                     QString::fromStdString(sim1),
                                     QString::fromUtf8("virtual\nВстроенное виртуальное устройство"),
                                     QString::fromUtf8("rfc2217://fixture:4000\nПорт на другой машине (RFC 2217)")}));

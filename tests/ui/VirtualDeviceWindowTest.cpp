@@ -70,7 +70,9 @@ private slots:
                  std::string("Protocol: Link 2\r\n"
                              "Part: ATmega644, signature 1E 96 09: 65536 bytes of flash in 256-byte pages, boot "
                              "section at 0xF800, 2048 bytes of EEPROM\r\n"
-                             "Boot:1.2 Prog:3.4\r\n"));
+                             "Boot:1.2 Prog:3.4\r\n"
+                             "Link 2 1.2, ATmega644 (signature 1E 96 09): flash 65536 bytes in 256-byte pages, boot section at 0xF800, "
+                             "EEPROM 2048 bytes; at 9600 baud; faster rates for a job: 230400, 460800, 1152000\r\n"));
     }
 
     void theProfileCanKeepTheWindowToTheClassicCommands()
@@ -98,13 +100,41 @@ private slots:
         window.RunCommand(IDC_READ_VERSION);
         const std::string noVersion = "Prog:255.255: this loader keeps no program version; these are the two erased "
                                       "bytes below it, where a program may keep its own\r\n";
-        QCOMPARE(window.LogText(),
-                 "Loader: arduino (optiboot 4.4) on an ATmega328P\r\nBoot:4.4 Prog:255.255\r\n" + noVersion);
+        QCOMPARE(window.LogText(), "Loader: arduino (optiboot 4.4) on an ATmega328P\r\nBoot:4.4 Prog:255.255\r\n" + noVersion +
+                                   std::string("arduino (optiboot, STK500v1) 4.4, ATmega328P (signature 1E 95 0F): "
+                                               "flash 32768 bytes in 128-byte pages, boot section at 0x7E00, EEPROM "
+                                               "1024 bytes; at 115200 baud\r\n"));
         window.MenuCommand(ID_MENU_LOADER_WIRING)->trigger();
         window.RunCommand(IDC_CLEAR_LOG);
         window.RunCommand(IDC_READ_VERSION);
+        QCOMPARE(window.LogText(), "Loader: wiring (STK500v2 2.10) on an ATmega2560\r\nBoot:2.10 Prog:255.255\r\n" + noVersion +
+                                   std::string("wiring (STK500v2) 2.10, ATmega2560 (signature 1E 98 01): flash 262144 "
+                                               "bytes in 256-byte pages, boot section at 0x3C000, EEPROM 4096 bytes; "
+                                               "at 115200 baud\r\n"));
+    }
+
+    // Auto finds our loader on "virtual", and the choice is kept in the profile.
+    void autoFindsTheLoaderThatAnswersAndTheProfileKeepsTheChoice()
+    {
+        std::ofstream(profilePath_) << "[RS-232]\nComPortNumber=0\nBaudRate=115200\nPortName=virtual\n";
+        CTavlikApp app(QStringLiteral("tavlik"));
+        CRs232& port = app.CreatePort();
+        test::BoxRecorder boxes;
+        CTavlikDlg window(&port);
+        window.SetBoxRunner(boxes.Runner());
+        window.MenuCommand(ID_MENU_LOADER_AUTO)->trigger();
+        QVERIFY(window.MenuCommand(ID_MENU_LOADER_AUTO)->isChecked());
+        window.RunCommand(IDC_READ_VERSION);
         QCOMPARE(window.LogText(),
-                 "Loader: wiring (STK500v2 2.10) on an ATmega2560\r\nBoot:2.10 Prog:255.255\r\n" + noVersion);
+                 std::string("Protocol: Link 2\r\n"
+                             "Part: ATmega644, signature 1E 96 09: 65536 bytes of flash in 256-byte pages, boot "
+                             "section at 0xF800, 2048 bytes of EEPROM\r\n"
+                             "Boot:1.2 Prog:3.4\r\n"
+                             "Link 2 1.2, ATmega644 (signature 1E 96 09): flash 65536 bytes in 256-byte pages, boot section at 0xF800, "
+                             "EEPROM 2048 bytes; at 115200 baud; faster rates for a job: 230400, 460800, 1152000\r\n"));
+        std::ifstream profile(profilePath_);
+        const std::string text((std::istreambuf_iterator<char>(profile)), std::istreambuf_iterator<char>());
+        QVERIFY2(text.find("Loader=auto") != std::string::npos, text.c_str());
     }
 
     void aRememberedPortThatDoesNotOpenGivesItsReasonAtTheFirstJob()

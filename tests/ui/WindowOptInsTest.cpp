@@ -235,7 +235,10 @@ private slots:
         // optiboot keeps no version of the program: the line after the versions says so.
         QCOMPARE(Log(), std::string("Loader: arduino (optiboot 4.4) on an ATmega328P\r\nBoot:4.4 Prog:255.255\r\n"
                                     "Prog:255.255: this loader keeps no program version; these are the two erased "
-                                    "bytes below it, where a program may keep its own\r\n"));
+                                    "bytes below it, where a program may keep its own\r\n"
+                                    "arduino (optiboot, STK500v1) 4.4, ATmega328P (signature 1E 95 0F): flash 32768 "
+                                    "bytes in 128-byte pages, boot section at 0x7E00, EEPROM 1024 bytes; at 115200 "
+                                    "baud\r\n"));
         // What it cannot do is disabled, and says why.
         for (int id : {IDC_READ_FUSES, IDC_READ_EEPROM}) {
             QVERIFY(!Window().Control(id)->isEnabled());

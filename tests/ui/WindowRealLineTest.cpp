@@ -36,6 +36,17 @@ std::unique_ptr<test::ChildProcess> StartSimulator(const std::string& linkPath)
     return sim;
 }
 
+// The log ends with the versions and the line that says what answered them.
+bool EndsWithTheVersions(const std::string& log)
+{
+    const std::string versions = "Boot:1.2 Prog:3.4\r\n";
+    const std::size_t at = log.rfind(versions);
+    if (at == std::string::npos)
+        return false;
+    const std::size_t next = at + versions.size();
+    return log.compare(next, 7, "Link 2 ") == 0 && log.find("\r\n", next) == log.size() - 2;
+}
+
 // An Intel HEX program over the first pages pages.
 std::string ProgramOfPages(int pages)
 {
@@ -106,7 +117,7 @@ private slots:
         QVERIFY(sim != nullptr);
         OpenWindow("[RS-232]\nComPortNumber=0\nPortName=" + link + "\nBaudRate=115200\n");
         QVERIFY(window_->RunCommand(IDC_LINK_TEST));
-        QVERIFY2(Log().ends_with("Boot:1.2 Prog:3.4\r\n"), Log().c_str());
+        QVERIFY2(EndsWithTheVersions(Log()), Log().c_str());
         QCOMPARE(window_->Status().PortText(), QString::fromStdString(link + ": открыт"));
 
         sim->Stop();
@@ -122,7 +133,7 @@ private slots:
         window_->RunCommand(IDC_CLEAR_LOG);
         QVERIFY(window_->RunCommand(IDC_LINK_TEST));
         QVERIFY2(Log().starts_with("Port " + link + " opened again\r\n"), Log().c_str());
-        QVERIFY2(Log().ends_with("Boot:1.2 Prog:3.4\r\n"), Log().c_str());
+        QVERIFY2(EndsWithTheVersions(Log()), Log().c_str());
         QCOMPARE(window_->Status().PortText(), QString::fromStdString(link + ": открыт"));
     }
 
@@ -171,7 +182,7 @@ private slots:
         window_->RunCommand(IDC_CLEAR_LOG);
         QVERIFY(window_->RunCommand(IDC_LINK_TEST));
         QVERIFY2(Log().starts_with("Port " + name + " opened again\r\n"), Log().c_str());
-        QVERIFY2(Log().ends_with("Boot:1.2 Prog:3.4\r\n"), Log().c_str());
+        QVERIFY2(EndsWithTheVersions(Log()), Log().c_str());
         QCOMPARE(window_->Status().PortText(), QString::fromStdString(name + ": открыт"));
     }
 };

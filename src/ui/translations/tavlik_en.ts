@@ -226,6 +226,10 @@
         <translation>Mega 2560: STK500v2 (wiring, 115200)</translation>
     </message>
     <message>
+        <source>Автоматически: тот, что ответит (auto)</source>
+        <translation>Automatic: whichever answers (auto)</translation>
+    </message>
+    <message>
         <source>Язык / Language</source>
         <translation>Язык / Language</translation>
     </message>
