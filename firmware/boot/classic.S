@@ -41,10 +41,7 @@ classic_run:
     ret
 
 boot_version:
-    ldi     r24, BOOT_VERSION_MAJOR
-    rcall   send
-    ldi     r24, BOOT_VERSION_MINOR
-    rcall   send
+    rcall   send_boot_version
     rjmp    only_read
 
 program_version:
@@ -113,9 +110,7 @@ compare:
     mov     r24, r6
     breq    accepted
     ldi     r24, CLASSIC_COMPARE_DIFFERS
-send_last:
-    rcall   send
-    rjmp    served
+    rjmp    send_served
 
 /* A block past the EEPROM is refused rather than wrapped onto another one. */
 write_eeprom:

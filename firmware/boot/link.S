@@ -12,9 +12,6 @@
  * more and then flags an overrun, as it would without the ring. */
     .global poll
 poll:
-    lds     r16, UCSR0A         /* the error flags belong to the byte in UDR0 */
-    sbrs    r16, RXC0
-    ret
     movw    r16, r26            /* full when the next place is the tail */
     subi    r16, lo8(-1)
     sbci    r17, hi8(-1)
@@ -23,7 +20,9 @@ poll:
     cp      r16, r28
     cpc     r17, r29
     breq    1f
-    lds     r16, UCSR0A
+    lds     r16, UCSR0A         /* the error flags belong to the byte in UDR0 */
+    sbrs    r16, RXC0
+    ret
     lds     r17, UDR0
     andi    r16, (1 << FE0) | (1 << UPE0) | (1 << DOR0)
     brne    2f
@@ -76,8 +75,8 @@ check:
  * or RECEIVED_FAULT where a damaged byte was. Uses r18, r19, r24, r25. */
     .global receive
 receive:
-    lds     r18, TCNT1L
-    lds     r19, TCNT1H
+    rcall   timer_now
+    movw    r18, r24
 1:  rcall   poll
     tst     fault_pending
     breq    2f
@@ -100,8 +99,7 @@ receive:
 3:  cp      r20, r1
     cpc     r21, r1
     breq    4f
-    lds     r24, TCNT1L
-    lds     r25, TCNT1H
+    rcall   timer_now
     sub     r24, r18
     sbc     r25, r19
     cp      r24, r20
@@ -112,6 +110,13 @@ receive:
     rjmp    1b
 5:  ldi     r24, RECEIVED_QUIET
     sec
+    ret
+
+/* Timer 1's count in r24:r25 (the low byte read first, which latches the high one). */
+    .global timer_now
+timer_now:
+    lds     r24, TCNT1L
+    lds     r25, TCNT1H
     ret
 
 /* The next byte of a request, the gap being the protocol's (250 ms for the classic

@@ -93,10 +93,7 @@ identify:
     rcall   reply_begin
     ldi     r24, IDENTITY_REVISION
     rcall   send
-    ldi     r24, BOOT_VERSION_MAJOR
-    rcall   send
-    ldi     r24, BOOT_VERSION_MINOR
-    rcall   send
+    rcall   send_boot_version
     rcall   send_program_version
     ldi     r30, lo8(identity_rest)
     ldi     r31, hi8(identity_rest)
@@ -216,14 +213,11 @@ page_crcs:
     rol     r23
     rcall   reply_begin
 1:  rcall   flash_page_crc32
-    mov     r24, r20
-    rcall   send
-    mov     r24, r21
-    rcall   send
-    mov     r24, r22
-    rcall   send
-    mov     r24, r23
-    rcall   send
+    movw    r8, r22
+    movw    r22, r20
+    rcall   send_word
+    movw    r22, r8
+    rcall   send_word
     ldi     r24, 1
     sub     r6, r24
     sbc     r7, r1
@@ -250,16 +244,14 @@ reply_end:
 
 /* A reply of status r24 whose data are r22:r23 bytes as send_from sends them. */
 reply_with:
-    push    r22
-    push    r23
     rcall   reply_begin
-    pop     r23
-    pop     r22
+    subi    r22, 2
+    sbci    r23, 0
     rcall   send_from
     rjmp    reply_end
 
 /* A reply of status r24 to the request, r22:r23 bytes of data to follow before
- * reply_end. Keeps Z and r25. */
+ * reply_end. Keeps Z, r20, r21 and r25; leaves r22:r23 two more. */
 reply_begin:
     mov     r0, r24
     ldi     r24, LINK2_REPLY_START
@@ -348,11 +340,8 @@ set_rate:
 2:  movw    r24, r6
     sbiw    r24, 3
     brne    refused
-    push    r22
-    push    r23
+    movw    r20, r22            /* kept by the reply */
     rcall   reply_ok
-    pop     r23
-    pop     r22
     rjmp    rate_switch
 
 /* Within reach of the requests above. */

@@ -25,13 +25,12 @@ main:
     sts     TCCR1A, r1
     ldi     r24, (1 << CS12) | (1 << CS10) /* F_CPU / 1024 */
     sts     TCCR1B, r24
-    sts     TCNT1H, r1          /* an application that jumped here may have left it running */
-    sts     TCNT1L, r1
     /* The compare flag stays set once the window has passed, however long a request
-     * took meanwhile. */
+     * took meanwhile. The deadline counts from where the timer stands: an application
+     * that jumped here may have left it running. */
     ldi     r22, lo8(TIMER_TICKS(BOOT_WAIT_MS))
     ldi     r23, hi8(TIMER_TICKS(BOOT_WAIT_MS))
-    rcall   set_deadline_at
+    rcall   set_deadline
     ldi     r26, lo8(RING)
     ldi     r27, hi8(RING)
     movw    r28, r26
@@ -111,11 +110,9 @@ request_done:
 
 /* The deadline (timer 1's compare flag) r22:r23 ticks from now. */
 set_deadline:
-    lds     r24, TCNT1L
-    lds     r25, TCNT1H
+    rcall   timer_now
     add     r22, r24
     adc     r23, r25
-set_deadline_at:
     sts     OCR1AH, r23
     sts     OCR1AL, r22
     sbi     _SFR_IO_ADDR(TIFR1), OCF1A /* cleared by a one */
@@ -127,31 +124,33 @@ current_rate:
     lds     r23, RATE_NOW_AT + 1
     ret
 
-/* Once every byte sent has left, the USART runs at the setting in r22:r23. */
+/* Once every byte sent has left, the USART runs at the setting in r22:r23. Uses r24
+ * and Z. */
 set_rate:
     rcall   flush
     .global set_rate_now
 set_rate_now:
     sts     RATE_NOW_AT, r22
     sts     RATE_NOW_AT + 1, r23
+    ldi     r30, lo8(UCSR0A)
+    ldi     r31, hi8(UCSR0A)
     clr     r24
     sbrc    r23, 7
     ldi     r24, 1 << U2X0
-    sts     UCSR0A, r24
+    st      Z, r24
     ldi     r24, FRAME_8E2
     sbrc    r23, 6
     ldi     r24, FRAME_8N1
-    sts     UCSR0C, r24
+    std     Z + (UCSR0C - UCSR0A), r24
     andi    r23, 0x0F
-    sts     UBRR0H, r23
-    sts     UBRR0L, r22
+    std     Z + (UBRR0H - UCSR0A), r23
+    std     Z + (UBRR0L - UCSR0A), r22
     ret
 
-/* SET_RATE: the setting r22:r23 holds once the reply has left; a good frame must come
+/* SET_RATE: the setting r20:r21 holds once the reply has left; a good frame must come
  * soon, or the loader goes back to the rate before. */
     .global rate_switch
 rate_switch:
-    movw    r20, r22
     rcall   current_rate
     sts     RATE_BEFORE_AT, r22
     sts     RATE_BEFORE_AT + 1, r23

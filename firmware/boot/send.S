@@ -5,6 +5,14 @@
 
     .section .text.send,"ax",@progbits
 
+/* The loader's version, major then minor. */
+    .global send_boot_version
+send_boot_version:
+    ldi     r24, BOOT_VERSION_MAJOR
+    rcall   send
+    ldi     r24, BOOT_VERSION_MINOR
+    rjmp    send
+
 /* The application's version, major then minor. */
     .global send_program_version
 send_program_version:
@@ -72,6 +80,7 @@ send_accepted:
 send_refused:
     rcall   send
     ldi     r24, CLASSIC_REFUSED
+    .global send_served
 send_served:
     rcall   send
     ldi     r24, OUTCOME_SERVED

@@ -11,6 +11,10 @@
     .global __vectors
 __vectors:
     rjmp    start_up
+    /* The page-write entry point, the section's second word, for an application that
+     * writes the flash itself (firmware/common/page_write.h): the page r24:r25 from the RAM at
+     * r22:r23, the status in r24. */
+    rjmp    page_write_entry
 
 start_up:
     cli                         /* an application that jumped here may have left them on */
@@ -48,6 +52,22 @@ start_up:
     /* The application finds the reset flags in r2, as with other AVR loaders. */
     lds     r2, RESET_FLAGS_AT
     jmp     0
+
+/* Called by an application: the ring is left full, so that no byte the USART takes is
+ * stored in the application's RAM; every page is erased before it is written. Uses r0,
+ * r5 to r9, r16 to r27, r30, r31; keeps Y and the others, r1 at 0. */
+page_write_entry:
+    push    r28
+    push    r29
+    ldi     r26, lo8(RING)
+    ldi     r27, hi8(RING)
+    ldi     r28, lo8(RING + 1)
+    ldi     r29, hi8(RING + 1)
+    clr     serving_link2
+    rcall   program_part_page
+    pop     r29
+    pop     r28
+    ret
 
 /* Z flag clear when an application is present (word 0 is not erased). Uses r0, r24, Z. */
     .global application_present
