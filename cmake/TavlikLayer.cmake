@@ -1,8 +1,13 @@
-# tavlik_layer(<name> [USES <layer>...] [LINK <target>...])
+# tavlik_layer(<name> [USES <layer>...] [LINK <target>...] [POSIX <file>...])
 #
 # Declares the layer src/<name>/ as the library tavlik_<name>: every .cpp of the folder
 # but a program's main*.cpp, or a header-only library when there is none. USES names
 # the layers that it may include, which are linked; LINK adds other libraries (Qt).
+#
+# What only one kind of system has lives in the layer's platform folders: posix/*.cpp is
+# built everywhere but on Windows, win32/*.cpp only there, both behind a header of the
+# layer's own folder. POSIX names files of the folder itself that Windows leaves out.
+# Only win32/ files include <windows.h>.
 # A layer may include its own folder, the layers it uses, and whatever those may
 # include, since their headers hand out types from below. A layer must be declared
 # after the layers it uses, so that nothing can use a layer above it.
@@ -11,11 +16,21 @@
 # code goes; the declarations here are the rule, and the test layers_includes checks
 # every #include "x/..." of src/ against them.
 function(tavlik_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;LINK")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;LINK;POSIX")
   set(dir ${PROJECT_SOURCE_DIR}/src/${name})
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(WIN32)
+    set(platform win32)
+  else()
+    set(platform posix)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/${platform}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main[^/]*\\.cpp$")
-  file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+  if(WIN32)
+    foreach(file ${arg_POSIX})
+      list(REMOVE_ITEM sources ${dir}/${file})
+    endforeach()
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/${platform}/*.h)
 
   set(allowed ${name})
   foreach(use ${arg_USES})

@@ -1,6 +1,7 @@
 #include "cli/CommandRunner.h"
 
 #include "image/SafeSave.h"
+#include "line/Utf8Path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -49,7 +50,7 @@ std::string ReplaceRefusal(const CliCommand& command, const CliOptions& options)
         return {};
     std::error_code error;
     // symlink_status: a dangling link is an existing name as well.
-    if (!std::filesystem::exists(std::filesystem::symlink_status(command.File, error)))
+    if (!std::filesystem::exists(std::filesystem::symlink_status(Utf8Path(command.File), error)))
         return {};
     return TakenNameText(command);
 }

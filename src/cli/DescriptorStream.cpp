@@ -2,7 +2,6 @@
 
 #include "cli/CommandLine.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,22 +67,6 @@ int CheckedExitStatus(int status, DescriptorStream& out, std::ostream& err)
         return status;
     err << kProgramName << ": write error: " << std::strerror(error) << '\n' << std::flush;
     return status == 0 ? 1 : status;
-}
-
-bool ReserveStandardDescriptors()
-{
-    bool stdoutClosed = false;
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        if (fd == STDOUT_FILENO)
-            stdoutClosed = true;
-        // The lowest free number is fd itself, the lower ones being open by now.
-        const int placeholder = ::open("/dev/null", O_RDWR);
-        if (placeholder != fd && placeholder >= 0)
-            ::close(placeholder);
-    }
-    return stdoutClosed;
 }
 
 } // namespace tavlik::cli

@@ -1,6 +1,7 @@
 #include "cli/LogFile.h"
 
-#include <fcntl.h>
+#include "cli/CalendarTime.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,14 +15,6 @@ LogFile::~LogFile()
 {
     if (fd_ >= 0)
         ::close(fd_);
-}
-
-std::string LogFile::Open(const std::string& path)
-{
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd_ < 0)
-        return "cannot open the log file " + path + ": " + std::strerror(errno);
-    return {};
 }
 
 void LogFile::Write(const std::string& port, const std::string& line)
@@ -41,13 +34,26 @@ std::string IsoTimestampNow()
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
-    localtime_r(&now.tv_sec, &local);
+    tm utc{};
+    CalendarTimes(now.tv_sec, local, utc);
+    return FormatIsoTimestamp(local, utc, int(now.tv_nsec / 1000000));
+}
+
+std::string FormatIsoTimestamp(const tm& local, const tm& utc, int millis)
+{
+    // The offset from the two calendars, not from strftime's %z, which gives a zone's
+    // name on some systems. They differ by less than a day; a year's turn between them
+    // shows as its day of the year.
+    int days = local.tm_yday - utc.tm_yday;
+    if (local.tm_year != utc.tm_year)
+        days = local.tm_year > utc.tm_year ? 1 : -1;
+    const int minutes = days * 1440 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
+    const int away = minutes < 0 ? -minutes : minutes;
     char seconds[32];
-    char offset[8];
     std::strftime(seconds, sizeof seconds, "%Y-%m-%dT%H:%M:%S", &local);
-    std::strftime(offset, sizeof offset, "%z", &local); // "+0100"
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%s.%03ld%.3s:%.2s", seconds, now.tv_nsec / 1000000, offset, offset + 3);
+    std::snprintf(stamp, sizeof stamp, "%s.%03d%c%02d:%02d", seconds, millis, minutes < 0 ? '-' : '+', away / 60,
+                  away % 60);
     return stamp;
 }
 

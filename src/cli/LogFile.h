@@ -3,6 +3,7 @@
 // shift's work is on disk. One write per line on a descriptor opened for appending:
 // several runs may share one file without tearing each other's lines.
 
+#include <ctime>
 #include <string>
 
 namespace tavlik::cli {
@@ -29,5 +30,8 @@ private:
 
 // The local time now in ISO 8601 with milliseconds and the offset from UTC.
 std::string IsoTimestampNow();
+// The same of a moment given as its local and UTC calendar times:
+// "2026-12-22T10:15:30.123+01:00".
+std::string FormatIsoTimestamp(const std::tm& local, const std::tm& utc, int millis);
 
 } // namespace tavlik::cli

@@ -1,11 +1,8 @@
 #include "image/FileLoaders.h"
 
 #include "image/IntelHex.h"
+#include "image/FileToRead.h"
 #include "image/PartFit.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,24 +62,6 @@ void SetJobs(JobEvents& events, const LoaderSide& side, bool enable, int numByte
     side.MaxAddress = maxAddress;
     if (!enable && side.Marks.Pages != nullptr)
         std::fill_n(side.Marks.Pages, side.Capacity / side.Marks.PageSize, 0);
-}
-
-// The chosen file, open for reading, or null. Opening a named pipe waits for a writer,
-// perhaps for ever, so the open does not wait: a pipe that has one (a shell's <(...))
-// is then read as it sends, one without reads as empty. A device stays non-blocking,
-// so that one with nothing to say ends the load instead of holding it.
-std::FILE* OpenToRead(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* stream = ::fdopen(fd, "r");
-    if (stream == nullptr)
-        ::close(fd);
-    return stream;
 }
 
 // The loader's own boxes ask for no icon (the window shows its warning icon).

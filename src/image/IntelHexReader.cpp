@@ -1,3 +1,4 @@
+#include "image/FileToRead.h"
 #include "image/HexField.h"
 #include "image/IntelHex.h"
 
@@ -25,9 +26,11 @@ public:
     // piece, so that the characters come from its block buffer without a lock each.
     bool ReadPiece(std::FILE* stream)
     {
-        flockfile(stream);
-        const int stored = TakePiece(stream);
-        funlockfile(stream);
+        int stored = 0;
+        {
+            LockedStream locked(stream);
+            stored = TakePiece(locked);
+        }
         if (stored == 0 || std::ferror(stream))
             return false;
         text_[stored] = '\0';
@@ -47,19 +50,19 @@ public:
 
 private:
     // The characters of one piece into text_; returns how many. The stream is locked.
-    int TakePiece(std::FILE* stream)
+    int TakePiece(LockedStream& stream)
     {
         int stored = 0;
         while (stored < kMaxPiece) {
-            int c = getc_unlocked(stream);
+            int c = stream.Get();
             if (c == EOF)
                 break;
             if (c == '\r') {
-                int next = getc_unlocked(stream);
+                int next = stream.Get();
                 if (next == '\n')
                     c = '\n';
                 else if (next != EOF)
-                    std::ungetc(next, stream);
+                    stream.Unget(next);
             }
             text_[stored++] = static_cast<char>(c);
             if (c == '\n')

@@ -1,5 +1,7 @@
 #include "image/SafeSave.h"
 
+#include "image/SplitPath.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h> // renameat2
@@ -15,20 +17,7 @@ namespace tavlik {
 
 namespace {
 
-struct SplitPath {
-    std::string Folder;
-    std::string Name;
-};
-
-SplitPath Split(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-bool NamesAFolder(const SplitPath& split)
+bool NamesAFolder(const PathParts& split)
 {
     return split.Name.empty() || split.Name == "." || split.Name == "..";
 }
@@ -137,7 +126,7 @@ SaveOutcome SaveFileSafely(const std::string& path, const std::function<bool(std
             *failure = error;
         return outcome;
     };
-    const SplitPath split = Split(path);
+    const PathParts split = SplitPath(path);
     if (NamesAFolder(split))
         return failed(SaveOutcome::OpenFailed, EISDIR);
     std::string temp;
@@ -175,7 +164,7 @@ SaveOutcome SaveFileSafely(const std::string& path, const std::function<bool(std
 
 std::string SavePathProblem(const std::string& path)
 {
-    const SplitPath split = Split(path);
+    const PathParts split = SplitPath(path);
     // A save replaces a link itself, so only the kind of its target matters.
     mode_t kind = 0;
     const bool exists = KindAtName(path, kind);

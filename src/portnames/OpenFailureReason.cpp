@@ -1,4 +1,4 @@
-#include "portnames/OpenFailureReason.h"
+#include "portnames/OpeningUser.h"
 
 #include "portnames/AccountNames.h"
 #include "portnames/PortNames.h"

@@ -218,21 +218,6 @@ SystemPortLister::SystemPortLister(std::string sysRoot, std::string devRoot, std
 {
 }
 
-std::string PortDetails::UsbName() const
-{
-    if (!IsUsb())
-        return {};
-    return "usb:" + VendorId + ":" + ProductId + (Serial.empty() ? "" : ":" + Serial);
-}
-
-std::vector<PortDetails> PortLister::Describe()
-{
-    std::vector<PortDetails> ports;
-    for (std::string& name : List())
-        ports.push_back({std::move(name), {}, {}, {}, {}, {}});
-    return ports;
-}
-
 std::vector<std::string> SystemPortLister::List()
 {
     std::vector<std::string> ports;

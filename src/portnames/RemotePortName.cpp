@@ -1,11 +1,11 @@
 #include "portnames/RemotePortName.h"
 
+#include "portnames/Ipv6Address.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <netinet/in.h>
 
 namespace tavlik {
 namespace {
@@ -44,8 +44,8 @@ bool CheckIpv6Address(const std::string& host, std::string& problem)
 {
     const std::size_t percent = host.find('%');
     const std::string address = host.substr(0, percent);
-    in6_addr parsed{};
-    if (inet_pton(AF_INET6, address.c_str(), &parsed) != 1) {
+    Ipv6Bytes parsed{};
+    if (!ParseIpv6Address(address, parsed)) {
         problem = "the brackets hold an IPv6 address, not \"" + host + "\"";
         return false;
     }
@@ -55,7 +55,7 @@ bool CheckIpv6Address(const std::string& host, std::string& problem)
             problem = "\"" + interface + "\" after the % of " + address + " is no interface name";
             return false;
         }
-    } else if (IN6_IS_ADDR_LINKLOCAL(&parsed)) {
+    } else if (IsLinkLocal(parsed)) {
         problem = "the link-local address " + address + " needs the interface it is on, as [" + address +
                   "%eth0]:PORT";
         return false;

@@ -2,13 +2,11 @@
 
 #include "line/MemorySerialDevice.h"
 #include "portnames/PortNames.h"
-#include "line/PosixSerialDevice.h"
-#include "remote/RemoteSerialDevice.h"
 #include "portnames/RemotePortName.h"
-#include "portnames/SimulatorLink.h"
+#include "remote/RemotePort.h"
+#include "rs232/LocalPort.h"
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace tavlik {
 
@@ -29,27 +27,8 @@ std::unique_ptr<SerialDevice> StandardDeviceFactory::Open(const std::string& por
         return std::make_unique<MemorySerialDevice>(std::move(peer), clock_);
     }
     if (IsRemotePortName(portName))
-        return RemoteSerialDevice::Open(portName, clock_, errorCode);
-    const std::string path = DevicePathForPort(portName);
-    if (path.empty()) {
-        errorCode = ENOENT;
-        return nullptr;
-    }
-    // A simulator's link outlives a killed simulator, and its terminal's number may be
-    // someone else's by now: asked before the open, and again once it is open, in case
-    // the simulator ended in between.
-    const auto refused = [&] {
-        const std::optional<SimulatorLinkRefusal> refusal = SimulatorLinkRefused(path, geteuid());
-        if (refusal)
-            errorCode = refusal->Error;
-        return refusal.has_value();
-    };
-    if (refused())
-        return nullptr;
-    std::unique_ptr<SerialDevice> device = PosixSerialDevice::Open(path, clock_, errorCode);
-    if (device && refused())
-        return nullptr;
-    return device;
+        return OpenRemotePort(portName, clock_, errorCode);
+    return OpenLocalPort(portName, clock_, errorCode);
 }
 
 } // namespace tavlik

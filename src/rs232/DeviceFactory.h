@@ -1,7 +1,7 @@
 #pragma once
 // Opens port names: "virtual" through a caller-supplied maker of the built-in
 // device, rfc2217://HOST:PORT as a port on another machine, everything else as a
-// POSIX serial device.
+// serial device of this machine (rs232/LocalPort.h).
 
 #include "line/Clock.h"
 #include "line/LinkPeer.h"

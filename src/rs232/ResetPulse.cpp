@@ -1,6 +1,6 @@
 #include "rs232/ResetPulse.h"
 
-#include <cstring>
+#include "line/SystemErrorText.h"
 
 namespace tavlik {
 
@@ -26,7 +26,7 @@ std::string PulseResetLines(SerialDevice& device, Clock& clock, const ResetPulse
     const int error = raised ? device.LastError() : raiseError;
     std::string text = "reset: the port refused to pulse " + ModemLineNames(pulse.Lines);
     if (error != 0)
-        text += std::string(" (") + std::strerror(error) + ")";
+        text += std::string(" (") + SystemErrorText(error) + ")";
     return text;
 }
 

@@ -3,7 +3,7 @@
 
 #include "support/MemoryPort.h"
 
-#include "portnames/OpenFailureReason.h"
+#include "portnames/OpeningUser.h"
 
 #include <gtest/gtest.h>
 

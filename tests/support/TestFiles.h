@@ -1,11 +1,15 @@
 #pragma once
-// Files for tests: a fresh directory per test, and whole-file reads and writes.
+// Files for tests: a fresh directory per test, and whole-file reads and writes (paths
+// in UTF-8 on every system).
+
+#include "line/Utf8Path.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -17,11 +21,21 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavlik-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-        else
-            ADD_FAILURE() << "mkdtemp failed for " << pattern;
+        // A name nobody has: create_directory fails on one that exists.
+        std::random_device random;
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::filesystem::path candidate = base / ("tavlik-test-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                // Only its owner's, as mkdtemp makes one.
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::replace, error);
+                path_ = candidate.string();
+            }
+        }
+        if (path_.empty())
+            ADD_FAILURE() << "no fresh folder could be made in " << base.string();
     }
     ~TempDir()
     {
@@ -42,14 +56,14 @@ private:
 
 inline void WriteWholeFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(Utf8Path(path), std::ios::binary);
     out << bytes;
     EXPECT_TRUE(out.good()) << "cannot write " << path;
 }
 
 inline std::string ReadWholeFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

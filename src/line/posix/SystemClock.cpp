@@ -1,6 +1,5 @@
 #include "line/Clock.h"
 
-#include <cerrno>
 #include <ctime>
 
 namespace tavlik {
@@ -17,7 +16,13 @@ void SystemClock::SleepUntil(std::int64_t deadlineMicros)
     timespec ts{};
     ts.tv_sec = deadlineMicros / 1000000;
     ts.tv_nsec = long(deadlineMicros % 1000000) * 1000;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    // Ends only at the deadline: a signal, or a C library that cannot sleep until a
+    // time and fails at once, would otherwise cut every wait short.
+    while (NowMicros() < deadlineMicros) {
+        if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+            const timespec step{0, 200000};
+            nanosleep(&step, nullptr);
+        }
     }
 }
 
