@@ -3,7 +3,9 @@
 # Fails on every #include "x/..." under ROOT that the layer table does not allow. Each
 # line of TABLE reads "<folder>=<allowed>,<allowed>...", the folder relative to ROOT.
 # Every folder of ROOT/src must be in the table, unless this build leaves it out
-# (UNBUILT), so that a new folder cannot slip past the check.
+# (UNBUILT), so that a new folder cannot slip past the check. Windows' headers are
+# included by the files of a layer's win32/ folder alone: <windows.h> makes macros of
+# names the rest of the code uses (MB_OK, IDOK, interface).
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(ROOT ${ROOT} ABSOLUTE)
 file(STRINGS ${TABLE} rows)
@@ -17,6 +19,14 @@ foreach(row ${rows})
   list(APPEND declared ${folder})
   file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h.in)
   foreach(file ${files})
+    file(RELATIVE_PATH shown ${ROOT} ${file})
+    if(NOT shown MATCHES "/win32/")
+      file(STRINGS ${file} system REGEX "^[ \t]*#[ \t]*include[ \t]*<(windows|winsock2|ws2tcpip|setupapi|shlobj|shellapi|mmsystem|devguid|devpkey|initguid)\\.h>")
+      foreach(line ${system})
+        string(STRIP "${line}" line)
+        list(APPEND failures "${shown} has ${line}: only a layer's win32/ files may include Windows' headers")
+      endforeach()
+    endif()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
     foreach(line ${includes})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")

@@ -15,5 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests run the programs through Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine64)
+# The tests and the installer's help text run the programs through Wine, when it is there.
+find_program(TAVLIK_WINE NAMES wine wine64 PATHS /usr/lib/wine)
+if(TAVLIK_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVLIK_WINE})
+endif()

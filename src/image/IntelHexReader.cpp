@@ -175,7 +175,7 @@ private:
         for (unsigned i = 0; i < record.Count; ++i) {
             if (!line_.Scan(record.Position, 2, byte))
                 return Failure("ReadHex:Error scanf data");
-            const long position = static_cast<long>(record.Address) + base_ + static_cast<long>(i);
+            const std::int64_t position = std::int64_t(record.Address) + base_ + std::int64_t(i);
             if (position >= size_ && !countBeyond_)
                 return Failure("ReadHex:Error max num data");
             if (position >= size_)
@@ -215,7 +215,7 @@ private:
         if (!line_.Scan(record.Position, 2, high))
             return Failure("ReadHex:Error scanf offset");
         line_.Scan(record.Position + 2, 2, low);
-        base_ = static_cast<long>((high << 8) | low) * 16;
+        base_ = static_cast<std::int64_t>((high << 8) | low) * 16;
         return std::nullopt;
     }
 
@@ -236,7 +236,7 @@ private:
         Add(record, high + low + checksum);
         if (record.Checksum != 0)
             return Failure("ReadHex:Error record CRS");
-        base_ = static_cast<long>((high << 8) | low) << 16;
+        base_ = static_cast<std::int64_t>((high << 8) | low) << 16;
         return std::nullopt;
     }
 
@@ -265,7 +265,7 @@ private:
         record.Checksum = static_cast<std::uint8_t>(record.Checksum + value);
     }
 
-    void Store(long position, std::uint8_t byte)
+    void Store(std::int64_t position, std::uint8_t byte)
     {
         image_[position] = byte;
         if (marks_.Pages != nullptr)
@@ -275,9 +275,9 @@ private:
         ++numBytes_;
     }
 
-    void CountBeyond(long position)
+    void CountBeyond(std::int64_t position)
     {
-        highest_ = static_cast<int>(std::min<long>(std::max<long>(position, highest_), INT_MAX));
+        highest_ = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(position, highest_), INT_MAX));
         ++numBytes_;
     }
 
@@ -290,7 +290,7 @@ private:
     // Wider than a segment's 16 bits: an extended segment address puts the base up to
     // 0xFFFF0, a linear one up to 0xFFFF0000, and the size check refuses what lies
     // beyond the image.
-    long base_ = 0;
+    std::int64_t base_ = 0; // 64 bits on every system: a linear base reaches 0xFFFF0000
     int numBytes_ = 0;
     int highest_ = 0;
     bool ended_ = false;

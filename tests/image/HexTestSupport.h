@@ -46,20 +46,43 @@ inline std::string Rec(const std::string& body)
     return ":" + body + checksum;
 }
 
+// The text as the bytes of a file, open for reading: a file in a folder of its own (of
+// ASCII names), which every system's C library opens; fmemopen is POSIX's alone.
+class TextStream {
+public:
+    explicit TextStream(const std::string& text)
+    {
+        const std::string path = dir_ / "text";
+        WriteWholeFile(path, text);
+        stream_ = std::fopen(path.c_str(), "rb");
+        if (stream_ == nullptr)
+            ADD_FAILURE() << "cannot open " << path;
+    }
+    ~TextStream()
+    {
+        if (stream_ != nullptr)
+            std::fclose(stream_);
+    }
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+    std::FILE* Get() const { return stream_; }
+
+private:
+    TempDir dir_;
+    std::FILE* stream_ = nullptr;
+};
+
 // Runs ReadHex on the text, given as the bytes of a file.
 inline ReadOutcome ReadHexText(const std::string& text, std::uint8_t* image, int size,
                                HexAddressRecords records = HexAddressRecords::Segment,
                                HexBeyondImage beyond = HexBeyondImage::Fail)
 {
     ReadOutcome outcome;
-    char empty = 0;
-    std::FILE* stream = fmemopen(text.empty() ? &empty : const_cast<char*>(text.data()), text.size(), "r");
-    if (stream == nullptr) {
-        ADD_FAILURE() << "fmemopen failed";
+    const TextStream stream(text);
+    if (stream.Get() == nullptr)
         return outcome;
-    }
-    outcome.Result = ReadHex(stream, image, size, outcome.ByteCount, outcome.MaxAddress, outcome.Window, {}, records, beyond);
-    std::fclose(stream);
+    outcome.Result =
+        ReadHex(stream.Get(), image, size, outcome.ByteCount, outcome.MaxAddress, outcome.Window, {}, records, beyond);
     return outcome;
 }
 
@@ -67,17 +90,15 @@ inline ReadOutcome ReadHexText(const std::string& text, std::uint8_t* image, int
 inline std::string WriteHexText(const std::uint8_t* image, int length,
                                 HexAddressRecords records = HexAddressRecords::Segment)
 {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* stream = open_memstream(&buffer, &size);
+    TempDir dir;
+    const std::string path = dir / "written.hex";
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
     EXPECT_NE(stream, nullptr);
     if (stream == nullptr)
         return {};
     EXPECT_EQ(WriteHex(stream, image, length, records), 1);
     std::fclose(stream);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return ReadWholeFile(path);
 }
 
 } // namespace tavlik::test

@@ -250,11 +250,9 @@ TEST_P(ReadHexCases, ParseReturnsTheOutcome)
 {
     const HexCase& c = GetParam();
     std::vector<std::uint8_t> image(static_cast<std::size_t>(std::max(c.Size, 1)), 0x5A);
-    char empty = 0;
-    std::FILE* stream = fmemopen(c.Input.empty() ? &empty : const_cast<char*>(c.Input.data()), c.Input.size(), "r");
-    ASSERT_NE(stream, nullptr);
-    const HexReadOutcome outcome = ParseHex(stream, image.data(), c.Size, {}, c.Records, c.Beyond);
-    std::fclose(stream);
+    const TextStream stream(c.Input);
+    ASSERT_NE(stream.Get(), nullptr);
+    const HexReadOutcome outcome = ParseHex(stream.Get(), image.data(), c.Size, {}, c.Records, c.Beyond);
 
     if (c.Succeeds) {
         EXPECT_FALSE(outcome.Failure) << outcome.Failure->BoxText;
@@ -284,16 +282,15 @@ TEST(ReadHex, LeavesStreamAfterEndRecord)
 {
     std::uint8_t image[16];
     const std::string text = ":00000001FF\nrest\n";
-    std::FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    ASSERT_NE(stream, nullptr);
+    const TextStream stream(text);
+    ASSERT_NE(stream.Get(), nullptr);
     RecordingWindow ui;
     int count = 0;
     int max = 0;
-    EXPECT_EQ(ReadHex(stream, image, 16, count, max, ui), 1);
+    EXPECT_EQ(ReadHex(stream.Get(), image, 16, count, max, ui), 1);
     char rest[16] = {};
-    EXPECT_NE(std::fgets(rest, sizeof rest, stream), nullptr);
+    EXPECT_NE(std::fgets(rest, sizeof rest, stream.Get()), nullptr);
     EXPECT_STREQ(rest, "rest\n");
-    std::fclose(stream);
 }
 
 TEST(ReadHex, SecondLoadLeavesNothingOfTheFirst)

@@ -1,0 +1,176 @@
+// The Win32 serial device on two linked COM ports (a null modem): the read time-out
+// rules in real time, every byte value both ways, and the lines it refuses. The ports
+// come from TAVLIK_TEST_NULL_MODEM ("COM2,COM3"); scripts/test-windows links two
+// pseudo-terminals for them under Wine.
+
+#include "line/Clock.h"
+#include "line/win32/Win32SerialDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavlik {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::wstring DevicePath(const std::string& port) { return L"\\\\.\\" + std::wstring(port.begin(), port.end()); }
+
+class NullModem : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* ports = std::getenv("TAVLIK_TEST_NULL_MODEM");
+        if (ports == nullptr || std::string(ports).find(',') == std::string::npos)
+            GTEST_SKIP() << "needs two linked COM ports in TAVLIK_TEST_NULL_MODEM (scripts/test-windows)";
+        const std::string both = ports;
+        const std::size_t comma = both.find(',');
+        int error = 0;
+        device = Win32SerialDevice::Open(DevicePath(both.substr(0, comma)), clock, error);
+        ASSERT_TRUE(device) << "error " << error;
+        peer = Win32SerialDevice::Open(DevicePath(both.substr(comma + 1)), clock, error);
+        ASSERT_TRUE(peer) << "error " << error;
+        ASSERT_TRUE(device->SetConfig(Line(115200)));
+        ASSERT_TRUE(peer->SetConfig(Line(115200)));
+        ASSERT_TRUE(peer->SetTimeouts(SerialTimeouts{0, 0, 0, 0, 1000}));
+    }
+    static SerialConfig Line(int baud)
+    {
+        SerialConfig line;
+        line.BaudRate = baud;
+        line.Parity = SerialConfig::NoParity;
+        line.StopBits = SerialConfig::OneStopBit;
+        return line;
+    }
+    void Send(const Bytes& bytes)
+    {
+        std::size_t sent = 0;
+        ASSERT_TRUE(peer->Write(bytes.data(), bytes.size(), sent));
+        ASSERT_EQ(sent, bytes.size());
+    }
+    // Everything the device has received within waitMs.
+    Bytes Drain(Win32SerialDevice& from, std::size_t most, int waitMs = 500)
+    {
+        Bytes got(most);
+        std::size_t received = 0;
+        EXPECT_TRUE(from.ReadWithin(got.data(), most, std::int64_t(waitMs) * 1000, received));
+        got.resize(received);
+        while (got.size() < most) {
+            Bytes more(most - got.size());
+            if (!from.ReadWithin(more.data(), more.size(), 100000, received) || received == 0)
+                break;
+            got.insert(got.end(), more.begin(), more.begin() + std::ptrdiff_t(received));
+        }
+        return got;
+    }
+
+    SystemClock clock;
+    std::unique_ptr<Win32SerialDevice> device;
+    std::unique_ptr<Win32SerialDevice> peer;
+};
+
+TEST_F(NullModem, ReadsFollowTheTimeoutRules)
+{
+    constexpr std::uint32_t kAll = 0xffffffffu;
+    const struct {
+        const char* Rule;
+        SerialTimeouts Timeouts;
+        Bytes Sent; // before the read
+        std::size_t Count;
+        std::size_t Received;
+        int AtLeastMs;
+        int AtMostMs;
+    } cases[] = {
+        {"a silent line ends at multiplier * count + constant", {50, 50, 50, 50, 50}, {}, 1, 0, 100, 180},
+        {"once bytes came, a gap of one interval ends the read", {50, 50, 50, 50, 50}, {1, 2, 3}, 7, 3, 50, 150},
+        {"a read of what came ends at once", {50, 50, 50, 50, 50}, {4, 5}, 2, 2, 0, 40},
+        {"the constant alone is the whole limit", {0, 0, 200, 0, 0}, {6, 7}, 4, 2, 200, 280},
+        {"all ones with no total takes only what is there", {kAll, 0, 0, 0, 0}, {}, 5, 0, 0, 30},
+        {"all ones with no total takes what is there", {kAll, 0, 0, 0, 0}, {8, 9, 10}, 5, 3, 0, 30},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(device->SetTimeouts(c.Timeouts));
+        if (!c.Sent.empty()) {
+            Send(c.Sent);
+            clock.SleepForMillis(30); // on its way through both terminals
+        }
+        Bytes buffer(c.Count + 1);
+        std::size_t received = 99;
+        const std::int64_t start = clock.NowMicros();
+        ASSERT_TRUE(device->Read(buffer.data(), c.Count, received)) << c.Rule;
+        const std::int64_t tookMs = (clock.NowMicros() - start) / 1000;
+        EXPECT_EQ(received, c.Received) << c.Rule;
+        EXPECT_GE(tookMs, c.AtLeastMs) << c.Rule;
+        EXPECT_LE(tookMs, c.AtMostMs) << c.Rule;
+        buffer.resize(received);
+        EXPECT_EQ(buffer, Bytes(c.Sent.begin(), c.Sent.begin() + std::ptrdiff_t(received))) << c.Rule;
+    }
+}
+
+TEST_F(NullModem, ReadWithinWaitsForTheFirstByteOnly)
+{
+    std::uint8_t buffer[8];
+    std::size_t received = 9;
+    std::int64_t start = clock.NowMicros();
+    ASSERT_TRUE(device->ReadWithin(buffer, sizeof buffer, 150000, received));
+    EXPECT_EQ(received, 0u);
+    EXPECT_GE(clock.NowMicros() - start, 150000);
+    EXPECT_LT(clock.NowMicros() - start, 250000);
+
+    Send({1, 2});
+    start = clock.NowMicros();
+    ASSERT_TRUE(device->ReadWithin(buffer, sizeof buffer, 2000000, received));
+    EXPECT_GE(received, 1u);
+    EXPECT_LT(clock.NowMicros() - start, 500000) << "ends with the first bytes, not at the time-out";
+}
+
+TEST_F(NullModem, EveryByteValueGoesBothWaysUnchanged)
+{
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i)
+        all[std::size_t(i)] = std::uint8_t(i);
+    ASSERT_TRUE(device->SetTimeouts(SerialTimeouts{50, 50, 50, 50, 1000}));
+    std::size_t sent = 0;
+    const std::int64_t start = clock.NowMicros();
+    ASSERT_TRUE(device->Write(all.data(), all.size(), sent));
+    EXPECT_EQ(sent, all.size());
+    EXPECT_GE(clock.NowMicros() - start, 22000) << "a write returns once its bytes can have left at 115200";
+    EXPECT_EQ(Drain(*peer, all.size()), all) << "no translation of CR, LF, XON, XOFF or 0xff";
+    Send(all);
+    EXPECT_EQ(Drain(*device, all.size()), all);
+}
+
+TEST_F(NullModem, TheLineIsSetAsAskedAndRefusedWhereWindowsRefusesIt)
+{
+    SerialConfig line = Line(57600);
+    line.StopBits = SerialConfig::TwoStopBits;
+    ASSERT_TRUE(device->SetConfig(line));
+    SerialConfig read;
+    ASSERT_TRUE(device->GetConfig(read));
+    EXPECT_EQ(read.BaudRate, 57600);
+    EXPECT_EQ(read.ByteSize, 8);
+    EXPECT_EQ(read.StopBits, SerialConfig::TwoStopBits);
+
+    SerialConfig wrong = Line(9600);
+    wrong.StopBits = SerialConfig::OnePointFiveStopBits; // only with 5 data bits
+    EXPECT_FALSE(device->SetConfig(wrong));
+    EXPECT_EQ(device->LastError(), 87) << "ERROR_INVALID_PARAMETER";
+    wrong = Line(0);
+    EXPECT_FALSE(device->SetConfig(wrong));
+    EXPECT_TRUE(device->ClearError());
+}
+
+TEST(Win32SerialDevice, AMissingPortIsRefusedWithWindowsNumber)
+{
+    SystemClock clock;
+    int error = 0;
+    EXPECT_EQ(Win32SerialDevice::Open(L"\\\\.\\COM231", clock, error), nullptr);
+    EXPECT_EQ(error, 2) << "ERROR_FILE_NOT_FOUND";
+}
+
+} // namespace
+} // namespace tavlik
