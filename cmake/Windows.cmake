@@ -1,11 +1,17 @@
 # The Windows build (cmake/mingw-w64-x86_64.cmake): the command line and its tests, one
 # static program each, with Debian's mingw-w64. The window, the simulator on a
 # pseudo-terminal, the benchmark and the Debian package stay on Linux.
-set(TAVLIK_BUILD_UI OFF CACHE BOOL "" FORCE)
+if(TAVLIK_QT_MINGW_PREFIX)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsWindow.cmake)
+else()
+  set(TAVLIK_BUILD_UI OFF CACHE BOOL "" FORCE)
+endif()
 
 # Only the Win32 files include <windows.h>; they all want it the same way.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 UNICODE _UNICODE)
-add_link_options(-static -static-libgcc -static-libstdc++)
+if(NOT TAVLIK_WINDOWS_WINDOW)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
 
 # nlohmann/json is headers only: Debian's copy serves every target. Only its folder is
 # put on the path, not the whole of /usr/include, which holds the Linux C library's.

@@ -2,6 +2,8 @@
 ; loader's HEX files and the example programs under Program Files, and the folder on the PATH of the user who
 ; asks. makensis -DVERSION=... -DSTAGE=<folder with the files> -DOUTFILE=<setup.exe>
 ; Silent: setup.exe /S (add /PATH to put it on the PATH); uninstall.exe /S.
+; With -DWINDOW (the stage's window-install.nsh and window-uninstall.nsh, written by
+; WindowFiles.cmake) it installs the window too, with a Start-menu entry for every user.
 
 Unicode true
 Target amd64-unicode
@@ -63,6 +65,19 @@ Section "Tavlik command line" SecProgram
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
+
+!ifdef WINDOW
+Section "Tavlik window" SecWindow
+  SectionIn RO
+  SetRegView 64
+!include "${STAGE}\window-install.nsh"
+  SetShellVarContext all
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\tavlik.exe" "" "$INSTDIR\tavlik.exe" 0
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tavlik.exe,0"
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+!endif
 
 ; The user's own PATH (HKCU\Environment), not the machine's: only for whoever asks.
 Section /o "Add tavlik-cli to my PATH" SecPath
@@ -126,6 +141,11 @@ Section "Uninstall"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 
   ; The files last: the folder gone means the uninstall is done.
+!ifdef WINDOW
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+!include "${STAGE}\window-uninstall.nsh"
+!endif
   Delete "$INSTDIR\tavlik-cli.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\tavlik-cli-help.txt"

@@ -5,12 +5,15 @@
 #include "UiTestSupport.h"
 #include "app/CTavlikApp.h"
 #include "app/WindowCommandLine.h"
+#include "profile/Profile.h"
 #include "ui/ControlIds.h"
 #include "ui/CTavlikDlg.h"
 #include "ui/WindowLanguage.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QtTest>
@@ -102,8 +105,12 @@ private slots:
         QFETCH(std::optional<WindowLanguage>, commandLine);
         QFETCH(QString, exitCaption);
         QTemporaryDir home;
+        // The profile's folder: XDG_CONFIG_HOME on Linux, %APPDATA%\Tavlik on Windows.
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-        QFile profile(home.filePath(QStringLiteral("tavlik.INI")));
+        qputenv("APPDATA", QDir::toNativeSeparators(home.path()).toLocal8Bit());
+        const QString profilePath = QString::fromStdString(DefaultProfilePath("tavlik"));
+        QVERIFY(QFileInfo(profilePath).dir().mkpath(QStringLiteral(".")));
+        QFile profile(profilePath);
         QVERIFY(profile.open(QIODevice::WriteOnly));
         profile.write("[RS-232]\nComPortNumber=0\nPortName=virtual\n" + profileKey.toUtf8());
         profile.close();
@@ -115,10 +122,11 @@ private slots:
         QCOMPARE(qobject_cast<QAbstractButton*>(window.Control(IDC_EXIT))->text(), exitCaption);
         app.DeletePort();
         // --lang is for one run: the profile keeps its own choice.
-        QFile saved(home.filePath(QStringLiteral("tavlik.INI")));
+        QFile saved(profilePath);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll().contains("Language=en"), profileKey.contains(QStringLiteral("Language=en")));
         qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("APPDATA");
     }
 
     void theCommandLineNamesTheLanguage_data()
