@@ -28,6 +28,24 @@ std::string LinkTarget(const std::string& path)
     return n < 0 ? std::string() : std::string(buffer, std::size_t(n));
 }
 
+// The lock beside link, taken: its descriptor; kLockHeld when another process holds it;
+// -1 with error when it cannot be opened.
+constexpr int kLockHeld = -2;
+int TakeLock(const std::string& link, std::string& error)
+{
+    const std::string lock = SimulatorLockPath(link);
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = Describe(lock, "cannot open the lock");
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return kLockHeld;
+    }
+    return fd;
+}
+
 } // namespace
 
 SimulatorRegistration::~SimulatorRegistration()
@@ -39,19 +57,15 @@ bool SimulatorRegistration::AddLink(const std::string& path, std::string& error)
 {
     // Its lock beside it, held for the run like the known link's: hosts take a link
     // named like a registration only while a simulator holds its lock.
-    const std::string lock = SimulatorLockPath(path);
-    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = Describe(lock, "cannot open the lock");
+    const int fd = TakeLock(path, error);
+    if (fd == -1)
         return false;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
+    if (fd == kLockHeld) {
         // Another simulator's link: the link's own check names where it leads.
         if (PlaceLink(path, false, error)) {
             unlink(path.c_str());
             links_.pop_back();
-            error = path + ": its lock " + lock + " is held by another tavlik-sim; stop that one";
+            error = path + ": its lock " + SimulatorLockPath(path) + " is held by another tavlik-sim; stop that one";
         }
         return false;
     }
@@ -107,16 +121,11 @@ bool SimulatorRegistration::RegisterIn(const std::string& directory, std::string
     std::string linkError;
     for (int n = 0; n < kMaxSimulators; ++n) {
         const std::string base = directory + "/sim" + std::to_string(n);
-        const std::string lock = SimulatorLockPath(base);
-        const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            error = Describe(lock, "cannot open the lock");
+        const int fd = TakeLock(base, error);
+        if (fd == -1)
             return false;
-        }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            close(fd);
+        if (fd == kLockHeld)
             continue; // another simulator has this number
-        }
         // The number is ours; whatever link is left from an earlier run is stale.
         if (PlaceLink(base, true, linkError)) {
             lockFd_ = fd;
