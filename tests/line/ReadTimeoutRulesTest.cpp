@@ -1,40 +1,21 @@
 // The read time-out rules, one table run on every device that must follow them: the
-// in-memory device in virtual time and the POSIX device over a pseudo-terminal in real
-// time. A device of another platform joins the table with one more entry in kDevices.
+// in-memory device in virtual time, and the platform's own devices in real time
+// (ReadTimeoutRules.h).
+
+#include "ReadTimeoutRules.h"
 
 #include "line/MemorySerialDevice.h"
-#include "line/PosixSerialDevice.h"
 #include "support/MemoryPort.h"
-#include "support/Pty.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace tavlik::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// Bytes that reach the device AtMicros after the read began.
-struct Arrival {
-    Bytes Data;
-    std::int64_t AtMicros;
-};
-
-// A device open for one case, its arrivals on their way.
-class DeviceUnderRead {
-public:
-    virtual ~DeviceUnderRead() = default;
-    // Opens the device with timeouts; the arrivals are counted from the return.
-    virtual void Prepare(const SerialTimeouts& timeouts, const std::vector<Arrival>& arrivals) = 0;
-    virtual SerialDevice& Device() = 0;
-    virtual Clock& Time() = 0;
-};
 
 class MemoryDeviceUnderRead final : public DeviceUnderRead {
 public:
@@ -53,54 +34,13 @@ private:
     MemorySerialDevice device_{peer_, clock_};
 };
 
-class PosixDeviceUnderRead final : public DeviceUnderRead {
-public:
-    ~PosixDeviceUnderRead() override
-    {
-        if (sender_.joinable())
-            sender_.join();
-    }
-    void Prepare(const SerialTimeouts& timeouts, const std::vector<Arrival>& arrivals) override
-    {
-        ASSERT_FALSE(pty_.SlavePath().empty());
-        int error = 0;
-        device_ = PosixSerialDevice::Open(pty_.SlavePath(), clock_, error);
-        ASSERT_TRUE(device_) << "errno " << error;
-        SerialConfig line;
-        line.BaudRate = 9600;
-        ASSERT_TRUE(device_->SetConfig(line));
-        ASSERT_TRUE(device_->SetTimeouts(timeouts));
-        const std::int64_t start = clock_.NowMicros();
-        sender_ = std::thread([this, arrivals, start] {
-            for (const Arrival& arrival : arrivals) {
-                clock_.SleepUntil(start + arrival.AtMicros);
-                pty_.Send(arrival.Data);
-            }
-        });
-    }
-    SerialDevice& Device() override { return *device_; }
-    Clock& Time() override { return clock_; }
-
-private:
-    SystemClock clock_;
-    Pty pty_;
-    std::unique_ptr<PosixSerialDevice> device_;
-    std::thread sender_;
-};
-
-struct DeviceKind {
-    const char* Name;
-    std::function<std::unique_ptr<DeviceUnderRead>()> Make;
-    // How much earlier and later than the rule a read may end on it: none in virtual
-    // time; a real machine's clock and scheduling on a pseudo-terminal.
-    std::int64_t EarlyMicros;
-    std::int64_t LateMicros;
-};
-
-const DeviceKind kDevices[] = {
-    {"Memory", [] { return std::make_unique<MemoryDeviceUnderRead>(); }, 0, 0},
-    {"Posix", [] { return std::make_unique<PosixDeviceUnderRead>(); }, 2'000, 60'000},
-};
+std::vector<DeviceKind> AllDevices()
+{
+    std::vector<DeviceKind> devices = {{"Memory", [] { return std::make_unique<MemoryDeviceUnderRead>(); }, 0, 0}};
+    for (DeviceKind& device : PlatformDevices())
+        devices.push_back(std::move(device));
+    return devices;
+}
 
 constexpr std::uint32_t kAllOnes = std::numeric_limits<std::uint32_t>::max();
 
@@ -117,6 +57,10 @@ struct ReadCase {
 const ReadCase kCases[] = {
     // The total limit is multiplier * count + constant.
     {"ASilentReadEndsAtItsTotal", {50, 50, 50, 0, 0}, {}, 0, 1, 0, 100'000},
+    // A read of no more than what came ends at once.
+    {"AReadOfWhatCameEndsAtOnce", {50, 50, 50, 0, 0}, {{{4, 5}, 0}}, 30'000, 2, 2, 30'000},
+    // With no interval and no multiplier the constant is the whole limit.
+    {"TheConstantAloneIsTheWholeLimit", {0, 0, 200, 0, 0}, {{{6, 7}, 0}}, 0, 4, 2, 200'000},
     // Once a byte has come, a gap of an interval ends the read, long before its total.
     {"WhatCameEndsTheReadOneIntervalLater", {50, 50, 50, 0, 0}, {{{1, 2, 3}, 0}}, 0, 7, 3, 50'000},
     {"AGapLongerThanTheIntervalEndsTheRead",
@@ -154,6 +98,8 @@ TEST_P(ReadTimeoutRules, HoldOnTheDevice)
         Clock& clock = under->Time();
         const std::int64_t start = clock.NowMicros();
         under->Prepare(c.Timeouts, c.Arrivals);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         clock.SleepUntil(start + c.ReadAtMicros);
         std::uint8_t buffer[16] = {};
         std::size_t received = 99;
@@ -167,7 +113,7 @@ TEST_P(ReadTimeoutRules, HoldOnTheDevice)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ReadTimeoutRules, ::testing::ValuesIn(kDevices),
+INSTANTIATE_TEST_SUITE_P(Devices, ReadTimeoutRules, ::testing::ValuesIn(AllDevices()),
                          [](const ::testing::TestParamInfo<DeviceKind>& info) { return info.param.Name; });
 
 } // namespace

@@ -1,5 +1,6 @@
-// The Win32 serial device on two linked COM ports (a null modem): the read time-out
-// rules in real time, every byte value both ways, and the lines it refuses. The ports
+// The Win32 serial device on two linked COM ports (a null modem): every byte value both
+// ways, the first-byte wait, and the lines it refuses (the read time-out rules are the
+// shared table's, ReadTimeoutRulesTest.cpp). The ports
 // come from TAVLIK_TEST_NULL_MODEM ("COM2,COM3"); scripts/test-windows links two
 // pseudo-terminals for them under Wine.
 
@@ -72,44 +73,6 @@ protected:
     std::unique_ptr<Win32SerialDevice> device;
     std::unique_ptr<Win32SerialDevice> peer;
 };
-
-TEST_F(NullModem, ReadsFollowTheTimeoutRules)
-{
-    constexpr std::uint32_t kAll = 0xffffffffu;
-    const struct {
-        const char* Rule;
-        SerialTimeouts Timeouts;
-        Bytes Sent; // before the read
-        std::size_t Count;
-        std::size_t Received;
-        int AtLeastMs;
-        int AtMostMs;
-    } cases[] = {
-        {"a silent line ends at multiplier * count + constant", {50, 50, 50, 50, 50}, {}, 1, 0, 100, 180},
-        {"once bytes came, a gap of one interval ends the read", {50, 50, 50, 50, 50}, {1, 2, 3}, 7, 3, 50, 150},
-        {"a read of what came ends at once", {50, 50, 50, 50, 50}, {4, 5}, 2, 2, 0, 40},
-        {"the constant alone is the whole limit", {0, 0, 200, 0, 0}, {6, 7}, 4, 2, 200, 280},
-        {"all ones with no total takes only what is there", {kAll, 0, 0, 0, 0}, {}, 5, 0, 0, 30},
-        {"all ones with no total takes what is there", {kAll, 0, 0, 0, 0}, {8, 9, 10}, 5, 3, 0, 30},
-    };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(device->SetTimeouts(c.Timeouts));
-        if (!c.Sent.empty()) {
-            Send(c.Sent);
-            clock.SleepForMillis(30); // on its way through both terminals
-        }
-        Bytes buffer(c.Count + 1);
-        std::size_t received = 99;
-        const std::int64_t start = clock.NowMicros();
-        ASSERT_TRUE(device->Read(buffer.data(), c.Count, received)) << c.Rule;
-        const std::int64_t tookMs = (clock.NowMicros() - start) / 1000;
-        EXPECT_EQ(received, c.Received) << c.Rule;
-        EXPECT_GE(tookMs, c.AtLeastMs) << c.Rule;
-        EXPECT_LE(tookMs, c.AtMostMs) << c.Rule;
-        buffer.resize(received);
-        EXPECT_EQ(buffer, Bytes(c.Sent.begin(), c.Sent.begin() + std::ptrdiff_t(received))) << c.Rule;
-    }
-}
 
 TEST_F(NullModem, ReadWithinWaitsForTheFirstByteOnly)
 {
