@@ -128,8 +128,12 @@ public:
                 return Failed(*failure, lineNumber, true);
             if (auto failure = ReadBody(record))
                 return Failed(*failure, lineNumber, true);
-            if (ended_)
-                return {std::nullopt, numBytes_, highest_};
+            if (ended_) {
+                HexReadOutcome outcome;
+                outcome.ByteCount = numBytes_;
+                outcome.MaxAddress = highest_;
+                return outcome;
+            }
         }
     }
 
@@ -138,7 +142,8 @@ private:
 
     HexReadOutcome Failed(const HexFailure& failure, int lineNumber, bool onText) const
     {
-        HexReadOutcome outcome{failure};
+        HexReadOutcome outcome;
+        outcome.Failure = failure;
         outcome.FailedLine = lineNumber;
         if (onText)
             outcome.FailedText = line_.Text();

@@ -114,7 +114,7 @@ TEST_P(ReadTimeoutRules, HoldOnTheDevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ReadTimeoutRules, ::testing::ValuesIn(AllDevices()),
-                         [](const ::testing::TestParamInfo<DeviceKind>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<DeviceKind>& each) { return each.param.Name; });
 
 } // namespace
 } // namespace tavlik::test
