@@ -136,6 +136,8 @@ flash_page_crc32:
     .endr
     dec     r24
     brne    2b
+    lds     r24, UCSR0A         /* poll only when a byte waits: the call costs more than two bits */
+    sbrc    r24, RXC0
     rcall   poll
     dec     r25
     brne    1b
