@@ -120,8 +120,10 @@ flash_page_crc32:
     mov     r9, r24
 1:  LPM_STEP(r0)
     eor     r20, r0
-    ldi     r24, 8
-2:  lsr     r23
+    ldi     r24, 4              /* two bits a turn, which halves what the loop costs */
+2:
+    .rept   2
+    lsr     r23
     ror     r22
     ror     r21
     ror     r20
@@ -130,8 +132,12 @@ flash_page_crc32:
     eor     r21, r19
     eor     r22, r8
     eor     r23, r9
-3:  dec     r24
+3:
+    .endr
+    dec     r24
     brne    2b
+    lds     r24, UCSR0A         /* poll only when a byte waits: the call costs more than two bits */
+    sbrc    r24, RXC0
     rcall   poll
     dec     r25
     brne    1b
