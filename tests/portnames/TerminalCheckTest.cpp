@@ -6,6 +6,7 @@
 #include "portnames/OpenFailureReason.h"
 #include "portnames/TerminalCheck.h"
 #include "rs232/DeviceFactory.h"
+#include "support/Pty.h"
 
 #include <gtest/gtest.h>
 
@@ -20,36 +21,6 @@
 
 namespace tavlik::test {
 namespace {
-
-// A pseudo-terminal whose master the test holds.
-class Pty {
-public:
-    Pty()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        char name[128];
-        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0 && ptsname_r(master_, name, sizeof name) == 0)
-            path_ = name;
-    }
-    ~Pty()
-    {
-        if (master_ >= 0)
-            close(master_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    const std::string& Path() const { return path_; }
-    std::size_t Waiting() const
-    {
-        char buffer[256];
-        const ssize_t n = read(master_, buffer, sizeof buffer);
-        return n > 0 ? std::size_t(n) : 0;
-    }
-
-private:
-    int master_ = -1;
-    std::string path_;
-};
 
 std::string Refusal(const std::string& path, uid_t user)
 {
@@ -89,35 +60,35 @@ TEST(TerminalCheck, TerminalsThatAreNoSerialPortAreRefusedWithOneLine)
     ASSERT_GT(tried, 0) << "no terminal device to try";
     // A serial port and a user's own pseudo-terminal pass.
     Pty own;
-    ASSERT_FALSE(own.Path().empty());
-    EXPECT_EQ(Refusal(own.Path(), geteuid()), "");
+    ASSERT_FALSE(own.SlavePath().empty());
+    EXPECT_EQ(Refusal(own.SlavePath(), geteuid()), "");
     EXPECT_EQ(Refusal("/dev/null", geteuid()), "") << "no terminal: the open refuses it as no serial device";
 }
 
 TEST(TerminalCheck, AnotherUsersPseudoTerminalIsRefusedAndGetsNothing)
 {
     Pty pty;
-    ASSERT_FALSE(pty.Path().empty());
+    ASSERT_FALSE(pty.SlavePath().empty());
     // As root, the terminal is given to another user; otherwise the test's own
     // terminal is checked as another user would open it.
     uid_t opener = geteuid() + 4242;
     if (geteuid() == 0) {
-        ASSERT_EQ(chown(pty.Path().c_str(), 4242, gid_t(-1)), 0);
+        ASSERT_EQ(chown(pty.SlavePath().c_str(), 4242, gid_t(-1)), 0);
         opener = 0;
     }
-    const std::optional<SimulatorLinkRefusal> refusal = PortPathRefused(pty.Path(), opener);
+    const std::optional<SimulatorLinkRefusal> refusal = PortPathRefused(pty.SlavePath(), opener);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->Error, EACCES);
-    EXPECT_NE(refusal->Reason.find(pty.Path() + " is a pseudo-terminal of "), std::string::npos) << refusal->Reason;
+    EXPECT_NE(refusal->Reason.find(pty.SlavePath() + " is a pseudo-terminal of "), std::string::npos) << refusal->Reason;
     EXPECT_NE(refusal->Reason.find(", not yours, so it is not opened"), std::string::npos) << refusal->Reason;
 
     if (geteuid() == 0) {
         SystemClock clock;
         StandardDeviceFactory factory(clock, nullptr);
         int error = 0;
-        EXPECT_FALSE(factory.Open(pty.Path(), error));
+        EXPECT_FALSE(factory.Open(pty.SlavePath(), error));
         EXPECT_EQ(error, EACCES);
-        EXPECT_EQ(pty.Waiting(), 0u);
+        EXPECT_TRUE(pty.Receive(0).empty());
     }
 }
 
@@ -126,7 +97,7 @@ TEST(TerminalCheck, AnotherUsersPseudoTerminalIsRefusedAndGetsNothing)
 TEST(TerminalCheck, TheControllingTerminalUnderItsOwnNameIsRefused)
 {
     Pty pty;
-    ASSERT_FALSE(pty.Path().empty());
+    ASSERT_FALSE(pty.SlavePath().empty());
     int result[2];
     ASSERT_EQ(pipe(result), 0);
     const pid_t child = fork();
@@ -135,9 +106,9 @@ TEST(TerminalCheck, TheControllingTerminalUnderItsOwnNameIsRefused)
         close(result[0]);
         std::string said = "setup failed";
         if (setsid() >= 0) {
-            const int fd = open(pty.Path().c_str(), O_RDWR | O_CLOEXEC);
+            const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_CLOEXEC);
             if (fd >= 0 && ioctl(fd, TIOCSCTTY, 0) == 0)
-                said = Refusal(pty.Path(), geteuid());
+                said = Refusal(pty.SlavePath(), geteuid());
         }
         const ssize_t written = write(result[1], said.data(), said.size());
         _exit(written == ssize_t(said.size()) ? 0 : 1);
@@ -150,9 +121,9 @@ TEST(TerminalCheck, TheControllingTerminalUnderItsOwnNameIsRefused)
     close(result[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_EQ(said, pty.Path() + " is the terminal this program runs in, not a serial port, so it is not opened.");
+    EXPECT_EQ(said, pty.SlavePath() + " is the terminal this program runs in, not a serial port, so it is not opened.");
     // From here, where it is nobody's controlling terminal, it is a pty like any other.
-    EXPECT_EQ(Refusal(pty.Path(), geteuid()), "");
+    EXPECT_EQ(Refusal(pty.SlavePath(), geteuid()), "");
 }
 
 } // namespace
