@@ -5,7 +5,8 @@
 // right after the job that learned them takes them as the loader's checksums instead
 // of asking again. What may have changed the flash since, or can no longer be told
 // apart from it, is forgotten: a page on its way to be written, the lock bits, a start
-// of the program, a job on another protocol, a reset, another opening of the port.
+// of the program, a job on another protocol, a reset, another loader answering, another
+// opening of the port.
 
 #include <cstdint>
 #include <optional>
