@@ -26,6 +26,9 @@ constexpr int kOptibootBytes = 32 * 1024 - 512;
 // Our loader's: less its 2048-byte section.
 constexpr int kUnoBytes = 32 * 1024 - 2048;
 constexpr std::uint32_t kUnoClock = 16'000'000;
+// The line of optiboot's "115200" at 16 MHz: UBRR 16 with double speed, 117,647 bit/s,
+// which the rig paces avrdude's bytes at.
+constexpr int kOptibootLine = 117'647;
 
 // The goals.
 constexpr double kWireRatioLimit = 1.15;
@@ -156,7 +159,7 @@ bool RunLink2Bench(const Link2BenchSettings& settings, const BenchPaths& paths)
     Series verify{"Link 2: verify alone"};
     Series faster{"Link 2 at 1152000: write+verify"};
     Series plain{"Link 2 in 8N1 at 115200: write+verify"};
-    Series uno{"Link 2 on the Uno's 328P at 115200: write+verify"};
+    Series uno{"Link 2 on the Uno's 328P at 117647: write+verify"};
     Series avrdude{"avrdude -c arduino, optiboot: write+verify"};
     std::string avrdudeMissing;
     if (settings.Optiboot.empty() || settings.Avrdude.empty() || settings.Avrsim.empty())
@@ -201,18 +204,21 @@ bool RunLink2Bench(const Link2BenchSettings& settings, const BenchPaths& paths)
             plain.Failure = "the board did not start: " + boardArgv.front();
         }
         if (avrdudeMissing.empty() && !settings.UnoFirmware.empty()) {
-            // Our loader on the Uno, reached at 115200 whatever its own rate, on a rig that
-            // honours the host's line.
+            // Our loader on the Uno, found at its own rate, the job on optiboot's line, on a
+            // rig that honours the host's line.
             Board board = StartBoard({settings.Avrsim, "--pace", "--host-line", "--mcu", "atmega328p", "--frequency",
                                       std::to_string(kUnoClock), settings.UnoFirmware},
                                      paths);
             if (board.Pty.empty())
                 uno.Failure = "the Uno board did not start";
+            else if (settings.UnoRate == 0)
+                uno.Failure = "no firmware build for the atmega328p in " + std::string(TAVLIK_FIRMWARE_BUILDS);
             else
-                uno.Add(Run({paths.CommandLine, "-q", "--fast", "-b", std::to_string(kBaud), "-p", board.Pty,
-                             "--only-file-pages", "write-program", unoFile, "verify-program", unoFile},
+                uno.Add(Run({paths.CommandLine, "-q", "--fast", "-b", std::to_string(settings.UnoRate), "--job-baud",
+                             std::to_string(kOptibootLine), "-p", board.Pty, "--only-file-pages", "write-program",
+                             unoFile, "verify-program", unoFile},
                             paths),
-                        "Protocol: Link 2");
+                        "Line rate for the job: " + std::to_string(kOptibootLine));
         }
         if (avrdudeMissing.empty()) {
             Board board = StartBoard({settings.Avrsim, "--pace", "--reset-on-open", "--mcu", "atmega328p",

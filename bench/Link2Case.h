@@ -22,6 +22,7 @@ struct Link2BenchSettings {
     std::string Avrdude;
     // Our default loader for the ATmega328P, against optiboot on the same rig and rate.
     std::string UnoFirmware;
+    int UnoRate = 0; // its own, at which the host finds it
 };
 
 // Prints the figures; false when a job failed or a goal was missed.

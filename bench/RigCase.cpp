@@ -23,11 +23,11 @@ struct Build {
     std::string Rate;
 };
 
-std::vector<Build> Builds(const RigPaths& paths)
+std::vector<Build> Builds(const std::string& list)
 {
     std::vector<Build> builds;
-    std::istringstream list(paths.FirmwareBuilds);
-    for (std::string entry; std::getline(list, entry, ',');) {
+    std::istringstream entries(list);
+    for (std::string entry; std::getline(entries, entry, ',');) {
         const std::size_t first = entry.find(':');
         const std::size_t second = entry.find(':', first + 1);
         if (second != std::string::npos)
@@ -83,10 +83,19 @@ int FasterRate(const Build& build)
 
 } // namespace
 
+int BuildRate(const std::string& builds, const std::string& mcu)
+{
+    for (const Build& build : Builds(builds)) {
+        if (build.Mcu == mcu)
+            return std::stoi(build.Rate);
+    }
+    return 0;
+}
+
 std::vector<std::string> RigParts(const RigPaths& paths)
 {
     std::vector<std::string> parts;
-    for (const Build& build : Builds(paths))
+    for (const Build& build : Builds(paths.FirmwareBuilds))
         parts.push_back(build.Mcu);
     return parts;
 }
@@ -96,7 +105,7 @@ RigFigures RunRigCase(const std::string& mcu, RigWay way, const RigPaths& paths)
     RigFigures figures;
     figures.Mcu = mcu;
     figures.Way = way;
-    const std::vector<Build> builds = Builds(paths);
+    const std::vector<Build> builds = Builds(paths.FirmwareBuilds);
     const auto build = std::find_if(builds.begin(), builds.end(), [&](const Build& b) { return b.Mcu == mcu; });
     const Part* part = FindPart(mcu);
     if (paths.Rig.empty() || build == builds.end() || part == nullptr) {

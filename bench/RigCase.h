@@ -42,6 +42,9 @@ struct RigFigures {
     std::string Error;
 };
 
+// The rate of the firmware build for mcu, of builds (MCU:F_CPU:BAUD,...); 0 without one.
+int BuildRate(const std::string& builds, const std::string& mcu);
+
 // The parts the firmware was built for, in the build's order.
 std::vector<std::string> RigParts(const RigPaths& paths);
 

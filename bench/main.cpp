@@ -309,6 +309,7 @@ int main(int argc, char* argv[])
         link2Settings.Optiboot = existing(built + "/tests/avrsim/optiboot/optiboot_atmega328.hex");
         link2Settings.Avrdude = existing("/usr/bin/avrdude");
         link2Settings.UnoFirmware = existing(built + "/firmware/tavlik-boot-atmega328p.elf");
+        link2Settings.UnoRate = BuildRate(TAVLIK_FIRMWARE_BUILDS, "atmega328p");
         if (rig) {
             link2Settings.Firmware = existing(built + "/firmware/tavlik-boot-atmega644.elf");
             if (link2Settings.Avrsim.empty() || link2Settings.Firmware.empty()) {

@@ -43,15 +43,17 @@ JobProgress ProgressOver(const JobContext& job, std::size_t index, std::size_t c
     return ShareProgress(int(index) + 1, int(count));
 }
 
-// Of pages, the ones whose checksum on the device differs from the program image's.
+// Of pages, the ones whose checksum on the device differs from the program image's,
+// added to differing.
 bool PagesThatDiffer(JobContext& job, const std::vector<int>& pages, std::vector<int>& differing,
                      std::string& error)
 {
+    if (pages.empty())
+        return true;
     std::vector<std::uint32_t> checksums(pages.size());
     if (!job.Loader.ReadPageChecksums(pages, checksums, error))
         return false;
     const int pageSize = job.Loader.Target().PageSize;
-    differing.clear();
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const std::uint8_t* data = job.Images.FlashImage + Offset(pages[i], pageSize);
         if (checksums[i] != Crc32({data, std::size_t(pageSize)}))
@@ -60,18 +62,55 @@ bool PagesThatDiffer(JobContext& job, const std::vector<int>& pages, std::vector
     return true;
 }
 
+bool ErasedInImage(const JobContext& job, int page)
+{
+    const int pageSize = job.Loader.Target().PageSize;
+    const std::uint8_t* data = job.Images.FlashImage + Offset(page, pageSize);
+    return std::all_of(data, data + pageSize, [](std::uint8_t byte) { return byte == 0xFF; });
+}
+
+// Before a write, the first pages' checksums tell whether the others are worth asking
+// (the loader takes about a millisecond a page for one): a device that holds none of
+// them holds another program or none, and the pages of the file that carry data are
+// then written without asking. Its erased pages are still asked, since an erased
+// device holds them.
+constexpr std::size_t kPagesAskedFirst = 8;
+
+bool PagesThatNeedWriting(JobContext& job, const std::vector<int>& covered, std::vector<int>& pages,
+                          std::string& error)
+{
+    const auto split = covered.begin() + std::ptrdiff_t(std::min(covered.size(), kPagesAskedFirst));
+    if (!PagesThatDiffer(job, {covered.begin(), split}, pages, error))
+        return false;
+    std::vector<int> asked(split, covered.end());
+    if (pages.size() == std::size_t(split - covered.begin())) {
+        asked.clear();
+        for (auto page = split; page != covered.end(); ++page)
+            (ErasedInImage(job, *page) ? asked : pages).push_back(*page);
+    }
+    if (!PagesThatDiffer(job, asked, pages, error))
+        return false;
+    std::sort(pages.begin(), pages.end());
+    return true;
+}
+
 // The job's one drain, then the pages that need the line: with page checksums only
-// those that differ from the image, else all of them. False after reporting a failure.
-bool PagesToSend(JobContext& job, const std::vector<int>& covered, std::vector<int>& pages)
+// those that differ from the image (for a write, as PagesThatNeedWriting asks them),
+// else all of them. False after reporting a failure.
+bool PagesToSend(JobContext& job, const std::vector<int>& covered, std::vector<int>& pages, bool writing)
 {
     job.Loader.DrainInput();
-    pages = covered;
-    std::string error;
-    if (job.Loader.Can().Has(Ability::PageChecksums) && !PagesThatDiffer(job, covered, pages, error)) {
-        ReportCommandFailure(job, error);
-        return false;
+    if (!job.Loader.Can().Has(Ability::PageChecksums)) {
+        pages = covered;
+        return true;
     }
-    return true;
+    pages.clear();
+    std::string error;
+    const bool asked =
+        writing ? PagesThatNeedWriting(job, covered, pages, error) : PagesThatDiffer(job, covered, pages, error);
+    if (!asked)
+        ReportCommandFailure(job, error);
+    return asked;
 }
 
 int ReadPagesBack(JobContext& job, const std::vector<int>& pages)
@@ -129,7 +168,7 @@ int WriteProgram(JobContext& job)
     ReportBootSectionOfTheDevice(job);
     const std::vector<int> covered = CoveredPages(job);
     std::vector<int> pages;
-    if (!PagesToSend(job, covered, pages))
+    if (!PagesToSend(job, covered, pages, true))
         return 0;
     if (pages.size() != covered.size())
         job.Events.Log("Skipped " + std::to_string(covered.size() - pages.size()) + " of " +
@@ -154,7 +193,7 @@ int VerifyProgram(JobContext& job)
         return 0;
     const std::vector<int> covered = CoveredPages(job);
     std::vector<int> differing;
-    if (!PagesToSend(job, covered, differing))
+    if (!PagesToSend(job, covered, differing, false))
         return 0;
     // A page whose checksum matched holds the image's bytes: it is not read again.
     const int pageSize = job.Loader.Target().PageSize;

@@ -129,13 +129,19 @@ BootLoader& BoardLoaders::Detected(Abilities needs, const LoaderLog& log)
 
 BootLoader& BoardLoaders::ForJob(Abilities needs, const LoaderLog& log, bool mayProbe)
 {
-    if (kind_ == LoaderKind::Auto) {
-        current_ = &Detected(needs, log);
-        return *current_;
-    }
+    if (kind_ == LoaderKind::Auto)
+        return Serving(Detected(needs, log));
     if (!link2_)
         return *current_;
-    return Own(needs, log, mayProbe);
+    return Serving(Own(needs, log, mayProbe));
+}
+
+BootLoader& BoardLoaders::Serving(BootLoader& chosen)
+{
+    current_ = &chosen;
+    if (link2_ && current_ != link2_.get())
+        link2_->ForgetConfirmedPages();
+    return *current_;
 }
 
 BootLoader& BoardLoaders::Own(Abilities needs, const LoaderLog& log, bool mayProbe)

@@ -50,6 +50,8 @@ public:
     {
         classicOnProbeAtOpen_ = -1;
         found_.reset();
+        if (link2_)
+            link2_->ForgetConfirmedPages();
     }
     // For auto, what the last detection found; nothing before or when none answered.
     const std::optional<DetectedLoader>& Found() const { return found_; }
@@ -58,6 +60,9 @@ private:
     BootLoader& Detected(Abilities needs, const LoaderLog& log);
     // Our own loader: Link 2 when it answers the probe, else the classic commands.
     BootLoader& Own(Abilities needs, const LoaderLog& log, bool mayProbe = true);
+    // chosen serves the job; Link 2's pages are asked again after a job on another
+    // protocol (the classic self tests write flash).
+    BootLoader& Serving(BootLoader& chosen);
 
     LoaderKind kind_;
     ClassicLink& link_;

@@ -1,5 +1,6 @@
 #include "protocol/Link2Loader.h"
 
+#include "bootloader/Crc32.h"
 #include "parts/PartTable.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/Link2Identity.h"
@@ -101,6 +102,7 @@ BootLoader& Link2Loader::Probe(BootLoader& otherwise, const LoaderLog& log)
     // An identity that is no AVR's is not built on: this loader then ends the job in
     // its Begin, with the reason, and sends nothing more.
     if (const std::string problem = link2::IdentityProblem(*identity); !problem.empty()) {
+        confirmed_.Forget();
         identity_ = {};
         part_ = otherwise.Target();
         refusal_ = "Link 2 identity refused: " + problem;
@@ -113,6 +115,11 @@ BootLoader& Link2Loader::Probe(BootLoader& otherwise, const LoaderLog& log)
 
 void Link2Loader::Adopt(const link2::Identity& identity)
 {
+    const bool sameLoader = identity.Signature == identity_.Signature && identity.FlashSize == identity_.FlashSize &&
+                            identity.PageSize == identity_.PageSize && identity.BootStart == identity_.BootStart &&
+                            identity.LoaderVersion == identity_.LoaderVersion;
+    if (!sameLoader)
+        confirmed_.Forget();
     identity_ = identity;
     refusal_.clear();
     clockHz_ = link2::LoaderClock(identity, link_.Port().Dcb.BaudRate);
@@ -169,6 +176,7 @@ bool Link2Loader::Begin(const LoaderLog& log, std::string& error)
     }
     log_ = log;
     rateTried_ = false;
+    confirmed_.BeginJob(link_.Port().Opens());
     return true;
 }
 
@@ -283,6 +291,7 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
             AppendU16(args, std::uint32_t(pages[next]));
             const std::uint8_t* data = dataOf(next);
             args.insert(args.end(), data, data + pageSize);
+            confirmed_.Unknown(pages[next]);
             link_.Send(Link2Command::WritePage, args);
             unanswered.push_back(next++);
         }
@@ -298,6 +307,8 @@ bool Link2Loader::StreamPages(std::span<const int> pages, const std::function<co
                 link_.Link().PurgeInput();
                 return false;
             }
+            // The loader compared what it programmed with the bytes it received.
+            confirmed_.Holds(pages[index], Crc32({dataOf(index), pageSize}));
             unanswered.pop_front();
             ++answered;
             stopping = stopping || !done(answered - 1);
@@ -341,23 +352,39 @@ bool Link2Loader::ReadPageChecksums(std::span<const int> pages, std::span<std::u
         return false;
     if (!identity_.Has(link2::kPageChecksums))
         return BootLoader::ReadPageChecksums(pages, checksums, error);
+    // What the loader vouched for in this job or the one before is not asked again.
+    std::vector<int> asked;
+    std::vector<std::size_t> askedAt;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (const std::optional<std::uint32_t> crc = confirmed_.Crc(pages[i])) {
+            checksums[i] = *crc;
+        } else {
+            asked.push_back(pages[i]);
+            askedAt.push_back(i);
+        }
+    }
+    if (asked.empty())
+        return true;
     UseJobRate();
     std::size_t first = 0;
-    while (first < pages.size()) {
+    while (first < asked.size()) {
         // A run of consecutive pages in one request.
         std::size_t count = 1;
-        while (first + count < pages.size() && count < kChecksumPagesPerRequest &&
-               pages[first + count] == pages[first] + int(count))
+        while (first + count < asked.size() && count < kChecksumPagesPerRequest &&
+               asked[first + count] == asked[first] + int(count))
             ++count;
         Reply reply;
         const std::int64_t loaderMicros = std::int64_t(count) * part_.PageSize * kChecksumMicrosPerByte;
-        if (!Request(Link2Command::PageCrcs, Range(pages[first], int(count)), 4 * count, loaderMicros,
+        if (!Request(Link2Command::PageCrcs, Range(asked[first], int(count)), 4 * count, loaderMicros,
                      kPageChecksumsTexts, reply, error))
             return false;
         if (reply.Data.size() != 4 * count)
             return Fail(kPageChecksumsTexts, Failure::Broken, error);
-        for (std::size_t i = 0; i < count; ++i)
-            checksums[first + i] = ReadU32(reply.Data, 4 * i);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t crc = ReadU32(reply.Data, 4 * i);
+            checksums[askedAt[first + i]] = crc;
+            confirmed_.Holds(asked[first + i], crc);
+        }
         first += count;
     }
     return true;
@@ -405,6 +432,8 @@ bool Link2Loader::ReadFuseBytes(std::array<std::uint8_t, 4>& fuses, std::string&
 
 bool Link2Loader::WriteLockBits(std::uint8_t lock, std::string& error)
 {
+    // Locked, the loader may read the application otherwise.
+    confirmed_.Forget();
     Reply reply;
     const std::uint8_t args[] = {lock};
     return Request(Link2Command::WriteLock, args, 0, kLockWriteMicros, kWriteBlbBitsTexts, reply, error);
@@ -413,7 +442,8 @@ bool Link2Loader::WriteLockBits(std::uint8_t lock, std::string& error)
 bool Link2Loader::StartProgram(std::string& error)
 {
     // Asked once: after a lost reply the program may be running already, and what the
-    // host sent again would reach it.
+    // host sent again would reach it. A program that runs may write its own flash.
+    confirmed_.Forget();
     Reply reply;
     return Request(Link2Command::Start, {}, 0, kCommandMicros, kStartProgramTexts, reply, error, 1);
 }

@@ -8,6 +8,7 @@
 
 #include "bootloader/BootLoader.h"
 #include "protocol/ClassicTexts.h"
+#include "protocol/Link2ConfirmedPages.h"
 #include "protocol/Link2FrameLink.h"
 
 #include <functional>
@@ -55,6 +56,10 @@ public:
     bool WriteLockBits(std::uint8_t lock, std::string& error) override;
     bool StartProgram(std::string& error) override;
 
+    // Something else than this loader served a job, or the board was reset: the pages
+    // it vouched for are asked again.
+    void ForgetConfirmedPages() { confirmed_.Forget(); }
+
 private:
     // One request and its reply, tried again after a lost or broken reply (attempts in
     // all); false after filling error from texts and purging.
@@ -82,6 +87,7 @@ private:
 
     link2::FrameLink link_;
     int jobBaud_;
+    link2::ConfirmedPages confirmed_;
     link2::Identity identity_;
     std::uint32_t clockHz_ = 0; // the loader's clock, as the probe's measurement gives it
     Part part_{};

@@ -7,6 +7,7 @@
 #include "protocol/ClassicLink.h"
 #include "protocol/Link2Frame.h"
 #include "support/IdleApplication.h"
+#include "support/VariedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +412,43 @@ TEST_F(CommandLineRun, WriteLockAsksAndOnlyYesWrites)
             EXPECT_EQ(*(letter + 1), lock.LockByte);
         }
     }
+}
+
+// On Link 2 a verify right after the write in the same run says what it always said and
+// asks the loader nothing for the pages it vouched for; a verify of its own, in another
+// run, asks it, and so finds a page the device holds otherwise than it acknowledged.
+TEST_F(CommandLineRun, AVerifyRightAfterTheWriteTakesTheWritesPagesAndOneOfItsOwnAsksAgain)
+{
+    harness.Device.OfferLink2(true);
+    const std::string file = HexFileOf("program.hex", VariedBytes(3 * 256));
+    const std::vector<std::string> options = {"-p", "virtual", "-b", "115200", "--fast", "--only-file-pages", "-qq"};
+    const auto run = [&](std::vector<std::string> commands) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), commands.begin(), commands.end());
+        return harness.Run(args);
+    };
+    const std::vector<std::uint8_t> checksums = link2::RequestFrame(link2::Command::PageCrcs, std::vector<std::uint8_t>{0, 0, 3, 0});
+    const auto checksumRequests = [&] {
+        const auto& received = harness.Device.Received();
+        int count = 0;
+        for (auto at = received.begin();
+             (at = std::search(at, received.end(), checksums.begin(), checksums.end())) != received.end(); ++at)
+            ++count;
+        return count;
+    };
+
+    const CliResult written = run({"write-program", file, "verify-program", file});
+    EXPECT_EQ(written.Exit, 0) << written.Out << written.Err;
+    EXPECT_EQ(written.Out, "WriteProgramOK\nVerifyProgram OK\n");
+    EXPECT_EQ(checksumRequests(), 1) << "the write's, and not the verify's";
+
+    // The device holds other than it acknowledged in page 1.
+    harness.Device.Memory().Flash[256 + 7] ^= 0x01;
+    const CliResult verified = run({"verify-program", file});
+    EXPECT_EQ(verified.Exit, 1);
+    // A failure keeps the lines that lead to it.
+    EXPECT_EQ(verified.Out, "Protocol: Link 2\nFile pages only: 3 of 248 pages\nОшибка. Число расхождений=1\n");
+    EXPECT_EQ(checksumRequests(), 2);
 }
 
 // The self tests exercise the classic commands and never probe, on a loader that would

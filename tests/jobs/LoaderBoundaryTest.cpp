@@ -293,6 +293,69 @@ TEST_F(LoaderBoundary, PageChecksumsSkipThePagesTheDeviceHoldsAndReadBackOnlyThe
               0);
 }
 
+// Asking a page's checksum costs the loader time too: where the device holds none of the
+// first pages, the file's pages with data are written without asking, its erased ones
+// still asked.
+TEST_F(LoaderBoundary, BeforeAWriteTheFirstPagesChecksumsTellWhetherTheOthersAreAsked)
+{
+    const Abilities checksums = kEveryAbility.With({Ability::PageChecksums});
+    // Data in pages 0 to 9 and 100 of the ATmega328P's 240; the others erased.
+    const std::vector<std::uint8_t> program = VariedBytes(10 * 128);
+    std::fill(std::begin(images->FlashImage), std::end(images->FlashImage), 0xFF);
+    std::copy(program.begin(), program.end(), images->FlashImage);
+    std::copy_n(program.begin(), 128, images->FlashImage + 100 * 128);
+    const auto altered = [&](std::initializer_list<int> pages) {
+        std::vector<std::uint8_t> flash(images->FlashImage, images->FlashImage + 0x8000);
+        for (const int page : pages)
+            flash[std::size_t(page) * 128 + 7] ^= 0x5A;
+        return flash;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<std::uint8_t> Device;
+        std::vector<std::string> Calls; // checksums and writes
+        const char* Log;
+    };
+    const std::vector<std::string> fileWritten = {"loader:write 0", "loader:write 1", "loader:write 2",
+                                                  "loader:write 3", "loader:write 4", "loader:write 5",
+                                                  "loader:write 6", "loader:write 7", "loader:write 8",
+                                                  "loader:write 9", "loader:write 100"};
+    const auto asking = [](std::vector<std::string> calls, std::vector<std::string> writes) {
+        calls.insert(calls.end(), writes.begin(), writes.end());
+        return calls;
+    };
+    const Case cases[] = {
+        {"an erased device", std::vector<std::uint8_t>(0x8000, 0xFF),
+         asking({"loader:checksums 8", "loader:checksums 229"}, fileWritten),
+         "Skipped 229 of 240 pages: the device holds them already\r\nWriteProgramOK\r\n"},
+        {"the file on the device", altered({}), {"loader:checksums 8", "loader:checksums 232"},
+         "Skipped 240 of 240 pages: the device holds them already\r\nWriteProgramOK\r\n"},
+        {"the file but for one of the first pages", altered({2}),
+         {"loader:checksums 8", "loader:checksums 232", "loader:write 2"},
+         "Skipped 239 of 240 pages: the device holds them already\r\nWriteProgramOK\r\n"},
+        // Pages 8, 9 and 100 are held already, and written all the same.
+        {"another program in the first pages", altered({0, 1, 2, 3, 4, 5, 6, 7}),
+         asking({"loader:checksums 8", "loader:checksums 229"}, fileWritten),
+         "Skipped 229 of 240 pages: the device holds them already\r\nWriteProgramOK\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        window.Events.clear();
+        window.LogText.clear();
+        loader = std::make_unique<FakeLoader>(kATmega328P, checksums, window.Events);
+        std::copy(c.Device.begin(), c.Device.end(), loader->Flash.begin());
+        JobContext job{*loader, window, *images, random};
+        EXPECT_EQ(RunJob(EntryOf(JobKind::WriteProgram), job), 1);
+        std::vector<std::string> calls;
+        std::copy_if(window.Events.begin(), window.Events.end(), std::back_inserter(calls), [](const std::string& e) {
+            return e.rfind("loader:checksums", 0) == 0 || e.rfind("loader:write", 0) == 0;
+        });
+        EXPECT_EQ(calls, c.Calls);
+        EXPECT_EQ(window.LogText, c.Log);
+        EXPECT_TRUE(std::equal(loader->Flash.begin(), loader->Flash.begin() + 0x7800, images->FlashImage));
+    }
+}
+
 TEST_F(LoaderBoundary, APartLargerThanTheImagesIsRefusedBeforeItsFirstPage)
 {
     // No part of the table is; a loader might still name one.

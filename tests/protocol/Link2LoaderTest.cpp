@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace tavlik::test {
@@ -393,6 +394,184 @@ TEST_F(Link2Host, ReportsASilentLoaderWithTheClassicTexts)
     EXPECT_EQ(error, "Error RS at ReadPage Read Data");
     EXPECT_FALSE(chosen.WritePage(3, page, error));
     EXPECT_EQ(error, "Error RS at PageWrite End");
+}
+
+// The pages the loader vouched for: a verify right after the job that wrote them asks
+// nothing but the probe. So a device that acknowledges a page and stores something else
+// is not seen by that verify; one after any other job, a reset or a new opening of the
+// port asks it again (the next test).
+class ConfirmedPagesHost : public Link2Host {
+protected:
+    // The write job: the checksums, then the pages that differ, as WriteProgram asks.
+    void WriteJob(BoardLoaders& on, const std::function<void(BootLoader&)>& beforeEnd = {})
+    {
+        BootLoader& writer = Job(on);
+        ASSERT_TRUE(UsesLink2(writer));
+        const std::vector<int> pages = AllApplicationPages();
+        std::vector<std::uint32_t> checksums(pages.size());
+        std::string error;
+        ASSERT_TRUE(writer.ReadPageChecksums(pages, checksums, error)) << error;
+        std::vector<int> differing;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (checksums[i] != ImageCrc(pages[i]))
+                differing.push_back(pages[i]);
+        }
+        ASSERT_TRUE(writer.WritePages(differing, image, GoOn, error)) << error;
+        if (beforeEnd)
+            beforeEnd(writer);
+        End(writer);
+    }
+    // The verify's checksums of every application page, and what it sent past the probe.
+    std::vector<std::uint32_t> VerifyJob(BoardLoaders& on, Bytes& sentPastProbe)
+    {
+        BootLoader& verifier = Job(on);
+        EXPECT_TRUE(UsesLink2(verifier));
+        const std::size_t before = device.Received().size();
+        const std::vector<int> pages = AllApplicationPages();
+        std::vector<std::uint32_t> checksums(pages.size());
+        std::string error;
+        EXPECT_TRUE(verifier.ReadPageChecksums(pages, checksums, error)) << error;
+        End(verifier);
+        sentPastProbe.assign(device.Received().begin() + std::ptrdiff_t(before), device.Received().end());
+        return checksums;
+    }
+    std::uint32_t ImageCrc(int page) { return Crc32(std::span(image).subspan(std::size_t(page) * 256, 256)); }
+    std::uint32_t FlashCrc(int page)
+    {
+        return Crc32(std::span(device.Memory().Flash).subspan(std::size_t(page) * 256, 256));
+    }
+    // The device holds what the image has in pages [first, end).
+    void FlashHolds(int first, int end)
+    {
+        std::copy(image.begin() + first * 256, image.begin() + end * 256, device.Memory().Flash.begin() + first * 256);
+    }
+};
+
+TEST_F(ConfirmedPagesHost, AVerifyRightAfterTheWriteAsksNothingForThePagesWrittenOrFoundEqual)
+{
+    FlashHolds(0, 100); // found equal by their checksums; the others written
+    loaders = OwnLoaders(line, {ProtocolChoice::Auto, 1'152'000});
+    WriteJob(*loaders);
+    ASSERT_TRUE(FlashHoldsImage(0, 248));
+    Bytes sent;
+    const std::vector<std::uint32_t> checksums = VerifyJob(*loaders, sent);
+    for (int page = 0; page < 248; ++page)
+        EXPECT_EQ(checksums[std::size_t(page)], ImageCrc(page)) << page;
+    // Not even the faster line: the job needs none.
+    EXPECT_EQ(sent, Bytes{});
+    EXPECT_EQ(log.back(), "Protocol: Link 2\r\n");
+}
+
+TEST_F(ConfirmedPagesHost, AsksAgainOnceAnythingMayHaveChangedTheFlashSince)
+{
+    struct Case {
+        const char* Name;
+        bool InTheWriteJob; // else between the write's job and the verify's
+        std::function<void(BootLoader& writer)> Between;
+    };
+    const Case cases[] = {
+        {"nothing", false, [](BootLoader&) {}},
+        {"a job on Link 2", false,
+         [this](BootLoader&) {
+             BootLoader& other = Job(*loaders);
+             std::array<std::uint8_t, 4> fuses{};
+             std::string error;
+             EXPECT_TRUE(other.ReadFuseBytes(fuses, error)) << error;
+             End(other);
+         }},
+        {"a self test on the classic commands", false,
+         [this](BootLoader&) {
+             BootLoader& classic = Job(*loaders, {Ability::PageBuffer});
+             EXPECT_FALSE(UsesLink2(classic));
+             End(classic);
+         }},
+        {"the port opened anew", false,
+         [this](BootLoader&) {
+             line.port->Close();
+             EXPECT_TRUE(line.port->Open(0));
+         }},
+        {"a reset of the board", false, [this](BootLoader&) { loaders->Forget(); }},
+        {"the lock bits", true,
+         [](BootLoader& writer) {
+             std::string error;
+             EXPECT_TRUE(writer.WriteLockBits(0xFF, error)) << error;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        device.Memory().Flash.fill(0xFF);
+        loaders = OwnLoaders(line);
+        BootLoader* writer = nullptr;
+        WriteJob(*loaders, [&](BootLoader& chosen) {
+            writer = &chosen;
+            if (c.InTheWriteJob)
+                c.Between(chosen);
+        });
+        ASSERT_NE(writer, nullptr);
+        // A device that acknowledged page 5 and holds something else in it.
+        device.Memory().Flash[5 * 256 + 9] ^= 0x10;
+        if (!c.InTheWriteJob)
+            c.Between(*writer);
+        Bytes sent;
+        const std::vector<std::uint32_t> checksums = VerifyJob(*loaders, sent);
+        if (c.Name == std::string("nothing")) {
+            EXPECT_EQ(sent, Bytes{});
+            EXPECT_EQ(checksums[5], ImageCrc(5));
+            continue;
+        }
+        EXPECT_EQ(checksums[5], FlashCrc(5));
+        EXPECT_NE(checksums[5], ImageCrc(5));
+        EXPECT_EQ(checksums[6], ImageCrc(6));
+    }
+}
+
+TEST_F(ConfirmedPagesHost, AsksForEveryPageTheLoaderDidNotVouchForAndOnlyThose)
+{
+    struct Case {
+        const char* Name;
+        std::function<void()> Write; // the job before the verify
+        std::vector<std::pair<int, int>> Asked;          // the first page and count of each request
+    };
+    const Case cases[] = {
+        {"pages the write did not cover",
+         [this] {
+             BootLoader& writer = Job(*loaders);
+             std::string error;
+             EXPECT_TRUE(writer.WritePages(std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, image, GoOn, error));
+             End(writer);
+             FlashHolds(10, 248);
+         },
+         {{10, 64}, {74, 64}, {138, 64}, {202, 46}}},
+        // Found equal first, then a write of it that failed: it may hold anything.
+        {"a page whose write failed",
+         [this] {
+             FlashHolds(0, 248);
+             device.Faults().FailingPage = 4;
+             WriteJob(*loaders, [this](BootLoader& writer) {
+                 std::string error;
+                 EXPECT_FALSE(writer.WritePages(std::vector<int>{4}, image, GoOn, error));
+                 EXPECT_EQ(error, "Error End PageWrite Status=-(45)");
+             });
+         },
+         {{4, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        device.Memory().Flash.fill(0xFF);
+        device.Faults() = {};
+        loaders = OwnLoaders(line);
+        c.Write();
+        Bytes sent;
+        const std::vector<std::uint32_t> checksums = VerifyJob(*loaders, sent);
+        Bytes asked;
+        for (const auto& [first, count] : c.Asked) {
+            const Bytes frame = link2::RequestFrame(link2::Command::PageCrcs, Bytes{std::uint8_t(first), 0, std::uint8_t(count), 0});
+            asked.insert(asked.end(), frame.begin(), frame.end());
+        }
+        EXPECT_EQ(sent, asked);
+        for (int page = 0; page < 248; ++page)
+            EXPECT_EQ(checksums[std::size_t(page)], FlashCrc(page)) << page;
+    }
 }
 
 TEST_F(Link2Host, RunsTheJobOnTheFasterLineAndComesBack)
