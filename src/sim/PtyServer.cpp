@@ -1,10 +1,12 @@
 #include "sim/PtyServer.h"
 
 #include "line/LineTermios.h"
+#include "line/SerialDevice.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -16,15 +18,18 @@ namespace {
 constexpr std::size_t kChunk = 4096;
 
 // The host's line settings as seen on our own slave. A pseudo-terminal keeps the rate
-// and the stop bits but always reports no parity, so a parity bit is counted anyway:
-// the tool's line has one unless changed.
+// and the stop bits but always reports no parity. The tool's line is 8E2 unless a
+// framed rate switch made both ends 8N1: one stop bit while the device's own frame is
+// 8N1 is that frame.
 void ConfigureFromLine(const PseudoTerminal& pty, emulator::VirtualDevice& device, int fixedBaud)
 {
     LineSettings line;
     if (!ReadLineSettings(pty.Slave(), line))
         line = LineSettings();
     const int baud = fixedBaud > 0 ? fixedBaud : (line.BaudRate > 0 ? line.BaudRate : 9600);
-    device.Configure(baud, 2, line.StopBits);
+    const std::optional<emulator::UsartLine> own = device.DeviceLine();
+    const int parity = own && own->Plain && line.StopBits == SerialConfig::OneStopBit ? SerialConfig::NoParity : SerialConfig::EvenParity;
+    device.Configure(baud, parity, line.StopBits);
 }
 
 } // namespace

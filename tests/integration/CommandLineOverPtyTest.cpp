@@ -255,6 +255,26 @@ TEST_F(RealTime, AProgramIsWrittenAndVerifiedOverThePseudoTerminal)
     EXPECT_NE(mismatch.Out.find("Ошибка. Число расхождений="), std::string::npos) << mismatch.Out;
 }
 
+TEST_F(RealTime, AJobAtAFasterLineRunsThereInEightNOneOverThePseudoTerminal)
+{
+    // The pseudo-terminal never shows parity: the simulator must still take the host's
+    // switch to 8N1 as the frame it switched to.
+    const std::string pty = StartSimulator();
+    const std::string program = WriteFile("program.hex", HexText(VariedBytes(16 * 1024, 5)));
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessResult result = Cli({"--port", pty, "--trace", "--job-baud", "230400", "write-program", program,
+                                      "verify-program", program},
+                                     60s);
+    const double seconds = Seconds(std::chrono::steady_clock::now() - started);
+    EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    EXPECT_NE(result.Out.find("Line rate for the job: 230400"), std::string::npos) << result.Out;
+    EXPECT_EQ(result.Out.find("did not answer"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Err.find("line 230400 8 parity 0 stop 0"), std::string::npos) << result.Err;
+    EXPECT_NE(result.Out.find("VerifyProgram OK"), std::string::npos) << result.Out;
+    // 16 KiB at 9600 alone would take 20 s; at 230400 well under one.
+    EXPECT_LT(seconds, 10.0) << result.Out;
+}
+
 // Every byte the host sent, from --trace's lines ("  3.311 > a5 01 ..."), one write a
 // line.
 std::vector<std::vector<std::string>> SentWrites(const std::string& trace)
