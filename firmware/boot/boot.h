@@ -140,11 +140,11 @@
 #define SET_RAMPZ(reg)
 #endif
 
-/* Jumps to target when r24 holds value: a dispatch that reaches anywhere in the file. */
-.macro CASE value, target
-    cpi     r24, \value
-    brne    .+2
-    rjmp    \target
+/* An entry of a table for dispatch_by_code: a request's code and the word address of
+ * its handler (its low 16 bits: past 128 KB, EIND gives the 17th). */
+.macro HANDLER code, target
+    .byte   \code
+    .word   pm(\target)
 .endm
 
 #endif

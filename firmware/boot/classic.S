@@ -16,28 +16,26 @@ classic_run:
     mov     r6, r24
     ldi     r22, lo8(CLASSIC_PAGE_SIZE) /* most blocks are a page */
     ldi     r23, hi8(CLASSIC_PAGE_SIZE)
-#if FLASH_IS_FAR
-    out     _SFR_IO_ADDR(RAMPZ), r1     /* classic pages lie in the first 64 KB */
-#endif
-    cpi     r24, CLASSIC_BOOT_VERSION
-    breq    boot_version
-    cpi     r24, CLASSIC_PROGRAM_VERSION
-    breq    program_version
-    cpi     r24, CLASSIC_WRITE_BUFFER
-    breq    write_buffer
-    cpi     r24, CLASSIC_READ_BUFFER
-    breq    read_buffer
-    CASE    CLASSIC_PAGE_WRITE, page_write
-    cpi     r24, CLASSIC_READ_PAGE
-    breq    read_page
-    cpi     r24, CLASSIC_COMPARE
-    breq    compare
-    CASE    CLASSIC_WRITE_EEPROM, write_eeprom
-    CASE    CLASSIC_READ_EEPROM, read_eeprom
-    CASE    CLASSIC_READ_FUSES, read_fuses
-    CASE    CLASSIC_WRITE_LOCK, write_lock
-    CASE    CLASSIC_START, start
-    ldi     r24, OUTCOME_NOTHING        /* no command */
+    ldi     r30, lo8(handlers)          /* classic pages lie in the first 64 KB: RAMPZ 0 */
+    ldi     r31, hi8(handlers)
+    rjmp    dispatch_by_code
+handlers:
+    HANDLER CLASSIC_BOOT_VERSION, boot_version
+    HANDLER CLASSIC_PROGRAM_VERSION, program_version
+    HANDLER CLASSIC_WRITE_BUFFER, write_buffer
+    HANDLER CLASSIC_READ_BUFFER, read_buffer
+    HANDLER CLASSIC_PAGE_WRITE, page_write
+    HANDLER CLASSIC_READ_PAGE, read_page
+    HANDLER CLASSIC_COMPARE, compare
+    HANDLER CLASSIC_WRITE_EEPROM, write_eeprom
+    HANDLER CLASSIC_READ_EEPROM, read_eeprom
+    HANDLER CLASSIC_READ_FUSES, read_fuses
+    HANDLER CLASSIC_WRITE_LOCK, write_lock
+    HANDLER CLASSIC_START, start
+    HANDLER 0, no_command
+    .balign 2
+no_command:
+    ldi     r24, OUTCOME_NOTHING
     ret
 
 boot_version:
@@ -178,8 +176,6 @@ page_write:
 
 read_fuses:
     rcall   fuses_at_z
-    ldi     r22, CLASSIC_FUSE_BLOCK_SIZE
-    clr     r23
 /* The requests that only read claim the loader only as the second of two. */
 send_block_read:
     rcall   send_block
@@ -209,8 +205,7 @@ start:
     breq    refused
     mov     r24, r6
     rcall   send_accepted
-    rcall   flush
-    rjmp    start_application
+    rjmp    flush_and_start
 
 /* The byte after the letter, into r7. */
 parameter:

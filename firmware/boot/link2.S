@@ -70,19 +70,24 @@ link2_serve:
 1:  ret
 
 dispatch:
-    cpi     r24, LINK2_IDENTIFY
-    breq    identify
-    CASE    LINK2_PING, reply_ok
-    cpi     r24, LINK2_WRITE_PAGE
-    breq    write_page
-    CASE    LINK2_READ_PAGES, read_pages_or_crcs
-    CASE    LINK2_PAGE_CRCS, read_pages_or_crcs
-    CASE    LINK2_WRITE_EEPROM, write_eeprom
-    CASE    LINK2_READ_EEPROM, read_eeprom
-    CASE    LINK2_READ_FUSES, read_fuses
-    CASE    LINK2_WRITE_LOCK, write_lock
-    CASE    LINK2_START, start
-    CASE    LINK2_SET_RATE, set_rate
+    ldi     r30, lo8(handlers)
+    ldi     r31, hi8(handlers)
+    rjmp    dispatch_by_code
+handlers:
+    HANDLER LINK2_IDENTIFY, identify
+    HANDLER LINK2_PING, reply_ok
+    HANDLER LINK2_WRITE_PAGE, write_page
+    HANDLER LINK2_READ_PAGES, read_pages_or_crcs
+    HANDLER LINK2_PAGE_CRCS, read_pages_or_crcs
+    HANDLER LINK2_WRITE_EEPROM, write_eeprom
+    HANDLER LINK2_READ_EEPROM, read_eeprom
+    HANDLER LINK2_READ_FUSES, read_fuses
+    HANDLER LINK2_WRITE_LOCK, write_lock
+    HANDLER LINK2_START, start
+    HANDLER LINK2_SET_RATE, set_rate
+    HANDLER 0, unknown
+    .balign 2
+unknown:
     ldi     r24, LINK2_UNKNOWN
     rjmp    reply
 
@@ -301,8 +306,6 @@ read_eeprom:
 read_fuses:
     rcall   fuses_at_z
     ldi     r24, LINK2_OK
-    ldi     r22, CLASSIC_FUSE_BLOCK_SIZE
-    clr     r23
     rjmp    reply_with
 
 write_lock:
@@ -318,8 +321,7 @@ start:
     rcall   application_present
     breq    refused
     rcall   reply_ok
-    rcall   flush
-    rjmp    start_application
+    rjmp    flush_and_start
 
 /* Answered at the old rate; the new one holds once the reply has left. */
 set_rate:

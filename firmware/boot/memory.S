@@ -178,11 +178,14 @@ eeprom_write:
     brne    1b
     ret
 
-/* Z at the fuse bytes for send_from (r25), once the memories are idle. */
+/* Z at the fuse bytes and r22:r23 their count, for send_from (r25), once the memories
+ * are idle. */
     .global fuses_at_z
 fuses_at_z:
     clr     r30
     clr     r31
+    ldi     r22, CLASSIC_FUSE_BLOCK_SIZE
+    clr     r23
     ldi     r25, FROM_FUSES
     rjmp    wait_for_memories
 

@@ -81,7 +81,11 @@ application_present:
     ret
 
 /* Leaves the marker and lets the watchdog reset the part; the reset then starts the
- * application with every register at its reset value. */
+ * application with every register at its reset value. A start that was answered
+ * waits for the answer to leave first. */
+    .global flush_and_start
+flush_and_start:
+    rcall   flush
     .global start_application
 start_application:
     ldi     r24, HANDOVER_MARKER
