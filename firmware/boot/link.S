@@ -12,6 +12,9 @@
  * more and then flags an overrun, as it would without the ring. */
     .global poll
 poll:
+    lds     r16, UCSR0A         /* the quick way out first */
+    sbrs    r16, RXC0
+    ret
     movw    r16, r26            /* full when the next place is the tail */
     subi    r16, lo8(-1)
     sbci    r17, hi8(-1)
@@ -21,8 +24,6 @@ poll:
     cpc     r17, r29
     breq    1f
     lds     r16, UCSR0A         /* the error flags belong to the byte in UDR0 */
-    sbrs    r16, RXC0
-    ret
     lds     r17, UDR0
     andi    r16, (1 << FE0) | (1 << UPE0) | (1 << DOR0)
     brne    2f
