@@ -143,11 +143,23 @@ receive_or_give_up:
     out     _SFR_IO_ADDR(SPL), r25
     rjmp    request_done
 
-/* r22:r23 (nonzero) bytes of a request into Z. */
+/* r22:r23 (nonzero) bytes of a request into Z. A byte that waits in the ring, with no
+ * damaged one pending, is taken straight from it, as receive would take it. */
     .global receive_into
 receive_into:
-    rcall   receive_or_give_up
-    st      Z+, r24
+    cp      r28, r26
+    cpc     r29, r27
+    breq    1f
+    tst     fault_pending
+    brne    1f
+    ld      r24, Y+
+    andi    r29, hi8(RING_SIZE - 1)
+    ori     r29, hi8(RING)
+    rcall   check
+    rcall   poll
+    rjmp    2f
+1:  rcall   receive_or_give_up
+2:  st      Z+, r24
     subi    r22, 1
     sbci    r23, 0
     brne    receive_into
