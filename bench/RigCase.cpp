@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -34,6 +35,15 @@ std::vector<Build> Builds(const std::string& list)
             builds.push_back({entry.substr(0, first), entry.substr(first + 1, second - first - 1), entry.substr(second + 1)});
     }
     return builds;
+}
+
+std::optional<Build> BuildFor(const std::string& list, const std::string& mcu)
+{
+    for (const Build& build : Builds(list)) {
+        if (build.Mcu == mcu)
+            return build;
+    }
+    return std::nullopt;
 }
 
 bool WriteRandomProgram(const std::string& path, int bytes)
@@ -85,11 +95,8 @@ int FasterRate(const Build& build)
 
 int BuildRate(const std::string& builds, const std::string& mcu)
 {
-    for (const Build& build : Builds(builds)) {
-        if (build.Mcu == mcu)
-            return std::stoi(build.Rate);
-    }
-    return 0;
+    const std::optional<Build> build = BuildFor(builds, mcu);
+    return build ? std::stoi(build->Rate) : 0;
 }
 
 std::vector<std::string> RigParts(const RigPaths& paths)
@@ -105,10 +112,9 @@ RigFigures RunRigCase(const std::string& mcu, RigWay way, const RigPaths& paths)
     RigFigures figures;
     figures.Mcu = mcu;
     figures.Way = way;
-    const std::vector<Build> builds = Builds(paths.FirmwareBuilds);
-    const auto build = std::find_if(builds.begin(), builds.end(), [&](const Build& b) { return b.Mcu == mcu; });
+    const std::optional<Build> build = BuildFor(paths.FirmwareBuilds, mcu);
     const Part* part = FindPart(mcu);
-    if (paths.Rig.empty() || build == builds.end() || part == nullptr) {
+    if (paths.Rig.empty() || !build || part == nullptr) {
         figures.Error = paths.Rig.empty() ? "this build has no tavlik-avrsim (simavr)" : "no firmware build for " + mcu;
         return figures;
     }

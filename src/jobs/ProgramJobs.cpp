@@ -79,15 +79,13 @@ constexpr std::size_t kPagesAskedFirst = 8;
 bool PagesThatNeedWriting(JobContext& job, const std::vector<int>& covered, std::vector<int>& pages,
                           std::string& error)
 {
-    const auto split = covered.begin() + std::ptrdiff_t(std::min(covered.size(), kPagesAskedFirst));
-    if (!PagesThatDiffer(job, {covered.begin(), split}, pages, error))
+    const std::size_t first = std::min(covered.size(), kPagesAskedFirst);
+    if (!PagesThatDiffer(job, {covered.begin(), covered.begin() + std::ptrdiff_t(first)}, pages, error))
         return false;
-    std::vector<int> asked(split, covered.end());
-    if (pages.size() == std::size_t(split - covered.begin())) {
-        asked.clear();
-        for (auto page = split; page != covered.end(); ++page)
-            (ErasedInImage(job, *page) ? asked : pages).push_back(*page);
-    }
+    const bool holdsNoneOfThem = pages.size() == first;
+    std::vector<int> asked;
+    for (std::size_t i = first; i < covered.size(); ++i)
+        (holdsNoneOfThem && !ErasedInImage(job, covered[i]) ? pages : asked).push_back(covered[i]);
     if (!PagesThatDiffer(job, asked, pages, error))
         return false;
     std::sort(pages.begin(), pages.end());

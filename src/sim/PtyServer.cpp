@@ -28,8 +28,8 @@ void ConfigureFromLine(const PseudoTerminal& pty, emulator::VirtualDevice& devic
         line = LineSettings();
     const int baud = fixedBaud > 0 ? fixedBaud : (line.BaudRate > 0 ? line.BaudRate : 9600);
     const std::optional<emulator::UsartLine> own = device.DeviceLine();
-    const int parity = own && own->Plain && line.StopBits == SerialConfig::OneStopBit ? SerialConfig::NoParity : SerialConfig::EvenParity;
-    device.Configure(baud, parity, line.StopBits);
+    const bool plain = own && own->Plain && line.StopBits == SerialConfig::OneStopBit;
+    device.Configure(baud, plain ? SerialConfig::NoParity : SerialConfig::EvenParity, line.StopBits);
 }
 
 } // namespace
