@@ -4,18 +4,15 @@
 
 #include "../ReadTimeoutRules.h"
 
-#include "line/win32/Win32SerialDevice.h"
+#include "NullModem.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 namespace tavlik::test {
 namespace {
-
-std::wstring DevicePath(const std::string& port) { return L"\\\\.\\" + std::wstring(port.begin(), port.end()); }
 
 class Win32DeviceUnderRead final : public DeviceUnderRead {
 public:
@@ -26,22 +23,9 @@ public:
     }
     void Prepare(const SerialTimeouts& timeouts, const std::vector<Arrival>& arrivals) override
     {
-        const char* ports = std::getenv("TAVLIK_TEST_NULL_MODEM");
-        if (ports == nullptr || std::string(ports).find(',') == std::string::npos)
-            GTEST_SKIP() << "needs two linked COM ports in TAVLIK_TEST_NULL_MODEM (scripts/test-windows)";
-        const std::string both = ports;
-        const std::size_t comma = both.find(',');
-        int error = 0;
-        device_ = Win32SerialDevice::Open(DevicePath(both.substr(0, comma)), clock_, error);
-        ASSERT_TRUE(device_) << "error " << error;
-        peer_ = Win32SerialDevice::Open(DevicePath(both.substr(comma + 1)), clock_, error);
-        ASSERT_TRUE(peer_) << "error " << error;
-        SerialConfig line;
-        line.BaudRate = 115200;
-        line.Parity = SerialConfig::NoParity;
-        line.StopBits = SerialConfig::OneStopBit;
-        ASSERT_TRUE(device_->SetConfig(line));
-        ASSERT_TRUE(peer_->SetConfig(line));
+        OpenNullModem(clock_, device_, peer_);
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFailure())
+            return;
         ASSERT_TRUE(device_->SetTimeouts(timeouts));
         const std::int64_t start = clock_.NowMicros();
         sender_ = std::thread([this, arrivals, start] {

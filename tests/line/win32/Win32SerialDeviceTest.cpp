@@ -5,7 +5,7 @@
 // pseudo-terminals for them under Wine.
 
 #include "line/Clock.h"
-#include "line/win32/Win32SerialDevice.h"
+#include "NullModem.h"
 
 #include <gtest/gtest.h>
 
@@ -19,24 +19,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::wstring DevicePath(const std::string& port) { return L"\\\\.\\" + std::wstring(port.begin(), port.end()); }
-
 class NullModem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* ports = std::getenv("TAVLIK_TEST_NULL_MODEM");
-        if (ports == nullptr || std::string(ports).find(',') == std::string::npos)
-            GTEST_SKIP() << "needs two linked COM ports in TAVLIK_TEST_NULL_MODEM (scripts/test-windows)";
-        const std::string both = ports;
-        const std::size_t comma = both.find(',');
-        int error = 0;
-        device = Win32SerialDevice::Open(DevicePath(both.substr(0, comma)), clock, error);
-        ASSERT_TRUE(device) << "error " << error;
-        peer = Win32SerialDevice::Open(DevicePath(both.substr(comma + 1)), clock, error);
-        ASSERT_TRUE(peer) << "error " << error;
-        ASSERT_TRUE(device->SetConfig(Line(115200)));
-        ASSERT_TRUE(peer->SetConfig(Line(115200)));
+        test::OpenNullModem(clock, device, peer);
+        if (IsSkipped() || HasFailure())
+            return;
         ASSERT_TRUE(peer->SetTimeouts(SerialTimeouts{0, 0, 0, 0, 1000}));
     }
     static SerialConfig Line(int baud)
